@@ -1,0 +1,74 @@
+#pragma once
+
+#include "util.h"
+
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace httplib {
+struct Request;
+struct Response;
+} // namespace httplib
+
+namespace devserver {
+
+/// A misbehaviour the service puts on for one request. The grammar is in README.md.
+struct Fault
+{
+    enum class Answer { Route, Html502, Text200, ErrorInBody, Given };
+
+    int delayMs = 0;
+    bool drop = false;
+    Answer answer = Answer::Route;
+    std::optional<int> status;
+    std::string body;         // for Answer::Given
+    std::string errorMessage; // for Answer::ErrorInBody
+
+    /// True when the route's own answer is not wanted at all.
+    bool replacesRoute() const { return drop || answer != Answer::Route; }
+};
+
+struct FaultParseResult
+{
+    std::optional<Fault> fault;
+    std::string error; // set when the text does not follow the grammar
+};
+
+FaultParseResult parseFault(std::string_view text);
+
+/// Writes the answer of a fault that replaces the route (all but drop and delay).
+void writeFaultAnswer(const Fault &fault, httplib::Response &res);
+
+/// After the route has answered: puts the forced status on its answer.
+void applyStatusOverride(const Fault &fault, httplib::Response &res);
+
+/// Closes the request's connection at once, so the client receives no answer at all.
+void dropConnection(const httplib::Request &req);
+
+/// Faults queued by tests for requests they do not send themselves (the desktop app's).
+class FaultRules
+{
+public:
+    /// `count` 0 means every matching request until cleared.
+    void add(std::string method, std::string path, std::string faultText, int count);
+    /// The fault text for this request, if a rule matches; a counted rule is used up.
+    std::optional<std::string> take(std::string_view method, std::string_view path);
+    Json list() const;
+    void clear();
+
+private:
+    struct Rule
+    {
+        std::string method; // empty: any
+        std::string path;   // exact, or a prefix when it ends with '*'
+        std::string fault;
+        int remaining;      // 0: unlimited
+    };
+    mutable std::mutex mutex_;
+    std::vector<Rule> rules_;
+};
+
+} // namespace devserver

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace devserver {
+
+using Json = nlohmann::ordered_json;
+
+/// Hex text of `bytes` bytes from the system's random source.
+std::string randomHex(std::size_t bytes);
+
+/// A new record id in the service's 24-hex-digit form.
+std::string newRecordId();
+
+/// The current moment as ISO-8601 UTC text with milliseconds, e.g. 2024-05-01T10:00:00.000Z.
+std::string isoNowUtc();
+
+std::string trim(std::string_view text);
+std::string toLower(std::string_view text);
+std::vector<std::string> splitWords(std::string_view text);
+
+std::string htmlEscape(std::string_view text);
+
+/// JSON text that never throws on invalid UTF-8 coming from clients.
+std::string dumpJson(const Json &value);
+
+/// True for the names the service itself gives stored files; everything else is refused, so
+/// no request can reach outside the file folder.
+bool isSafeStoredName(std::string_view name);
+
+/// The lower-case extension of a client's file name when it is short and plain, else the empty text.
+std::string plainExtension(std::string_view fileName);
+
+} // namespace devserver

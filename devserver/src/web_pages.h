@@ -1,0 +1,23 @@
+#pragma once
+
+#include "user_store.h"
+
+#include <string>
+
+namespace devserver {
+
+// The small HTML pages of the web application (/app/) and the website (/site).
+
+std::string indexPage();
+std::string signInPage(const std::string &platform, const std::string &error, const std::string &name,
+                       const std::string &email);
+std::string settingsPage(const UserRecord &user, const std::string &avatarUrl);
+std::string sessionMissingPage();
+std::string siteHomePage();
+std::string contactPage();
+std::string notFoundPage();
+
+/// A round avatar with the user's initials, colour chosen from the user's id.
+std::string avatarSvg(const std::string &name, const std::string &id);
+
+} // namespace devserver
