@@ -1,0 +1,24 @@
+import QtQuick
+import QtQuick.Window
+import Voxaly
+
+// The one application window. It stays hidden until the start-up sequence has made it ready;
+// the root view loads once the sequence starts it.
+Window {
+    id: window
+    objectName: "mainWindow"
+    width: 400
+    height: 560
+    minimumWidth: 400
+    minimumHeight: 560
+    visible: false
+    color: "#DC2626"
+    title: "Voxaly Desktop Companion"
+
+    Loader {
+        anchors.fill: parent
+        active: VoxalyDesktopApp.started
+        source: "VoxalyDesktopApp.qml"
+        focus: true
+    }
+}

@@ -1,0 +1,113 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Qt5Compat.GraphicalEffects
+import Voxaly
+import "utils"
+
+// The root view: mirrors the navigator's stack, frames the screens as a rounded card and
+// draws the dialogs, the notices and the busy layer above them.
+FocusScope {
+    id: root
+    focus: true
+
+    onWidthChanged: LayoutScale.setAvailableSize(width, height)
+    onHeightChanged: LayoutScale.setAvailableSize(width, height)
+    Component.onCompleted: LayoutScale.setAvailableSize(width, height)
+
+    Keys.onEscapePressed: Navigator.requestBack()
+    Keys.onBackPressed: Navigator.requestBack()
+    Shortcut {
+        sequences: ["Alt+Left", StandardKey.Back]
+        onActivated: Navigator.requestBack()
+    }
+    MouseArea {
+        anchors.fill: parent
+        acceptedButtons: Qt.BackButton
+        onClicked: Navigator.requestBack()
+    }
+
+    Item {
+        id: page
+        anchors.fill: parent
+        layer.enabled: true
+        layer.effect: OpacityMask {
+            maskSource: Rectangle {
+                width: page.width
+                height: page.height
+                radius: 32 * LayoutScale.sx
+            }
+        }
+
+        Rectangle {
+            anchors.fill: parent
+            color: AppColors.pageBackground
+        }
+
+        StackView {
+            id: stack
+            objectName: "rootStack"
+            anchors.fill: parent
+            focus: true
+
+            pushEnter: fade.createObject(stack)
+            pushExit: stay.createObject(stack)
+            popEnter: fade.createObject(stack)
+            popExit: fadeOut.createObject(stack)
+            replaceEnter: fade.createObject(stack)
+            replaceExit: fadeOut.createObject(stack)
+        }
+
+        BusyIndicator {
+            anchors.centerIn: parent
+            running: VoxalyDesktopApp.choosingInitialPage
+            visible: running
+        }
+    }
+
+    Component {
+        id: fade
+        Transition {
+            NumberAnimation { property: "opacity"; from: 0; to: 1; duration: 250 }
+        }
+    }
+    Component {
+        id: fadeOut
+        Transition {
+            NumberAnimation { property: "opacity"; from: 1; to: 0; duration: 250 }
+        }
+    }
+    Component {
+        id: stay
+        Transition {}
+    }
+
+    Connections {
+        target: Navigator
+        function onScreenPushed(routeId, screen, url, args) {
+            stack.push(url, { routeId: routeId, args: args })
+        }
+        function onScreenReplaced(routeId, screen, url, args) {
+            stack.replace(url, { routeId: routeId, args: args })
+        }
+        function onStackReset(routeId, screen, url, args) {
+            stack.replace(null, url, { routeId: routeId, args: args })
+        }
+        function onScreenPopped(routeId) {
+            stack.pop()
+        }
+    }
+
+    Repeater {
+        model: CommonDialog.dialogs
+        delegate: ConfirmationDialog {
+            anchors.fill: parent
+            dialog: modelData
+            backdrop: page
+        }
+    }
+
+    NoticeView {
+        anchors.fill: parent
+        backdrop: page
+    }
+}

@@ -1,0 +1,179 @@
+#include "app_main.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QDir>
+#include <QFontDatabase>
+#include <QQmlApplicationEngine>
+#include <QQuickWindow>
+#include <QUrl>
+
+#include <exception>
+
+#include "controller/theme_controller.h"
+#include "core/app_settings.h"
+#include "core/logging.h"
+#include "core/single_instance.h"
+#include "core/task.h"
+#include "platform/qt_window_facility.h"
+#include "service/app_translation.h"
+#include "service/network_http.h"
+#include "service/push_messaging.h"
+#include "voxaly_desktop_app.h"
+
+using namespace Qt::StringLiterals;
+
+namespace voxaly {
+
+namespace {
+const QString kTitle = u"Voxaly Desktop Companion"_s;
+const QString kScheme = u"voxaly-desktop"_s;
+
+class MyWindowListener : public WindowListener
+{
+public:
+    void onWindowClose() override { detach(WindowFacility::instance().minimize()); }
+    void onWindowMinimize() override {}
+};
+
+class WindowActivationListener : public WindowListener
+{
+public:
+    void onWindowFocus() override
+    {
+        auto &window = WindowFacility::instance();
+        if (window.isVisible())
+            return; // already shown: re-showing would only fight the window manager
+        detach(window.show());
+        detach(window.focus());
+    }
+};
+
+void setupActivationListener()
+{
+    WindowFacility::instance().addListener(std::make_shared<WindowActivationListener>());
+}
+
+QCoro::Task<> backgroundMessageHandler(QVariantMap)
+{
+    co_return;
+}
+
+QCoro::Task<> windowReady()
+{
+    auto &window = WindowFacility::instance();
+    co_await window.show();
+    co_await window.focus();
+    co_await window.setHasShadow(false);
+    co_await window.setResizable(true);
+    co_await window.setMovable(true);
+    co_await window.setAlwaysOnTop(false);
+    window.addListener(std::make_shared<MyWindowListener>());
+    setupActivationListener();
+}
+} // namespace
+
+AppMain::AppMain() = default;
+AppMain::~AppMain() = default;
+
+std::optional<int> AppMain::handleCommandLine(const QStringList &arguments)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        u"Records speech, turns it into notes through the voice-note service and keeps them on this computer."_s);
+    parser.addHelpOption();
+    parser.addVersionOption();
+    const QCommandLineOption api(u"api-base-url"_s, u"The service's API origin followed by v1/."_s, u"URL"_s);
+    const QCommandLineOption web(u"web-app-url"_s, u"The web application's origin."_s, u"URL"_s);
+    const QCommandLineOption site(u"website-url"_s, u"The product website's origin."_s, u"URL"_s);
+    parser.addOptions({api, web, site});
+    parser.addPositionalArgument(u"URL"_s, u"A voxaly-desktop: address to hand to the running instance."_s,
+                                 u"[URL]"_s);
+    parser.process(arguments); // --help and --version print and exit here
+
+    AppSettings::instance().load({parser.value(api), parser.value(web), parser.value(site)});
+
+    m_instance = std::make_unique<SingleInstance>();
+    if (!m_instance->acquire(parser.positionalArguments()))
+        return 0;
+    connect(m_instance.get(), &SingleInstance::messageReceived, this, &AppMain::onMessage);
+    for (const QString &arg : parser.positionalArguments()) {
+        if (arg.startsWith(kScheme + u':'))
+            qCInfo(lcCore) << "Ignoring a callback address given at start: no sign-in is waiting";
+    }
+    return std::nullopt;
+}
+
+void AppMain::onMessage(const QStringList &arguments)
+{
+    bool handled = false;
+    for (const QString &arg : arguments) {
+        if (arg.startsWith(kScheme + u':')) {
+            Q_EMIT callbackUrlReceived(arg);
+            handled = true;
+        }
+    }
+    if (!handled) {
+        // A second start brings the running window forward.
+        detach(WindowFacility::instance().show());
+        detach(WindowFacility::instance().focus());
+    }
+}
+
+void AppMain::start()
+{
+    detach(main());
+}
+
+QCoro::Task<> AppMain::main()
+{
+    try {
+        // 1. The toolkit: the engine and the one window, hidden until it is ready.
+        QQuickWindow::setDefaultAlphaBuffer(false);
+        const QDir fonts(u":/assets/fonts"_s);
+        for (const QString &file : fonts.entryList({u"*.ttf"_s}))
+            QFontDatabase::addApplicationFont(fonts.filePath(file));
+        m_engine = std::make_unique<QQmlApplicationEngine>();
+        m_engine->addImportPath(u"qrc:/"_s);
+        m_engine->load(QUrl(u"qrc:/Voxaly/Main.qml"_s));
+        auto *window = m_engine->rootObjects().isEmpty()
+                           ? nullptr
+                           : qobject_cast<QQuickWindow *>(m_engine->rootObjects().constFirst());
+        if (!window)
+            throw std::runtime_error("The main window could not be created");
+        WindowFacility::install(std::make_unique<QtWindowFacility>(window));
+
+        // 2. System appearance changes are ignored while running: nothing listens for them.
+        co_await ThemeController::global()->loadTheme();
+        co_await PushMessaging::initialize();
+        co_await AppTranslation::instance().loadJson();
+        co_await NetworkHttp::instance().setDynamicHeader();
+        PushMessaging::onBackgroundMessage(backgroundMessageHandler);
+        auto &facility = WindowFacility::instance();
+        co_await facility.ensureInitialized();
+        co_await facility.setPreventClose(true);
+        WindowOptions options;
+        options.size = QSize(400, 560);
+        options.minimumSize = QSize(400, 560);
+        options.center = true;
+        options.backgroundColor = QColor(220, 38, 38);
+        options.skipTaskbar = false;
+        options.title = kTitle;
+        detach(facility.waitUntilReadyToShow(options, windowReady));
+        VoxalyDesktopApp::instance().start();
+    } catch (const std::exception &e) {
+        qCCritical(lcCore).noquote() << "Start-up failed:" << e.what();
+    }
+}
+
+void exitApplication()
+{
+    try {
+        detach(WindowFacility::instance().close());
+    } catch (const std::exception &) {
+        // No window yet: nothing to close.
+    }
+    QCoreApplication::exit(0);
+}
+
+} // namespace voxaly

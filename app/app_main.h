@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QObject>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+
+class QQmlApplicationEngine;
+
+namespace voxaly {
+
+class SingleInstance;
+
+/// The application's entry: command line, single instance, then the start-up sequence.
+class AppMain : public QObject
+{
+    Q_OBJECT
+public:
+    AppMain();
+    ~AppMain() override;
+
+    /// Handles --help, --version and hand-over to a running instance. Returns the exit status
+    /// when this process should end now.
+    std::optional<int> handleCommandLine(const QStringList &arguments);
+    /// Starts the start-up sequence without waiting for it.
+    void start();
+    /// The start-up sequence; completes when the root view has been started.
+    QCoro::Task<> main();
+
+    QQmlApplicationEngine *engine() const { return m_engine.get(); }
+
+Q_SIGNALS:
+    void callbackUrlReceived(const QString &url);
+
+private:
+    void onMessage(const QStringList &arguments);
+    std::unique_ptr<SingleInstance> m_instance;
+    std::unique_ptr<QQmlApplicationEngine> m_engine;
+};
+
+/// Removes the tray icon, closes the window and ends the process with status 0.
+void exitApplication();
+
+} // namespace voxaly

@@ -1,0 +1,24 @@
+#include "core/controllers.h"
+
+#include "core/controller_registry.h"
+
+namespace voxaly {
+
+Controllers &Controllers::instance()
+{
+    static Controllers *controllers = new Controllers;
+    return *controllers;
+}
+
+Controllers *Controllers::create(QQmlEngine *, QJSEngine *)
+{
+    QJSEngine::setObjectOwnership(&instance(), QJSEngine::CppOwnership);
+    return &instance();
+}
+
+ThemeController *Controllers::theme() const
+{
+    return ThemeController::global();
+}
+
+} // namespace voxaly

@@ -1,0 +1,221 @@
+#include "core/navigator.h"
+
+#include "core/controller_registry.h"
+#include "core/notice_queue.h"
+
+using namespace Qt::StringLiterals;
+
+namespace voxaly {
+
+namespace {
+const std::map<QString, QString> &screenFiles()
+{
+    static const std::map<QString, QString> files{
+        {u"MainHomeScreen"_s, u"page/MainHomeScreen.qml"_s},
+        {u"OnboardingScreen"_s, u"page/onboarding/OnboardingScreen.qml"_s},
+        {u"LandPage"_s, u"page/auth/LandPage.qml"_s},
+        {u"RecorderScreen"_s, u"page/recorder/RecorderScreen.qml"_s},
+        {u"NoteDetailScreen"_s, u"page/notes/NoteDetailScreen.qml"_s},
+        {u"ShortcutsScreen"_s, u"page/setting/ShortcutsScreen.qml"_s},
+        {u"MarkdownEditorScreen"_s, u"utils/markdown/MarkdownEditorScreen.qml"_s},
+        {u"TableEditorScreen"_s, u"utils/table/TableEditorScreen.qml"_s},
+        {u"AudioPlayerScreen"_s, u"page/notes/AudioPlayerScreen.qml"_s},
+    };
+    return files;
+}
+} // namespace
+
+Navigator::Navigator()
+{
+    ControllerRegistry::instance().setTopRouteProvider([this] { return topPushedRouteId(); });
+    connect(this, &Navigator::routeRemoved, this,
+            [](int id) { ControllerRegistry::instance().routeRemoved(id); });
+}
+
+Navigator &Navigator::instance()
+{
+    static Navigator *navigator = new Navigator;
+    return *navigator;
+}
+
+Navigator *Navigator::create(QQmlEngine *, QJSEngine *)
+{
+    QJSEngine::setObjectOwnership(&instance(), QJSEngine::CppOwnership);
+    return &instance();
+}
+
+QString Navigator::topRouteName() const
+{
+    return m_stack.empty() ? QString() : m_stack.back().name;
+}
+
+int Navigator::topPushedRouteId() const
+{
+    return (!m_stack.empty() && m_stack.back().pushed) ? m_stack.back().id : 0;
+}
+
+QUrl Navigator::urlOf(const QString &screen) const
+{
+    const auto it = screenFiles().find(screen);
+    if (it == screenFiles().end())
+        return {};
+    return QUrl(u"qrc:/Voxaly/"_s + it->second);
+}
+
+bool Navigator::topIsScreenOfType(const QString &screen) const
+{
+    return !m_stack.empty() && !m_stack.back().dialog && m_stack.back().screen == screen;
+}
+
+Navigator::Route Navigator::makeRoute(const QString &screen, const QVariantMap &args, bool pushed)
+{
+    Route route;
+    route.id = m_nextId++;
+    route.name = pushed ? u"/"_s + screen : u"/"_s;
+    route.screen = screen;
+    route.args = args;
+    route.pushed = pushed;
+    return route;
+}
+
+void Navigator::removed(const Route &route)
+{
+    m_willPop.erase(route.id);
+    Q_EMIT routeRemoved(route.id);
+}
+
+bool Navigator::push(const QString &screen, const QVariantMap &args)
+{
+    if (topIsScreenOfType(screen))
+        return false;
+    m_stack.push_back(makeRoute(screen, args, true));
+    const Route &route = m_stack.back();
+    Q_EMIT screenPushed(route.id, screen, urlOf(screen), args);
+    Q_EMIT stackChanged();
+    return true;
+}
+
+bool Navigator::replace(const QString &screen, const QVariantMap &args)
+{
+    if (topIsScreenOfType(screen))
+        return false;
+    if (m_stack.empty()) {
+        replaceAll(screen, args);
+        return true;
+    }
+    const Route old = m_stack.back();
+    m_stack.back() = makeRoute(screen, args, true);
+    const Route &route = m_stack.back();
+    Q_EMIT screenReplaced(route.id, screen, urlOf(screen), args);
+    Q_EMIT stackChanged();
+    removed(old);
+    return true;
+}
+
+void Navigator::replaceAll(const QString &screen, const QVariantMap &args)
+{
+    std::vector<Route> old;
+    old.swap(m_stack);
+    m_stack.push_back(makeRoute(screen, args, true));
+    const Route &route = m_stack.back();
+    Q_EMIT stackReset(route.id, screen, urlOf(screen), args);
+    Q_EMIT stackChanged();
+    for (auto it = old.rbegin(); it != old.rend(); ++it) {
+        if (it->dialog)
+            Q_EMIT dialogDismissed(it->id);
+        removed(*it);
+    }
+}
+
+void Navigator::setFirstPage(const QString &screen, const QVariantMap &args)
+{
+    std::vector<Route> old;
+    old.swap(m_stack);
+    m_stack.push_back(makeRoute(screen, args, false));
+    const Route &route = m_stack.back();
+    Q_EMIT stackReset(route.id, screen, urlOf(screen), args);
+    Q_EMIT stackChanged();
+    for (auto it = old.rbegin(); it != old.rend(); ++it)
+        removed(*it);
+}
+
+void Navigator::back()
+{
+    if (NoticeQueue::instance().isShowing()) {
+        NoticeQueue::instance().dismiss();
+        return;
+    }
+    if (m_stack.size() < 2)
+        return;
+    const Route old = m_stack.back();
+    m_stack.pop_back();
+    if (old.dialog)
+        Q_EMIT dialogDismissed(old.id);
+    else
+        Q_EMIT screenPopped(old.id);
+    Q_EMIT stackChanged();
+    removed(old);
+}
+
+void Navigator::requestBack()
+{
+    if (!NoticeQueue::instance().isShowing() && !m_stack.empty() && !m_stack.back().dialog) {
+        const auto it = m_willPop.find(m_stack.back().id);
+        if (it != m_willPop.end() && !it->second())
+            return;
+    }
+    back();
+}
+
+int Navigator::openDialog()
+{
+    Route route;
+    route.id = m_nextId++;
+    route.name = u"/dialog"_s;
+    route.dialog = true;
+    route.pushed = true;
+    m_stack.push_back(route);
+    Q_EMIT stackChanged();
+    return route.id;
+}
+
+void Navigator::closeDialog(int routeId)
+{
+    for (auto it = m_stack.begin(); it != m_stack.end(); ++it) {
+        if (it->id == routeId) {
+            const Route old = *it;
+            m_stack.erase(it);
+            Q_EMIT stackChanged();
+            removed(old);
+            return;
+        }
+    }
+}
+
+bool Navigator::isDialogOpen() const
+{
+    for (const auto &route : m_stack) {
+        if (route.dialog)
+            return true;
+    }
+    return false;
+}
+
+void Navigator::setWillPopHandler(int routeId, std::function<bool()> handler)
+{
+    m_willPop[routeId] = std::move(handler);
+}
+
+void Navigator::clearWillPopHandler(int routeId)
+{
+    m_willPop.erase(routeId);
+}
+
+void Navigator::reset()
+{
+    m_stack.clear();
+    m_willPop.clear();
+    Q_EMIT stackChanged();
+}
+
+} // namespace voxaly

@@ -1,0 +1,81 @@
+#include "core/single_instance.h"
+
+#include <QDataStream>
+#include <QDir>
+#include <QLocalSocket>
+#include <QPointer>
+#include <QStandardPaths>
+
+#include "core/logging.h"
+
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+
+namespace voxaly {
+
+SingleInstance::SingleInstance(QString name) : m_name(name.isEmpty() ? defaultName() : std::move(name)) {}
+
+SingleInstance::~SingleInstance() = default;
+
+QString SingleInstance::defaultName()
+{
+    return u"voxaly-desktop-companion-"_s + QString::number(::getuid());
+}
+
+bool SingleInstance::forward(const QStringList &arguments)
+{
+    QLocalSocket socket;
+    socket.connectToServer(m_name);
+    // A short blocking wait is fine here: this process has no window and exits right after.
+    if (!socket.waitForConnected(500))
+        return false;
+    QByteArray payload;
+    QDataStream out(&payload, QIODevice::WriteOnly);
+    out << arguments;
+    socket.write(payload);
+    socket.waitForBytesWritten(1000);
+    socket.disconnectFromServer();
+    return true;
+}
+
+bool SingleInstance::acquire(const QStringList &arguments)
+{
+    if (forward(arguments))
+        return false;
+    QString dir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (dir.isEmpty())
+        dir = QDir::tempPath();
+    m_lock = std::make_unique<QLockFile>(dir + u'/' + m_name + u".lock"_s);
+    m_lock->setStaleLockTime(0);
+    if (!m_lock->tryLock(2000)) {
+        // Another instance is starting right now; give it our arguments if it listens by now.
+        forward(arguments);
+        return false;
+    }
+    // Connecting failed, so any socket file left is stale; listen() would not replace it.
+    QLocalServer::removeServer(m_name);
+    m_server = std::make_unique<QLocalServer>();
+    m_server->setSocketOptions(QLocalServer::UserAccessOption);
+    if (!m_server->listen(m_name)) {
+        qCWarning(lcCore) << "Cannot listen for other instances:" << m_server->errorString();
+        return true;
+    }
+    connect(m_server.get(), &QLocalServer::newConnection, this, [this] {
+        while (QLocalSocket *socket = m_server->nextPendingConnection()) {
+            connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+            connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
+                QDataStream in(socket);
+                in.startTransaction();
+                QStringList received;
+                in >> received;
+                if (!in.commitTransaction())
+                    return;
+                Q_EMIT messageReceived(received);
+            });
+        }
+    });
+    return true;
+}
+
+} // namespace voxaly

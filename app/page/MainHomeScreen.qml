@@ -1,0 +1,111 @@
+import QtQuick
+import QtQuick.Layouts
+import Qt5Compat.GraphicalEffects
+import Voxaly
+import "../utils"
+
+// The signed-in user's screen: the selected section above the bottom bar.
+Item {
+    id: root
+    objectName: "MainHomeScreen"
+    property int routeId
+    property var args
+
+    MainHomeScreenBackend {
+        id: backend
+        routeId: root.routeId
+    }
+    // After the first frame: the loading of everything the user needs.
+    Timer {
+        interval: 0
+        running: true
+        onTriggered: backend.firstFrameDrawn()
+    }
+
+    Rectangle {
+        anchors.fill: parent
+        color: AppColors.pageBackground
+    }
+
+    Loader {
+        id: section
+        objectName: "homeSection"
+        anchors.top: parent.top
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: bar.top
+        // Each section is built afresh whenever it is selected.
+        sourceComponent: HomeSection.selectedIndex === 1 ? settings : HomeSection.selectedIndex === 2 ? help : notes
+    }
+    Component { id: notes; NoteScreen {} }
+    Component { id: settings; SettingScreen {} }
+    Component { id: help; HelpScreen {} }
+
+    RectangularGlow {
+        anchors.fill: bar
+        glowRadius: 6
+        spread: 0
+        color: Qt.rgba(0, 0, 0, 0.08)
+        cornerRadius: glowRadius
+    }
+    Rectangle {
+        id: bar
+        objectName: "homeBar"
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        height: 64 * LayoutScale.sy
+        color: AppColors.bar
+
+        RowLayout {
+            anchors.fill: parent
+            spacing: 0
+            Repeater {
+                model: [
+                    { icon: "assets/images/note.svg", label: "All Notes" },
+                    { icon: "assets/images/setting.svg", label: "Settings" },
+                    { icon: "assets/images/help.svg", label: "Help" }
+                ]
+                delegate: Item {
+                    id: item
+                    objectName: "barItem" + index
+                    Layout.fillWidth: true
+                    Layout.fillHeight: true
+                    readonly property bool selected: HomeSection.selectedIndex === index
+                    readonly property color tint: selected ? AppColors.productRed : AppColors.text
+                    ColumnLayout {
+                        anchors.centerIn: parent
+                        spacing: 2
+                        SvgIcon {
+                            Layout.alignment: Qt.AlignHCenter
+                            Layout.preferredWidth: 24 * LayoutScale.sx
+                            Layout.preferredHeight: 24 * LayoutScale.sx
+                            source: modelData.icon
+                            color: item.tint
+                        }
+                        AppText {
+                            Layout.alignment: Qt.AlignHCenter
+                            text: modelData.label
+                            font.family: AppTextStyle.family
+                            font.weight: 600
+                            font.pixelSize: 12 * LayoutScale.sx
+                            color: item.tint
+                            lineHeight: 1
+                        }
+                    }
+                    MouseArea {
+                        id: hover
+                        anchors.fill: parent
+                        hoverEnabled: true
+                        cursorShape: Qt.PointingHandCursor
+                        onClicked: HomeSection.setSelectedIndex(index)
+                    }
+                    ToolTipLabel {
+                        shown: hover.containsMouse
+                        text: modelData.label
+                    }
+                }
+            }
+        }
+    }
+}

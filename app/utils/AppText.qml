@@ -1,0 +1,12 @@
+import QtQuick
+import Voxaly
+
+// Text in one of the named styles, in the theme's text colour with line height 1.5.
+Text {
+    property font style: AppTextStyle.normalRegular16
+    font: style
+    color: AppColors.text
+    lineHeight: AppTextStyle.lineHeight
+    lineHeightMode: Text.ProportionalHeight
+    wrapMode: Text.WordWrap
+}

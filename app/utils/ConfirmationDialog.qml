@@ -1,0 +1,103 @@
+import QtQuick
+import QtQuick.Layouts
+import Qt5Compat.GraphicalEffects
+import Voxaly
+
+// The confirmation dialog: modal, over a darkened and blurred window.
+FocusScope {
+    id: root
+    property var dialog
+    property Item backdrop
+    focus: true
+    z: 100
+
+    FastBlur {
+        anchors.fill: parent
+        source: ShaderEffectSource { sourceItem: root.backdrop; live: true }
+        radius: 12
+    }
+    Rectangle {
+        anchors.fill: parent
+        color: Qt.rgba(0, 0, 0, 0.3)
+    }
+    // Swallows clicks: clicking outside the dialog does not close it.
+    MouseArea {
+        anchors.fill: parent
+        acceptedButtons: Qt.AllButtons
+        hoverEnabled: true
+        onWheel: (wheel) => wheel.accepted = true
+    }
+
+    Rectangle {
+        id: card
+        objectName: "confirmationDialog"
+        anchors.centerIn: parent
+        width: parent.width - 2 * 20 * LayoutScale.sx
+        height: column.implicitHeight + 2 * 16
+        radius: 20
+        color: AppColors.dialogBackground
+
+        ColumnLayout {
+            id: column
+            anchors.fill: parent
+            anchors.margins: 16
+            spacing: 12
+
+            SvgIcon {
+                Layout.alignment: Qt.AlignHCenter
+                Layout.preferredWidth: 40
+                Layout.preferredHeight: 40
+                source: root.dialog && root.dialog.icon.length > 0 ? root.dialog.icon : "assets/images/ui/circle-alert.svg"
+            }
+            AppText {
+                objectName: "dialogTitle"
+                Layout.fillWidth: true
+                horizontalAlignment: Text.AlignHCenter
+                style: AppTextStyle.normalBold24
+                text: root.dialog ? root.dialog.title : ""
+            }
+            Loader {
+                Layout.fillWidth: true
+                active: root.dialog && root.dialog.messageWidget.toString().length > 0
+                visible: active
+                Component.onCompleted: {
+                    if (active)
+                        setSource(root.dialog.messageWidget, root.dialog.messageWidgetProperties)
+                }
+            }
+            AppText {
+                objectName: "dialogMessage"
+                Layout.fillWidth: true
+                visible: root.dialog && root.dialog.hasMessage && root.dialog.messageWidget.toString().length === 0
+                horizontalAlignment: Text.AlignHCenter
+                style: AppTextStyle.normalRegular16
+                color: AppColors.secondaryText
+                text: root.dialog && root.dialog.hasMessage ? root.dialog.message : ""
+            }
+            OutlineTextButton {
+                id: confirm
+                objectName: "dialogConfirm"
+                Layout.fillWidth: true
+                text: root.dialog ? root.dialog.buttonTitle : ""
+                borderColor: AppColors.text
+                labelColor: AppColors.text
+                onClicked: root.dialog.confirm()
+            }
+            AppText {
+                objectName: "dialogCancel"
+                Layout.alignment: Qt.AlignHCenter
+                visible: root.dialog && root.dialog.showCancelButton
+                style: AppTextStyle.normalBold16
+                color: AppColors.accentTeal
+                font.underline: true
+                text: root.dialog ? root.dialog.cancelButtonTitle : ""
+                MouseArea {
+                    anchors.fill: parent
+                    cursorShape: Qt.PointingHandCursor
+                    onClicked: root.dialog.cancel()
+                }
+            }
+        }
+    }
+    Component.onCompleted: confirm.forceActiveFocus()
+}

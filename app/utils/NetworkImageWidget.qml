@@ -1,0 +1,43 @@
+import QtQuick
+import Qt5Compat.GraphicalEffects
+import Voxaly
+
+// An image from the network, cached by URL, clipped to rounded corners.
+Item {
+    id: root
+    property url imageUrl
+    property real radius: 0
+    implicitWidth: 48
+    implicitHeight: 48
+
+    Image {
+        id: image
+        anchors.fill: parent
+        source: root.imageUrl
+        cache: true
+        asynchronous: true
+        fillMode: Image.PreserveAspectCrop
+        sourceSize: Qt.size(root.width * 2, root.height * 2)
+        visible: false
+        onStatusChanged: if (status === Image.Error) CommonMethod.logImageError(root.imageUrl, "the image could not be loaded")
+    }
+    OpacityMask {
+        anchors.fill: parent
+        source: image
+        visible: image.status === Image.Ready
+        maskSource: Rectangle { width: root.width; height: root.height; radius: root.radius }
+    }
+    LoaderAnimation {
+        anchors.centerIn: parent
+        width: 60
+        height: 60
+        visible: image.status === Image.Loading
+    }
+    SvgIcon {
+        anchors.centerIn: parent
+        width: Math.min(24, root.width)
+        height: width
+        visible: image.status === Image.Error
+        source: "assets/images/ui/circle-alert.svg"
+    }
+}

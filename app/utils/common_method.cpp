@@ -1,0 +1,84 @@
+#include "utils/common_method.h"
+
+#include <QDesktopServices>
+#include <QLocale>
+#include <QUrl>
+
+#include <exception>
+
+#include "core/logging.h"
+#include "core/notice_queue.h"
+#include "core/task.h"
+#include "platform/device_info.h"
+
+using namespace Qt::StringLiterals;
+
+namespace voxaly {
+
+CommonMethod &CommonMethod::instance()
+{
+    static CommonMethod *method = new CommonMethod;
+    return *method;
+}
+
+CommonMethod *CommonMethod::create(QQmlEngine *, QJSEngine *)
+{
+    QJSEngine::setObjectOwnership(&instance(), QJSEngine::CppOwnership);
+    return &instance();
+}
+
+QString CommonMethod::formatDateTime(std::optional<QDateTime> dateTime)
+{
+    const QDateTime value = dateTime.value_or(QDateTime::currentDateTime());
+    const QLocale english(QLocale::English, QLocale::UnitedStates);
+    return english.toString(value, u"MMMM dd, yyyy"_s) + u" \u2022 "_s + english.toString(value, u"hh:mm AP"_s);
+}
+
+QString CommonMethod::formatDate(const QDateTime &dateTime) const
+{
+    return formatDateTime(dateTime.isValid() ? std::optional(dateTime) : std::nullopt);
+}
+
+void CommonMethod::showNotice(const QString &title, const QString &message, bool atTop)
+{
+    NoticeQueue::instance().enqueue(title, message, atTop);
+}
+
+QCoro::Task<> CommonMethod::launchURL(QString url)
+{
+    QDesktopServices::openUrl(QUrl(url));
+    co_return;
+}
+
+void CommonMethod::openUrl(const QString &url) const
+{
+    detach(launchURL(url));
+}
+
+QCoro::Task<QVariantMap> CommonMethod::getDeviceData()
+{
+    try {
+        const DeviceInfo info = co_await readDeviceInfo();
+        QVariantMap data;
+        if (info.systemGuid)
+            data.insert(u"code"_s, *info.systemGuid);
+        data.insert(u"os"_s, QString(info.osName + u' ' + info.osRelease));
+        data.insert(u"browser"_s, u"Desktop"_s);
+        data.insert(u"model"_s, info.model);
+        co_return data;
+    } catch (const std::exception &e) {
+        qCWarning(lcPlatform).noquote() << "Error retrieving device info: " << e.what();
+    }
+    co_return QVariantMap{{u"code"_s, u"Error"_s}, {u"os"_s, u"Error"_s}, {u"browser"_s, u"Desktop"_s}};
+}
+
+} // namespace voxaly
+
+namespace voxaly {
+
+void CommonMethod::logImageError(const QUrl &url, const QString &error) const
+{
+    qCWarning(lcUi).noquote() << "Image load error: " << error << url.adjusted(QUrl::RemoveQuery).toString();
+}
+
+} // namespace voxaly

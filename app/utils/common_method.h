@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QDateTime>
+#include <QObject>
+#include <QQmlEngine>
+#include <QVariantMap>
+
+#include <optional>
+
+namespace voxaly {
+
+/// Shared routines: date formatting, notices, URL opening, device description.
+class CommonMethod : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+public:
+    static CommonMethod &instance();
+    static CommonMethod *create(QQmlEngine *, QJSEngine *);
+
+    /// "MMMM dd, yyyy • hh:mm AP" in English whatever the interface language; now when absent.
+    static QString formatDateTime(std::optional<QDateTime> dateTime = std::nullopt);
+    /// @brief QML form of formatDateTime; an invalid date-time means now.
+    Q_INVOKABLE QString formatDate(const QDateTime &dateTime) const;
+
+    /// @brief Queues a short notice; it shows at the bottom unless @p atTop.
+    Q_INVOKABLE static void showNotice(const QString &title, const QString &message, bool atTop = false);
+
+    /// Asks the platform to open @p url with its default handler; failures are not reported.
+    static QCoro::Task<> launchURL(QString url);
+    /// @brief QML form of launchURL.
+    Q_INVOKABLE void openUrl(const QString &url) const;
+
+    /// "code", "os", "browser" and "model" of this computer; on failure "Error" values.
+    static QCoro::Task<QVariantMap> getDeviceData();
+
+    /// @brief Writes the image loader's failure to the log.
+    Q_INVOKABLE void logImageError(const QUrl &url, const QString &error) const;
+
+private:
+    CommonMethod() = default;
+};
+
+} // namespace voxaly
