@@ -1,0 +1,102 @@
+#!/usr/bin/env bash
+# Runs a command inside a private desktop: Xvfb with openbox, a D-Bus session bus, an unlocked
+# gnome-keyring, PulseAudio with a virtual microphone and the development service. Nothing of
+# the real user's is touched: HOME and the XDG folders point into a temporary folder.
+#   scripts/with-testenv.sh COMMAND [ARGS...]
+# Exported to COMMAND: DISPLAY, HOME, XDG_*, PULSE_SERVER, VOXALY_DEVSERVER_URL,
+# VOXALY_API_BASE_URL, VOXALY_WEB_APP_URL, VOXALY_WEBSITE_URL, VOXALY_DEVSERVER_DATA,
+# VOXALY_TESTENV_ROOT.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+if [ -z "${VOXALY_IN_TESTENV:-}" ]; then
+    env_root=$(mktemp -d /tmp/voxaly-testenv.XXXXXX)
+    mkdir -p "$env_root"/{home,run,config,data,cache,devserver}
+    chmod 700 "$env_root/run"
+    export VOXALY_TESTENV_ROOT="$env_root" HOME="$env_root/home" XDG_RUNTIME_DIR="$env_root/run" \
+        XDG_CONFIG_HOME="$env_root/config" XDG_DATA_HOME="$env_root/data" XDG_CACHE_HOME="$env_root/cache"
+    unset DBUS_SESSION_BUS_ADDRESS
+    pids=()
+    cleanup() {
+        for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+        wait 2>/dev/null || true
+        [ -n "${VOXALY_KEEP_TESTENV:-}" ] || rm -rf "$env_root"
+    }
+    trap cleanup EXIT
+    # X server on a free display, with a window manager.
+    exec 5<> <(:)
+    Xvfb -displayfd 5 -screen 0 1280x800x24 -nolisten tcp >"$env_root/xvfb.log" 2>&1 &
+    pids+=($!)
+    read -r -t 15 dnum <&5 || { echo "Xvfb did not start" >&2; exit 1; }
+    export DISPLAY=":$dnum"
+    openbox >"$env_root/openbox.log" 2>&1 &
+    pids+=($!)
+    export VOXALY_IN_TESTENV=1
+    set +e
+    dbus-run-session -- "$0" "$@"
+    status=$?
+    set -e
+    exit $status
+fi
+
+# Inside the D-Bus session.
+env_root="$VOXALY_TESTENV_ROOT"
+pids=()
+cleanup() {
+    for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+    wait 2>/dev/null || true
+}
+trap cleanup EXIT
+
+wait_for_bus_name() {
+    for _ in $(seq 1 100); do
+        dbus-send --session --print-reply --dest=org.freedesktop.DBus / org.freedesktop.DBus.NameHasOwner \
+            "string:$1" 2>/dev/null | grep -q "boolean true" && return 0
+        sleep 0.1
+    done
+    echo "$1 did not appear on the session bus" >&2
+    return 1
+}
+
+# Secret Service, unlocked.
+printf 'voxaly-test' | gnome-keyring-daemon --foreground --unlock --components=secrets \
+    >"$env_root/keyring.log" 2>&1 &
+pids+=($!)
+wait_for_bus_name org.freedesktop.secrets
+
+# PulseAudio: a null sink whose monitor, remapped to mono, is the default source (the virtual
+# microphone); a null source looped into the sink keeps samples flowing from the start.
+cat >"$env_root/pulse.pa" <<PA
+load-module module-native-protocol-unix auth-anonymous=1 socket=$XDG_RUNTIME_DIR/pulse/native
+load-module module-null-sink sink_name=speaker rate=48000 sink_properties=device.description=Speaker
+load-module module-remap-source source_name=microphone master=speaker.monitor channels=1 channel_map=mono source_properties=device.description=Microphone
+load-module module-null-source source_name=silence rate=48000
+load-module module-loopback source=silence sink=speaker latency_msec=20
+set-default-sink speaker
+set-default-source microphone
+PA
+mkdir -p "$XDG_RUNTIME_DIR/pulse"
+pulseaudio -n --daemonize=no --exit-idle-time=-1 --system=false --disallow-exit \
+    -F "$env_root/pulse.pa" >"$env_root/pulse.log" 2>&1 &
+pids+=($!)
+export PULSE_SERVER="unix:$XDG_RUNTIME_DIR/pulse/native"
+for _ in $(seq 1 100); do pactl info >/dev/null 2>&1 && break; sleep 0.1; done
+
+# The development service on a free port.
+devserver="$root/build/devserver/voxaly-devserver"
+if [ -x "$devserver" ]; then
+    export VOXALY_DEVSERVER_DATA="$env_root/devserver"
+    "$devserver" --port 0 --data-dir "$VOXALY_DEVSERVER_DATA" --test-faults \
+        >"$env_root/devserver.out" 2>"$env_root/devserver.log" &
+    pids+=($!)
+    for _ in $(seq 1 100); do grep -q '^listening on ' "$env_root/devserver.out" 2>/dev/null && break; sleep 0.1; done
+    origin=$(sed -n 's/^listening on \(http[^ ]*\/\)$/\1/p' "$env_root/devserver.out" | head -n1)
+    [ -n "$origin" ] || { echo "the development service did not start" >&2; cat "$env_root/devserver.log" >&2; exit 1; }
+    export VOXALY_DEVSERVER_URL="$origin" VOXALY_API_BASE_URL="${origin}v1/" \
+        VOXALY_WEB_APP_URL="${origin}app/" VOXALY_WEBSITE_URL="${origin}site"
+fi
+
+set +e
+"$@"
+status=$?
+set -e
+exit $status
