@@ -25,6 +25,8 @@ void migrate(QSqlDatabase &db)
 {
     exec(db, u"PRAGMA journal_mode=WAL"_s);
     exec(db, u"PRAGMA synchronous=NORMAL"_s);
+    // Deleted rows (a moved legacy token, a deleted note) must not linger in free pages.
+    exec(db, u"PRAGMA secure_delete=ON"_s);
     exec(db, u"CREATE TABLE IF NOT EXISTS preferences (key TEXT PRIMARY KEY NOT NULL, value TEXT)"_s);
 }
 } // namespace

@@ -1,0 +1,102 @@
+#include <QtTest>
+
+#include "core/home_section.h"
+#include "core/navigator.h"
+#include "core/notice_queue.h"
+#include "page/main_home_screen_backend.h"
+#include "utils/common_dialog.h"
+
+using namespace voxaly;
+using namespace Qt::StringLiterals;
+
+class HomeBackTest : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<MainHomeScreenBackend> home;
+
+    void showHome(bool firstPage)
+    {
+        auto &navigator = Navigator::instance();
+        if (firstPage)
+            navigator.setFirstPage(u"MainHomeScreen"_s);
+        else
+            navigator.replaceAll(u"MainHomeScreen"_s);
+        home = std::make_unique<MainHomeScreenBackend>();
+        home->setRouteId(navigator.top()->id);
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        NoticeQueue::instance().clear();
+        while (auto *dialog = CommonDialog::instance().topDialog())
+            dialog->cancel();
+        Navigator::instance().reset();
+        HomeSection::instance().resetForTest(0);
+    }
+    void cleanup() { home.reset(); }
+
+    void selectedIndexChangesOneQueuedTaskLater()
+    {
+        auto &section = HomeSection::instance();
+        QSignalSpy changed(&section, &HomeSection::selectedIndexChanged);
+        section.setSelectedIndex(2);
+        QCOMPARE(section.selectedIndex(), 0);
+        QVERIFY(changed.wait(1000));
+        QCOMPARE(section.selectedIndex(), 2);
+        section.setSelectedIndex(2); // the selected one again changes nothing
+        QCoreApplication::processEvents();
+        QCOMPARE(changed.count(), 1);
+    }
+
+    void backOnAnotherSectionShowsTheNotes()
+    {
+        showHome(true);
+        HomeSection::instance().resetForTest(1);
+        Navigator::instance().requestBack();
+        QTRY_COMPARE(HomeSection::instance().selectedIndex(), 0);
+        QVERIFY(CommonDialog::instance().dialogs().isEmpty());
+        QCOMPARE(Navigator::instance().depth(), 1);
+    }
+
+    void backOnTheNotesAsksToExit_cancelKeepsEverything()
+    {
+        showHome(true);
+        Navigator::instance().requestBack();
+        auto *dialog = CommonDialog::instance().topDialog();
+        QVERIFY(dialog);
+        QCOMPARE(dialog->title, u"Exit App"_s);
+        QCOMPARE(dialog->messageText(), u"Are you sure you want to exit the app?"_s);
+        QCOMPARE(dialog->buttonTitle, u"Exit"_s);
+        QVERIFY(dialog->showCancelButton);
+        QSignalSpy closed(dialog, &DialogItem::closed);
+        dialog->cancel();
+        QCOMPARE(closed.count(), 1);
+        QVERIFY(CommonDialog::instance().dialogs().isEmpty());
+        QCOMPARE(Navigator::instance().depth(), 1);
+        QCOMPARE(Navigator::instance().topRouteName(), u"/"_s);
+        QCOMPARE(HomeSection::instance().selectedIndex(), 0);
+    }
+
+    void backWithTheExitQuestionOpenClosesIt()
+    {
+        showHome(true);
+        Navigator::instance().requestBack();
+        QVERIFY(CommonDialog::instance().topDialog());
+        Navigator::instance().requestBack();
+        QVERIFY(CommonDialog::instance().dialogs().isEmpty());
+        QCOMPARE(Navigator::instance().depth(), 1);
+    }
+
+    void homeReachedBySignInDoesNotAsk()
+    {
+        showHome(false);
+        Navigator::instance().requestBack();
+        QVERIFY(CommonDialog::instance().dialogs().isEmpty());
+        QCOMPARE(Navigator::instance().depth(), 1);
+    }
+};
+
+QTEST_GUILESS_MAIN(HomeBackTest)
+#include "tst_home_back.moc"

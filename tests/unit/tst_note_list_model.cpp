@@ -1,0 +1,197 @@
+// The notes list model: every change is signalled row by row (no reset for a single change),
+// checked by QAbstractItemModelTester; the roles a row shows; the format icon rules.
+
+#include <QAbstractItemModelTester>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "model/note_list_model.h"
+#include "utils/common_method.h"
+#include "utils/svg_display_widget.h"
+
+using namespace Qt::StringLiterals;
+using namespace voxaly;
+
+namespace {
+
+using NotePtr = NoteListModel::NotePtr;
+
+NotePtr makeNote(const QString &id, Json extra = Json::object())
+{
+    extra["_id"] = id.toStdString();
+    if (!extra.contains("title"))
+        extra["title"] = "Note " + id.toStdString();
+    return std::make_shared<const TranscriptModel>(TranscriptModel::fromJson(extra));
+}
+
+/// Records of a fixed pool, named by one letter; an upper-case letter is a changed copy of
+/// the lower-case one (same id, other record).
+struct Pool
+{
+    std::map<QChar, NotePtr> notes;
+    NotePtr at(QChar letter)
+    {
+        auto &note = notes[letter];
+        if (!note)
+            note = makeNote(QString(letter.toLower()));
+        return note;
+    }
+    std::vector<NotePtr> list(const QString &letters)
+    {
+        std::vector<NotePtr> result;
+        for (const QChar letter : letters)
+            result.push_back(at(letter));
+        return result;
+    }
+};
+
+QString lettersOf(const NoteListModel &model, Pool &pool)
+{
+    QString letters;
+    for (const auto &note : model.notes()) {
+        for (const auto &[letter, held] : pool.notes) {
+            if (held == note)
+                letters += letter;
+        }
+    }
+    return letters;
+}
+
+} // namespace
+
+class NoteListModelTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void changes_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("after");
+        QTest::addColumn<int>("inserts");
+        QTest::addColumn<int>("removes");
+        QTest::addColumn<int>("changes");
+        QTest::addColumn<int>("resets");
+
+        QTest::newRow("first note") << "" << "a" << 1 << 0 << 0 << 0;
+        QTest::newRow("note added on top") << "cba" << "dcba" << 1 << 0 << 0 << 0;
+        QTest::newRow("middle note deleted") << "dcba" << "dba" << 0 << 1 << 0 << 0;
+        QTest::newRow("last note deleted") << "a" << "" << 0 << 1 << 0 << 0;
+        QTest::newRow("notes far apart deleted") << "axbcyd" << "abcd" << 0 << 2 << 0 << 0;
+        QTest::newRow("runs deleted") << "abwxcdyz" << "abcd" << 0 << 2 << 0 << 0;
+        QTest::newRow("note changed") << "dcba" << "dCba" << 0 << 0 << 1 << 0;
+        QTest::newRow("several added apart") << "bd" << "abcde" << 3 << 0 << 0 << 0;
+        QTest::newRow("nothing changed") << "cba" << "cba" << 0 << 0 << 0 << 0;
+        QTest::newRow("added and deleted at once") << "xcba" << "dcb" << 1 << 2 << 0 << 0;
+        QTest::newRow("order changed") << "abcd" << "acbde" << 1 << 1 << 0 << 0;
+        QTest::newRow("everything read afresh") << "cba" << "CBA" << 0 << 0 << 1 << 0;
+        QTest::newRow("another user's list") << "cba" << "fed" << 0 << 0 << 1 << 0;
+        QTest::newRow("other list of another length") << "cba" << "xy" << 0 << 0 << 0 << 1;
+    }
+
+    void changes()
+    {
+        QFETCH(QString, before);
+        QFETCH(QString, after);
+        QFETCH(int, inserts);
+        QFETCH(int, removes);
+        QFETCH(int, changes);
+        QFETCH(int, resets);
+
+        Pool pool;
+        NoteListModel model;
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        model.setNotes(pool.list(before));
+        QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+        QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
+        QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+        QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
+        QSignalSpy counted(&model, &NoteListModel::countChanged);
+
+        model.setNotes(pool.list(after));
+        QCOMPARE(lettersOf(model, pool), after);
+        QCOMPARE(model.rowCount(), after.size());
+        QCOMPARE(inserted.count(), inserts);
+        QCOMPARE(removed.count(), removes);
+        QCOMPARE(changed.count(), changes);
+        QCOMPARE(reset.count(), resets);
+        QCOMPARE(counted.count(), before.size() == after.size() ? 0 : 1);
+    }
+
+    void roles()
+    {
+        Json json = Json::object();
+        json["title"] = "  Groceries  ";
+        json["text"] = "milk and bread";
+        json["summary"] = "- milk\n- bread";
+        json["file"] = "record_1.m4a";
+        json["createdAt"] = "2024-05-01T10:00:00.000Z";
+        json["format"] = Json{{"_id", "f1"}, {"emoji", "🛒"}, {"svg", "<svg></svg>"}};
+        NoteListModel model;
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        model.setNotes({makeNote(u"n1"_s, json)});
+        const QModelIndex row = model.index(0);
+        const QDateTime created = QDateTime::fromString(u"2024-05-01T10:00:00.000Z"_s, Qt::ISODateWithMs);
+
+        QCOMPARE(row.data(NoteListModel::NoteIdRole).toString(), u"n1"_s);
+        QCOMPARE(row.data(NoteListModel::TitleRole).toString(), u"Groceries"_s);
+        QCOMPARE(row.data(NoteListModel::CreatedAtRole).toDateTime(), created);
+        QCOMPARE(row.data(NoteListModel::DateTextRole).toString(), CommonMethod::formatDateTime(created.toLocalTime()));
+        QCOMPARE(row.data(NoteListModel::FormatIconRole).toString(), u"🛒"_s);
+        QCOMPARE(row.data(NoteListModel::TextRole).toString(), u"milk and bread"_s);
+        QCOMPARE(row.data(NoteListModel::FileRole).toString(), u"record_1.m4a"_s);
+        const QVariantMap note = row.data(NoteListModel::NoteRole).toMap();
+        QCOMPARE(note.value(u"_id"_s).toString(), u"n1"_s);
+        QCOMPARE(note.value(u"format"_s).toMap().value(u"emoji"_s).toString(), u"🛒"_s);
+        QCOMPARE(model.get(0), note);
+        QVERIFY(model.get(1).isEmpty());
+        QCOMPARE(model.roleNames().value(NoteListModel::DateTextRole), QByteArray("dateText"));
+    }
+
+    void formatIcon_data()
+    {
+        QTest::addColumn<QByteArray>("format");
+        QTest::addColumn<QString>("icon");
+        QTest::newRow("no format") << QByteArray() << QString();
+        QTest::newRow("emoji only") << QByteArray(R"({"emoji":"📝"})") << u"📝"_s;
+        QTest::newRow("svg only") << QByteArray(R"({"svg":"<svg/>"})") << u"<svg/>"_s;
+        QTest::newRow("emoji wins") << QByteArray(R"({"emoji":"📝","svg":"<svg/>"})") << u"📝"_s;
+        QTest::newRow("null emoji") << QByteArray(R"({"emoji":null,"svg":"<svg/>"})") << u"<svg/>"_s;
+        QTest::newRow("neither") << QByteArray(R"({"title":"Plain"})") << QString();
+    }
+
+    void formatIcon()
+    {
+        QFETCH(QByteArray, format);
+        QFETCH(QString, icon);
+        Json json = Json::object();
+        if (!format.isEmpty())
+            json["format"] = Json::parse(format.toStdString());
+        QCOMPARE(NoteListModel::formatIconOf(*makeNote(u"n"_s, json)), icon);
+    }
+
+    void svgMarkup_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("isSvg");
+        QTest::newRow("empty") << QString() << false;
+        QTest::newRow("emoji") << u"📝"_s << false;
+        QTest::newRow("plain svg") << u"<svg viewBox=\"0 0 1 1\"><path d=\"M0 0\"/></svg>"_s << true;
+        QTest::newRow("upper case") << u"<SVG><RECT/></SVG>"_s << true;
+        QTest::newRow("several lines") << u"<svg>\n<g>\n</g>\n</svg>"_s << true;
+        QTest::newRow("leading blank") << u" <svg></svg>"_s << false;
+        QTest::newRow("xml declaration") << u"<?xml version=\"1.0\"?><svg></svg>"_s << false;
+        QTest::newRow("trailing line feed") << u"<svg></svg>\n"_s << false;
+        QTest::newRow("not closed") << u"<svg>"_s << false;
+    }
+
+    void svgMarkup()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, isSvg);
+        QCOMPARE(SvgDisplay::isSvgMarkup(text), isSvg);
+    }
+};
+
+QTEST_GUILESS_MAIN(NoteListModelTest)
+#include "tst_note_list_model.moc"
