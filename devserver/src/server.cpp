@@ -7,6 +7,7 @@
 
 #include <httplib.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <deque>
@@ -14,6 +15,7 @@
 #include <iostream>
 #include <map>
 #include <thread>
+#include <utility>
 
 namespace devserver {
 
@@ -36,6 +38,7 @@ const char *const htmlType = "text/html; charset=utf-8";
 // cpp-httplib runs the pre-routing hook, the handler and the logger on the same thread.
 struct RequestTrace
 {
+    bool begun = false; // false for requests the library refuses before routing
     std::chrono::steady_clock::time_point start;
     std::string auth;
     std::string userId;
@@ -439,6 +442,7 @@ void DevServer::Routes::install(httplib::Server &http)
 void DevServer::Routes::beginTrace(const Request &req)
 {
     trace = RequestTrace{};
+    trace.begun = true;
     trace.start = std::chrono::steady_clock::now();
     if (!req.has_header("Authorization")) {
         trace.auth = "none";
@@ -452,12 +456,17 @@ void DevServer::Routes::beginTrace(const Request &req)
 
 void DevServer::Routes::finishTrace(const Request &req, const Response &res)
 {
-    const auto elapsed =
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - trace.start).count();
+    const RequestTrace finished = std::exchange(trace, RequestTrace{});
+    const std::string elapsed =
+        finished.begun ? std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                            std::chrono::steady_clock::now() - finished.start)
+                                            .count()) +
+                             " ms"
+                       : std::string("refused");
     // The path only: query strings can carry a session token.
     std::cerr << req.method << ' ' << req.path << " -> "
-              << (trace.dropped ? std::string("dropped") : std::to_string(res.status)) << " (" << elapsed << " ms)"
-              << (trace.fault.empty() ? "" : " [fault: " + trace.fault + "]") << std::endl;
+              << (finished.dropped ? std::string("dropped") : std::to_string(res.status)) << " (" << elapsed << ")"
+              << (finished.fault.empty() ? "" : " [fault: " + finished.fault + "]") << std::endl;
 
     if (!s_.options_.testFaults || req.path.rfind("/test/", 0) == 0)
         return;
@@ -480,17 +489,17 @@ void DevServer::Routes::finishTrace(const Request &req, const Response &res)
     entry["path"] = req.path;
     entry["query"] = std::move(query);
     entry["headers"] = std::move(headers);
-    entry["auth"] = trace.auth;
-    entry["userId"] = trace.userId.empty() ? Json(nullptr) : Json(trace.userId);
-    entry["status"] = trace.dropped ? Json(nullptr) : Json(res.status);
-    entry["dropped"] = trace.dropped;
-    entry["fault"] = trace.fault.empty() ? Json(nullptr) : Json(trace.fault);
+    entry["auth"] = finished.auth;
+    entry["userId"] = finished.userId.empty() ? Json(nullptr) : Json(finished.userId);
+    entry["status"] = finished.dropped ? Json(nullptr) : Json(res.status);
+    entry["dropped"] = finished.dropped;
+    entry["fault"] = finished.fault.empty() ? Json(nullptr) : Json(finished.fault);
     Json body = nullptr;
     if (isJsonContent(req) && !req.body.empty())
         body = Json::parse(req.body, nullptr, false);
     entry["json"] = body.is_discarded() ? Json(nullptr) : body;
-    entry["form"] = trace.form;
-    entry["file"] = trace.file;
+    entry["form"] = finished.form;
+    entry["file"] = finished.file;
 
     std::lock_guard lock(logMutex_);
     requestLog_.push_back(std::move(entry));
@@ -950,6 +959,12 @@ DevServer::DevServer(ServerOptions options)
         }
     }
 
+    // The library's default adds SO_REUSEPORT, with which a second server silently shares a
+    // port that is already taken; a taken port must be an error.
+    http_->set_socket_options([](socket_t sock) {
+        const int yes = 1;
+        setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    });
     http_->new_task_queue = [] { return new httplib::ThreadPool(threadCount); };
     http_->set_payload_max_length(maxPayload);
     http_->set_read_timeout(std::chrono::seconds(60));

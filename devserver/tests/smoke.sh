@@ -1,0 +1,420 @@
+#!/usr/bin/env bash
+# Smoke test of the development service: starts it on a free port in a temporary folder, drives
+# every route over real HTTP and checks statuses and answer shapes. Exits non-zero on any failure.
+#
+#   devserver/tests/smoke.sh path/to/voxaly-devserver
+#
+# Needs curl, python3, ffmpeg and espeak-ng. Never prints a session token.
+
+set -u
+
+BIN=${1:?usage: smoke.sh path/to/voxaly-devserver}
+BIN=$(realpath "$BIN")
+WORK=$(mktemp -d)
+DATA="$WORK/data"
+SERVER_PID=""
+FAILURES=0
+CHECKS=0
+
+cleanup() {
+    if [[ -n "$SERVER_PID" ]]; then
+        kill "$SERVER_PID" 2>/dev/null
+        wait "$SERVER_PID" 2>/dev/null
+    fi
+    rm -rf "$WORK"
+}
+trap cleanup EXIT
+
+pass() { CHECKS=$((CHECKS + 1)); }
+fail() {
+    CHECKS=$((CHECKS + 1))
+    FAILURES=$((FAILURES + 1))
+    echo "FAIL: $*" >&2
+}
+
+# start_server [extra options...]: sets BASE and SERVER_PID; stderr goes to $WORK/server-N.log
+RUN=0
+start_server() {
+    RUN=$((RUN + 1))
+    local out="$WORK/server-$RUN.out"
+    "$BIN" --port 0 --data-dir "$DATA" "$@" >"$out" 2>"$WORK/server-$RUN.log" &
+    SERVER_PID=$!
+    local line=""
+    for _ in $(seq 1 200); do
+        line=$(head -n 1 "$out" 2>/dev/null)
+        [[ -n "$line" ]] && break
+        sleep 0.1
+    done
+    if [[ ! "$line" =~ ^listening\ on\ http://127\.0\.0\.1:([0-9]+)/$ ]]; then
+        echo "FAIL: server did not announce its address (got: '$line')" >&2
+        cat "$WORK/server-$RUN.log" >&2
+        exit 1
+    fi
+    BASE="http://127.0.0.1:${BASH_REMATCH[1]}"
+}
+
+stop_server() {
+    kill "$SERVER_PID" 2>/dev/null
+    wait "$SERVER_PID" 2>/dev/null
+    SERVER_PID=""
+}
+
+# request NAME curl-args...: body in $WORK/NAME.body, headers in $WORK/NAME.head; prints the status
+request() {
+    local name=$1
+    shift
+    curl -s -o "$WORK/$name.body" -D "$WORK/$name.head" -w '%{http_code}' "$@"
+}
+
+expect_status() { # expect_status WHAT EXPECTED ACTUAL
+    if [[ "$3" == "$2" ]]; then pass; else fail "$1: status $3, expected $2"; fi
+}
+
+# json_check WHAT NAME PYTHON: runs PYTHON with `d` = the parsed body of NAME and `raw` = its text
+json_check() {
+    local what=$1 name=$2 code=$3
+    if python3 - "$WORK/$name.body" "$code" <<'PY'; then pass; else fail "$what"; fi
+import json, re, sys
+raw = open(sys.argv[1], encoding="utf-8").read()
+try:
+    d = json.loads(raw)
+except ValueError:
+    d = None
+try:
+    exec(sys.argv[2])
+except AssertionError as error:
+    print("  assertion failed:", error or sys.argv[2].strip().splitlines()[0], file=sys.stderr)
+    print("  body:", raw[:400], file=sys.stderr)
+    sys.exit(1)
+PY
+}
+
+header_of() { # header_of NAME HEADER
+    grep -i "^$2:" "$WORK/$1.head" | head -n 1 | cut -d' ' -f2- | tr -d '\r'
+}
+
+sign_in() { # sign_in NAME EMAIL [extra query]: prints the token
+    curl -s -o /dev/null -D - -G "$BASE/app/login" --data-urlencode "name=$1" --data-urlencode "email=$2" ${3:+--data "$3"} |
+        tr -d '\r' | sed -n 's#^[Ll]ocation: voxaly-desktop://auth?token=\(.*\)$#\1#p'
+}
+
+# --- command line -----------------------------------------------------------------------------
+
+"$BIN" --help | grep -q -- '--data-dir' && pass || fail "--help names the options"
+"$BIN" --port 0 >/dev/null 2>&1
+[[ $? -ne 0 ]] && pass || fail "a missing --data-dir is refused"
+
+# --- speech fixture -----------------------------------------------------------------------------
+
+espeak-ng -v en-us -s 120 -w "$WORK/speech.wav" "remember to buy milk tomorrow" &&
+    ffmpeg -loglevel error -y -i "$WORK/speech.wav" -ar 48000 -ac 1 -c:a aac -b:a 128k "$WORK/speech.m4a" ||
+    { echo "FAIL: cannot make the speech fixture" >&2; exit 1; }
+echo "just some text" >"$WORK/notes.txt"
+
+start_server
+
+# --- web sign-in ---------------------------------------------------------------------------------
+
+status=$(request signin_page "$BASE/app/?platform=desktop")
+expect_status "sign-in page" 200 "$status"
+grep -q '<form' "$WORK/signin_page.body" && grep -q 'name="email"' "$WORK/signin_page.body" && pass ||
+    fail "sign-in page shows a form with name and e-mail"
+
+status=$(request login_post -X POST --data-urlencode 'name=  mARY  ann lee ' --data-urlencode 'email=mary@example.com' "$BASE/app/login")
+expect_status "POST /app/login" 302 "$status"
+[[ "$(header_of login_post location)" =~ ^voxaly-desktop://auth\?token=[0-9a-f]{64}$ ]] && pass ||
+    fail "POST /app/login redirects to the app's scheme with a token"
+
+status=$(request login_bad -G "$BASE/app/login" --data-urlencode 'name=Ann' --data-urlencode 'email=not-an-address')
+expect_status "sign-in with a bad e-mail" 400 "$status"
+
+TOKEN=$(sign_in "Ann Smith" "ann@example.com")
+[[ ${#TOKEN} -eq 64 ]] && pass || fail "GET /app/login gives a token"
+AUTH="Authorization: Bearer $TOKEN"
+SECOND=$(sign_in "Ann Smith" "ann@example.com")
+[[ -n "$SECOND" && "$SECOND" != "$TOKEN" ]] && pass || fail "each sign-in gives a new token"
+
+status=$(request settings_page -G "$BASE/app/settings/general" --data "token=$TOKEN")
+expect_status "profile settings page" 200 "$status"
+grep -q 'ann@example.com' "$WORK/settings_page.body" && pass || fail "profile settings page shows the user"
+status=$(request settings_bad "$BASE/app/settings/general?token=nope")
+expect_status "profile settings page without a session" 401 "$status"
+
+status=$(request site "$BASE/site")
+expect_status "website" 200 "$status"
+status=$(request contact "$BASE/site/contact-us")
+expect_status "contact page" 200 "$status"
+
+# --- bearer checks -------------------------------------------------------------------------------
+
+for route in "user/get-my-details" "transcript/prompt/secure-list" "transcript/extension/format" "auth/logout"; do
+    body=()
+    [[ "$route" != "user/get-my-details" ]] && body=(-H 'Content-Type: application/json' -d '{}')
+    status=$(request noauth "${body[@]}" "$BASE/v1/$route")
+    expect_status "$route without Authorization" 401 "$status"
+    json_check "$route without Authorization: message" noauth \
+        'assert d == {"message": "No Authorization was found in request.headers"}'
+    status=$(request badauth "${body[@]}" -H "Authorization: Bearer 0123" "$BASE/v1/$route")
+    expect_status "$route with an unknown token" 401 "$status"
+    json_check "$route with an unknown token: message" badauth 'assert d == {"message": "Invalid Token"}'
+done
+status=$(request noauth_upload -F "file=@$WORK/speech.m4a" "$BASE/v1/transcript/extension")
+expect_status "upload without Authorization" 401 "$status"
+
+# --- profile -------------------------------------------------------------------------------------
+
+status=$(request profile -H "$AUTH" -H "platform: desktop" "$BASE/v1/user/get-my-details")
+expect_status "profile" 200 "$status"
+json_check "profile shape" profile '
+keys = ["_id", "name", "email", "socialPic", "pic", "favouritePrompts", "defaultPrompt", "defaultSummaryLang",
+        "defaultTranscriptLang", "LLMProvider", "emailVerified", "isViaSocial", "onlyTranscript", "gender", "role",
+        "createdAt", "updatedAt", "__v", "favouriteLangs"]
+assert list(d.keys()) == keys, list(d.keys())
+assert d["name"] == "Ann Smith" and d["email"] == "ann@example.com"
+assert isinstance(d["pic"], str) and re.fullmatch(r"[A-Za-z0-9][A-Za-z0-9._-]*", d["pic"])
+assert isinstance(d["defaultPrompt"], dict) and isinstance(d["defaultPrompt"]["_id"], str)
+assert any(isinstance(p, str) for p in d["favouritePrompts"]) and any(isinstance(p, dict) for p in d["favouritePrompts"])
+assert all(set(l) >= {"_id", "sCode", "lCode", "title"} for l in d["favouriteLangs"])
+assert set(d["LLMProvider"]) == {"title", "value"}
+'
+PIC=$(python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))["pic"])' "$WORK/profile.body")
+status=$(request avatar "$BASE/v1/file/$PIC")
+expect_status "avatar" 200 "$status"
+[[ "$(header_of avatar content-type)" == image/svg+xml* ]] && grep -q '<svg' "$WORK/avatar.body" && pass ||
+    fail "avatar is an SVG image"
+
+NOPIC=$(sign_in "No Pic" "nopic@example.com" "pic=none&defaultPrompt=none")
+status=$(request profile_nopic -H "Authorization: Bearer $NOPIC" "$BASE/v1/user/get-my-details")
+json_check "profile options: no picture, no default format" profile_nopic 'assert d["pic"] == "" and d["defaultPrompt"] is None'
+
+# --- format catalogue ----------------------------------------------------------------------------
+
+status=$(request catalogue -H "$AUTH" -H 'Content-Type: application/json' \
+    -d '{"skip":0,"limit":50000,"search":""}' "$BASE/v1/transcript/prompt/secure-list")
+expect_status "catalogue" 200 "$status"
+json_check "catalogue shape" catalogue '
+assert list(d.keys()) == ["s", "d", "page", "limit", "totalPages", "count"], list(d.keys())
+assert d["count"] == len(d["d"]) >= 12
+keys = ["_id", "userId", "title", "emoji", "isOpen", "svg", "description", "info", "catId", "isActive", "__v",
+        "createdAt", "updatedAt", "identifier", "isfavourite", "cat", "category", "catIdentifier"]
+svg = re.compile(r"^<svg[^>]*>[\s\S]*</svg>$", re.I)
+for f in d["d"]:
+    assert list(f.keys()) == keys, list(f.keys())
+    assert f["emoji"] or (f["svg"] and svg.match(f["svg"])), f["title"]
+    if f["svg"]:
+        assert svg.match(f["svg"]), f["title"]
+assert len({f["category"] for f in d["d"]}) >= 4
+assert any(f["emoji"] and f["svg"] for f in d["d"]) and any(not f["emoji"] for f in d["d"])
+assert len({f["_id"] for f in d["d"]}) == len(d["d"])
+'
+status=$(request catalogue_search -H "$AUTH" -d '{"skip":0,"limit":50000,"search":"LIST"}' "$BASE/v1/transcript/prompt/secure-list")
+json_check "catalogue search" catalogue_search 'assert d["d"] and all("list" in f["title"].lower() for f in d["d"])'
+status=$(request catalogue_bad -H "$AUTH" -d '{"skip":' "$BASE/v1/transcript/prompt/secure-list")
+expect_status "catalogue with malformed JSON" 400 "$status"
+json_check "catalogue with malformed JSON: message" catalogue_bad 'assert isinstance(d["message"], str)'
+
+format_id() { # format_id TITLE
+    python3 -c 'import json,sys; print(next(f["_id"] for f in json.load(open(sys.argv[1]))["d"] if f["title"] == sys.argv[2]))' \
+        "$WORK/catalogue.body" "$1"
+}
+TODO=$(format_id "To-Do List")
+KEYPOINTS=$(format_id "Key Points")
+DECISIONS=$(format_id "Decision Log")
+QUICK=$(format_id "Quick Summary")
+
+# --- text through a format -----------------------------------------------------------------------
+
+NOTE_KEYS='["title", "userId", "text", "duration", "via", "file", "summary", "metadata", "format", "status",
+            "noteStatus", "language", "userAgent", "_id", "createdAt", "updatedAt", "__v"]'
+TEXT='Buy milk. Call Anna about the budget; book flights!\nFinish the slides'
+for pair in "$TODO:checklist" "$KEYPOINTS:bullets" "$DECISIONS:table" "$QUICK:prose"; do
+    id=${pair%%:*}
+    kind=${pair##*:}
+    status=$(request "format_$kind" -H "$AUTH" -H 'Content-Type: application/json' \
+        -d "{\"text\":\"$TEXT\",\"format\":{\"_id\":\"$id\"}}" "$BASE/v1/transcript/extension/format")
+    expect_status "format $kind" 200 "$status"
+    json_check "format $kind: note" "format_$kind" "
+assert list(d.keys()) == $NOTE_KEYS, list(d.keys())
+assert d['text'] == 'Buy milk. Call Anna about the budget; book flights!\nFinish the slides'
+assert d['format']['_id'] == '$id' and isinstance(d['_id'], str) and d['title']
+"
+done
+json_check "checklist summary" format_checklist '
+assert d["summary"].count("- [ ] ") == 4 and "- [ ] Buy milk" in d["summary"]'
+json_check "bullet summary" format_bullets '
+lines = d["summary"].splitlines()
+assert sum(l.startswith("- ") for l in lines) == 4 and "[ ]" not in d["summary"]'
+json_check "table summary is one GFM table" format_table '
+lines = d["summary"].strip().split("\n")
+assert len(lines) == 6 and "|" in lines[0] and "|" in lines[1] and "-" in lines[1]
+assert all(len(l.split("|")) == len(lines[0].split("|")) for l in lines[2:])'
+json_check "prose summary" format_prose '
+assert not any(l.startswith(("- ", "|", "#")) for l in d["summary"].splitlines()) and "Buy milk." in d["summary"]'
+status=$(request format_again -H "$AUTH" -d "{\"text\":\"$TEXT\",\"format\":{\"_id\":\"$TODO\"}}" "$BASE/v1/transcript/extension/format")
+cmp -s <(python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))["summary"])' "$WORK/format_again.body") \
+    <(python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))["summary"])' "$WORK/format_checklist.body") &&
+    pass || fail "the same text and format give the same summary"
+
+status=$(request format_notext -H "$AUTH" -d '{"format":{}}' "$BASE/v1/transcript/extension/format")
+expect_status "format without text" 400 "$status"
+json_check "format without text: message" format_notext 'assert isinstance(d["message"], str)'
+status=$(request format_unknown -H "$AUTH" -d '{"text":"x","format":{"_id":"nope"}}' "$BASE/v1/transcript/extension/format")
+expect_status "format with an unknown format" 404 "$status"
+status=$(request format_badjson -H "$AUTH" -d '{"text":' "$BASE/v1/transcript/extension/format")
+expect_status "format with malformed JSON" 400 "$status"
+
+# --- audio upload --------------------------------------------------------------------------------
+
+status=$(request upload -H "$AUTH" -H 'platform: desktop' -F "file=@$WORK/speech.m4a;type=audio/mp4" \
+    -F onlyTranscript=true "$BASE/v1/transcript/extension")
+expect_status "upload" 200 "$status"
+json_check "upload: note with transcript and metadata" upload "
+assert list(d.keys()) == $NOTE_KEYS, list(d.keys())
+assert 'tomorrow' in d['text'], d['text']
+assert d['summary'] is None and d['format'] is None
+m = d['metadata']
+assert m['filename'] == d['file'] and 'mp4' in m['format_name'] and m['nb_streams'] == 1
+assert 2.0 < m['duration'] < 4.0 and abs(d['duration'] - m['duration']) < 1e-9
+assert m['size'] > 1000 and m['bit_rate'] > 0 and m['probe_score'] > 0
+assert set(m['tags']) == {'major_brand', 'minor_version', 'compatible_brands', 'encoder'}
+assert d['userAgent']['deviceType'] == 'desktop'
+"
+STORED=$(python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))["file"])' "$WORK/upload.body")
+
+status=$(request upload_format -H "$AUTH" -F "file=@$WORK/speech.m4a" -F "promptsId=$TODO" -F catIdentifier=tasks \
+    -F onlyTranscript=false "$BASE/v1/transcript/extension")
+expect_status "upload with a format" 200 "$status"
+json_check "upload with a format: checklist summary" upload_format "
+assert d['format']['_id'] == '$TODO' and '- [ ] ' in d['summary'] and 'tomorrow' in d['summary'].lower()"
+
+status=$(request upload_nofile -H "$AUTH" -F onlyTranscript=true "$BASE/v1/transcript/extension")
+expect_status "upload without a file" 400 "$status"
+json_check "upload without a file: message" upload_nofile 'assert "file" in d["message"]'
+status=$(request upload_text -H "$AUTH" -F "file=@$WORK/notes.txt" "$BASE/v1/transcript/extension")
+expect_status "upload of a text file" 415 "$status"
+json_check "upload of a text file: message" upload_text 'assert isinstance(d["message"], str)'
+status=$(request upload_json -H "$AUTH" -H 'Content-Type: application/json' -d '{}' "$BASE/v1/transcript/extension")
+expect_status "upload that is not multipart" 400 "$status"
+status=$(request upload_noformat -H "$AUTH" -F "file=@$WORK/speech.m4a" -F onlyTranscript=false "$BASE/v1/transcript/extension")
+expect_status "upload asking for a format without promptsId" 400 "$status"
+
+# --- stored audio --------------------------------------------------------------------------------
+
+SIZE=$(stat -c %s "$DATA/file/$STORED")
+status=$(request range -H 'Range: bytes=0-99' "$BASE/v1/file/$STORED")
+expect_status "range request" 206 "$status"
+[[ "$(header_of range content-range)" == "bytes 0-99/$SIZE" && $(stat -c %s "$WORK/range.body") -eq 100 ]] && pass ||
+    fail "range request answers the requested bytes"
+status=$(request whole "$BASE/v1/file/$STORED")
+expect_status "whole file" 200 "$status"
+cmp -s "$WORK/whole.body" "$WORK/speech.m4a" && pass || fail "the stored file is the uploaded one"
+[[ "$(header_of whole content-type)" == audio/mp4* ]] && pass || fail "stored m4a is served as audio/mp4"
+status=$(curl -s -o /dev/null -D "$WORK/head.head" -w '%{http_code}' -I "$BASE/v1/file/$STORED")
+expect_status "HEAD on a stored file" 200 "$status"
+[[ "$(header_of head content-length)" == "$SIZE" ]] && pass || fail "HEAD gives the file's length"
+status=$(request range_past -H "Range: bytes=$((SIZE + 10))-" "$BASE/v1/file/$STORED")
+expect_status "range past the end" 416 "$status"
+for bad in "../users.json" "..%2Fusers.json" ".upload-x.part" "%2Fetc%2Fpasswd"; do
+    status=$(request traversal --path-as-is "$BASE/v1/file/$bad")
+    [[ "$status" == 400 || "$status" == 404 ]] && pass || fail "file name '$bad' is refused (got $status)"
+done
+status=$(request missing_file "$BASE/v1/file/000000000000000000000000.m4a")
+expect_status "missing stored file" 404 "$status"
+
+# --- faults are off without --test-faults ----------------------------------------------------------
+
+status=$(request fault_off -H "$AUTH" -H 'X-Test-Fault: status=500;body=none' "$BASE/v1/user/get-my-details")
+expect_status "X-Test-Fault is ignored without --test-faults" 200 "$status"
+status=$(request test_routes_off "$BASE/test/requests")
+expect_status "/test/ routes are absent without --test-faults" 404 "$status"
+
+# --- sign-out ------------------------------------------------------------------------------------
+
+SECOND_AUTH="Authorization: Bearer $SECOND"
+status=$(request logout_bad -H "$SECOND_AUTH" -d '{"device":1}' "$BASE/v1/auth/logout")
+expect_status "logout without deviceData" 400 "$status"
+status=$(request logout -H "$SECOND_AUTH" -H 'Content-Type: application/json' \
+    -d '{"deviceData":{"code":"ABC","os":"macOS 14.4","browser":"Desktop","model":"Mac14,2"}}' "$BASE/v1/auth/logout")
+expect_status "logout" 200 "$status"
+status=$(request after_logout -H "$SECOND_AUTH" "$BASE/v1/user/get-my-details")
+expect_status "the signed-out token" 401 "$status"
+json_check "the signed-out token: message" after_logout 'assert d == {"message": "Invalid Token"}'
+
+stop_server
+
+# --- restart with faults on: sessions persist, faults work ------------------------------------------
+
+start_server --test-faults
+
+status=$(request persisted -H "$AUTH" "$BASE/v1/user/get-my-details")
+expect_status "a session survives a restart" 200 "$status"
+status=$(request persisted_out -H "$SECOND_AUTH" "$BASE/v1/user/get-my-details")
+expect_status "a signed-out session stays signed out after a restart" 401 "$status"
+
+fault() { # fault NAME HEADER: request the profile with the fault header; prints the status
+    request "$1" -H "$AUTH" -H "X-Test-Fault: $2" "$BASE/v1/user/get-my-details"
+}
+status=$(fault f500 'status=500;body=none')
+expect_status "fault status=500;body=none" 500 "$status"
+[[ ! -s "$WORK/f500.body" ]] && pass || fail "fault body=none sends no body"
+status=$(fault f422 'status=422;body={}')
+expect_status "fault status=422;body={}" 422 "$status"
+json_check "fault status=422;body={}: body" f422 'assert d == {}'
+status=$(fault f502 'html502')
+expect_status "fault html502" 502 "$status"
+[[ "$(header_of f502 content-type)" == text/html* ]] && grep -qi '<html' "$WORK/f502.body" && pass ||
+    fail "fault html502 sends an HTML page"
+status=$(fault ftext 'text200')
+expect_status "fault text200" 200 "$status"
+[[ "$(cat "$WORK/ftext.body")" == "200" && "$(header_of ftext content-type)" == text/plain* ]] && pass ||
+    fail "fault text200 sends the text 200"
+status=$(fault ferr 'error-in-body')
+expect_status "fault error-in-body" 200 "$status"
+json_check "fault error-in-body: body" ferr 'assert "error" in d and isinstance(d["message"], str)'
+status=$(fault f201 'status=201')
+expect_status "fault status=201" 201 "$status"
+json_check "fault status=201 keeps the route's answer" f201 'assert d["email"] == "ann@example.com"'
+status=$(fault f204 'status=204')
+expect_status "fault status=204" 204 "$status"
+[[ ! -s "$WORK/f204.body" ]] && pass || fail "fault status=204 sends no body"
+status=$(fault fdelay 'delay=300')
+expect_status "fault delay=300" 200 "$status"
+status=$(fault fdrop 'drop')
+expect_status "fault drop: no answer" 000 "$status"
+status=$(fault fbad 'nonsense')
+expect_status "a malformed fault header" 400 "$status"
+status=$(request fupload -H "$AUTH" -H 'X-Test-Fault: status=500;body={"message":"boom"}' \
+    -F "file=@$WORK/speech.m4a" -F onlyTranscript=true "$BASE/v1/transcript/extension")
+expect_status "fault on an upload" 500 "$status"
+json_check "fault on an upload: body" fupload 'assert d == {"message": "boom"}'
+
+status=$(request rule_add -d '{"path":"/v1/user/get-my-details","fault":"status=503;body=none","count":1}' "$BASE/test/faults")
+expect_status "queue a fault" 201 "$status"
+status=$(request rule_hit -H "$AUTH" "$BASE/v1/user/get-my-details")
+expect_status "a queued fault applies" 503 "$status"
+status=$(request rule_used -H "$AUTH" "$BASE/v1/user/get-my-details")
+expect_status "a queued fault is used up" 200 "$status"
+
+status=$(request requests "$BASE/test/requests")
+expect_status "request log" 200 "$status"
+json_check "request log records the upload fields and hides the token" requests '
+uploads = [r for r in d["requests"] if r["path"] == "/v1/transcript/extension"]
+assert uploads and uploads[-1]["form"] == {"onlyTranscript": "true"} and uploads[-1]["file"]["filename"] == "speech.m4a"
+assert all("authorization" not in (k.lower() for k in r["headers"]) for r in d["requests"])'
+if grep -q "$TOKEN" "$WORK/requests.body"; then fail "the request log holds a token"; else pass; fi
+
+status=$(request alive -H "$AUTH" "$BASE/v1/user/get-my-details")
+expect_status "the server still answers after all of this" 200 "$status"
+
+stop_server
+
+# --- logs never hold a token ---------------------------------------------------------------------
+
+if cat "$WORK"/server-*.log | grep -q -e "$TOKEN" -e "$SECOND" -e "$NOPIC"; then
+    fail "a server log line holds a session token"
+else
+    pass
+fi
+
+echo "$CHECKS checks, $FAILURES failed"
+[[ $FAILURES -eq 0 ]]
