@@ -102,9 +102,10 @@ void writeFaultAnswer(const Fault &fault, httplib::Response &res)
         return;
     case Fault::Answer::Html502:
         res.status = fault.status.value_or(502);
-        res.set_content("<!DOCTYPE html>\n<html><head><title>502 Bad Gateway</title></head>"
-                        "<body><h1>502 Bad Gateway</h1><p>The upstream server did not answer.</p></body></html>\n",
-                        "text/html; charset=utf-8");
+        res.set_content(
+            "<!DOCTYPE html>\n<html><head><title>502 Bad Gateway</title></head>"
+            "<body><h1>502 Bad Gateway</h1><p>The upstream server did not answer.</p></body></html>\n",
+            "text/html; charset=utf-8");
         return;
     case Fault::Answer::Text200:
         res.status = fault.status.value_or(200);
@@ -112,7 +113,8 @@ void writeFaultAnswer(const Fault &fault, httplib::Response &res)
         return;
     case Fault::Answer::ErrorInBody:
         res.status = fault.status.value_or(200);
-        res.set_content(dumpJson(Json{{"error", "injected"}, {"message", fault.errorMessage}}), "application/json");
+        res.set_content(dumpJson(Json{{"error", "injected"}, {"message", fault.errorMessage}}),
+                        "application/json");
         return;
     case Fault::Answer::Given:
         res.status = fault.status.value_or(200);
@@ -147,7 +149,9 @@ void dropConnection(const httplib::Request &req)
         const long fd = std::strtol(entry->d_name, &end, 10);
         if (!end || *end != '\0' || fd < 0)
             continue;
-        struct stat info{};
+        struct stat info
+        {
+        };
         if (fstat(static_cast<int>(fd), &info) != 0 || !S_ISSOCK(info.st_mode))
             continue;
         sockaddr_storage local{};

@@ -65,7 +65,7 @@ private:
         std::string method; // empty: any
         std::string path;   // exact, or a prefix when it ends with '*'
         std::string fault;
-        int remaining;      // 0: unlimited
+        int remaining; // 0: unlimited
     };
     mutable std::mutex mutex_;
     std::vector<Rule> rules_;

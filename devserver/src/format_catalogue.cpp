@@ -5,9 +5,10 @@ namespace devserver {
 namespace {
 
 // Icons drawn for this catalogue: 24-unit line art, one stroke colour.
-constexpr std::string_view svgOpen = "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 24 24\" width=\"24\" "
-                                     "height=\"24\" fill=\"none\" stroke=\"#E5484D\" stroke-width=\"2\" "
-                                     "stroke-linecap=\"round\" stroke-linejoin=\"round\">";
+constexpr std::string_view svgOpen =
+    "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 24 24\" width=\"24\" "
+    "height=\"24\" fill=\"none\" stroke=\"#E5484D\" stroke-width=\"2\" "
+    "stroke-linecap=\"round\" stroke-linejoin=\"round\">";
 
 std::string icon(std::string_view body)
 {
@@ -29,27 +30,39 @@ const Category meetings{"Meetings", "65a4f0c1e7d2a90b3c000003", "meetings"};
 const Category writing{"Writing", "65a4f0c1e7d2a90b3c000004", "writing"};
 const Category study{"Study", "65a4f0c1e7d2a90b3c000005", "study"};
 
-FormatDefinition make(const char *id, const char *identifier, const char *title, const char *emoji, std::string svg,
-                      const char *description, const Category &category, SummaryKind kind, const char *label)
+FormatDefinition make(const char *id, const char *identifier, const char *title, const char *emoji,
+                      std::string svg, const char *description, const Category &category, SummaryKind kind,
+                      const char *label)
 {
-    return FormatDefinition{id,          identifier,    title, emoji, std::move(svg), description, category.name,
-                            category.id, category.identifier, kind, label};
+    return FormatDefinition{.id = id,
+                            .identifier = identifier,
+                            .title = title,
+                            .emoji = emoji,
+                            .svg = std::move(svg),
+                            .description = description,
+                            .category = category.name,
+                            .catId = category.id,
+                            .catIdentifier = category.identifier,
+                            .kind = kind,
+                            .label = label};
 }
 
 std::vector<FormatDefinition> buildCatalogue()
 {
-    const std::string keyPoints = icon("<circle cx=\"5\" cy=\"6\" r=\"1.5\"/><circle cx=\"5\" cy=\"12\" r=\"1.5\"/>"
-                                       "<circle cx=\"5\" cy=\"18\" r=\"1.5\"/><path d=\"M10 6h10M10 12h10M10 18h10\"/>");
+    const std::string keyPoints =
+        icon("<circle cx=\"5\" cy=\"6\" r=\"1.5\"/><circle cx=\"5\" cy=\"12\" r=\"1.5\"/>"
+             "<circle cx=\"5\" cy=\"18\" r=\"1.5\"/><path d=\"M10 6h10M10 12h10M10 18h10\"/>");
     const std::string bolt = icon("<path d=\"M13 2 4 14h7l-1 8 9-12h-7z\"/>");
-    const std::string calendar =
-        icon("<rect x=\"3\" y=\"5\" width=\"18\" height=\"16\" rx=\"2\"/><path d=\"M3 10h18M8 3v4M16 3v4\"/>");
-    const std::string people = icon("<circle cx=\"9\" cy=\"8\" r=\"3\"/><path d=\"M3 20c0-3.3 2.7-6 6-6s6 2.7 6 6\"/>"
-                                    "<circle cx=\"17\" cy=\"9\" r=\"2.5\"/><path d=\"M16 14.2c2.9.4 5 2.8 5 5.8\"/>");
-    const std::string grid =
-        icon("<rect x=\"3\" y=\"4\" width=\"18\" height=\"16\" rx=\"2\"/><path d=\"M3 10h18M3 15h18M10 4v16\"/>");
+    const std::string calendar = icon(
+        "<rect x=\"3\" y=\"5\" width=\"18\" height=\"16\" rx=\"2\"/><path d=\"M3 10h18M8 3v4M16 3v4\"/>");
+    const std::string people =
+        icon("<circle cx=\"9\" cy=\"8\" r=\"3\"/><path d=\"M3 20c0-3.3 2.7-6 6-6s6 2.7 6 6\"/>"
+             "<circle cx=\"17\" cy=\"9\" r=\"2.5\"/><path d=\"M16 14.2c2.9.4 5 2.8 5 5.8\"/>");
+    const std::string grid = icon(
+        "<rect x=\"3\" y=\"4\" width=\"18\" height=\"16\" rx=\"2\"/><path d=\"M3 10h18M3 15h18M10 4v16\"/>");
     const std::string outline = icon("<path d=\"M4 5h16M8 10h12M8 15h12M4 20h16\"/>");
-    const std::string book =
-        icon("<path d=\"M12 6C10 4.5 7 4 4 4v15c3 0 6 .5 8 2 2-1.5 5-2 8-2V4c-3 0-6 .5-8 2z\"/><path d=\"M12 6v15\"/>");
+    const std::string book = icon("<path d=\"M12 6C10 4.5 7 4 4 4v15c3 0 6 .5 8 2 2-1.5 5-2 8-2V4c-3 0-6 "
+                                  ".5-8 2z\"/><path d=\"M12 6v15\"/>");
 
     using K = SummaryKind;
     // One "Summaries" entry sits at the end on purpose: a category's formats need not be adjacent.
@@ -72,18 +85,18 @@ std::vector<FormatDefinition> buildCatalogue()
              "Decisions in a table, one per row.", meetings, K::Table, "Decision"),
         make("65a4f0c1e7d2a90b3c100009", "email-draft", "Email Draft", "✉️", {},
              "The note rewritten as an email.", writing, K::Prose, ""),
-        make("65a4f0c1e7d2a90b3c10000a", "social-post", "Social Post", "💬", {},
-             "A short post to share.", writing, K::Prose, ""),
+        make("65a4f0c1e7d2a90b3c10000a", "social-post", "Social Post", "💬", {}, "A short post to share.",
+             writing, K::Prose, ""),
         make("65a4f0c1e7d2a90b3c10000b", "blog-outline", "Blog Outline", "", outline,
              "An outline for a longer article.", writing, K::Bullets, "Outline"),
-        make("65a4f0c1e7d2a90b3c10000c", "study-notes", "Study Notes", "📚", {},
-             "Revision notes as bullets.", study, K::Bullets, "Study notes"),
+        make("65a4f0c1e7d2a90b3c10000c", "study-notes", "Study Notes", "📚", {}, "Revision notes as bullets.",
+             study, K::Bullets, "Study notes"),
         make("65a4f0c1e7d2a90b3c10000d", "flashcards", "Flashcards", "🃏", {},
              "Cards to learn from, one per row.", study, K::Table, "Card"),
         make("65a4f0c1e7d2a90b3c10000e", "glossary", "Glossary", "", book,
              "Terms and their context as a table.", study, K::Table, "Term"),
-        make("65a4f0c1e7d2a90b3c10000f", "tldr", "TL;DR", "", bolt,
-             "One paragraph, nothing more.", summaries, K::Prose, ""),
+        make("65a4f0c1e7d2a90b3c10000f", "tldr", "TL;DR", "", bolt, "One paragraph, nothing more.", summaries,
+             K::Prose, ""),
     };
 }
 
@@ -127,7 +140,8 @@ Json FormatCatalogue::toJson(const FormatDefinition &format)
     json["updatedAt"] = catalogueStamp;
     json["identifier"] = format.identifier;
     json["isfavourite"] = false;
-    json["cat"] = Json{{"_id", format.catId}, {"title", format.category}, {"identifier", format.catIdentifier}};
+    json["cat"] =
+        Json{{"_id", format.catId}, {"title", format.category}, {"identifier", format.catIdentifier}};
     json["category"] = format.category;
     json["catIdentifier"] = format.catIdentifier;
     return json;

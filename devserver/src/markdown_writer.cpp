@@ -74,7 +74,8 @@ std::string renderTable(const FormatDefinition &format, const std::vector<std::s
         table = "| Term | Context |\n| --- | --- |\n";
         for (const auto &item : items) {
             const auto words = splitWords(item);
-            const std::string context = words.size() > 1 ? joinWords(words, 1, words.size()) : std::string("-");
+            const std::string context =
+                words.size() > 1 ? joinWords(words, 1, words.size()) : std::string("-");
             table += "| " + tableCell(words.front()) + " | " + tableCell(context) + " |\n";
         }
     } else {
@@ -86,7 +87,8 @@ std::string renderTable(const FormatDefinition &format, const std::vector<std::s
     return table;
 }
 
-std::string renderList(const FormatDefinition &format, const std::vector<std::string> &items, std::string_view marker)
+std::string renderList(const FormatDefinition &format, const std::vector<std::string> &items,
+                       std::string_view marker)
 {
     std::string list = "### " + format.label + "\n";
     for (const auto &item : items)
@@ -138,10 +140,14 @@ std::string renderSummary(const FormatDefinition &format, std::string_view text)
     if (items.empty())
         return {};
     switch (format.kind) {
-    case SummaryKind::Bullets: return renderList(format, items, "- ");
-    case SummaryKind::Checklist: return renderList(format, items, "- [ ] ");
-    case SummaryKind::Table: return renderTable(format, items);
-    case SummaryKind::Prose: return renderProse(format, items);
+    case SummaryKind::Bullets:
+        return renderList(format, items, "- ");
+    case SummaryKind::Checklist:
+        return renderList(format, items, "- [ ] ");
+    case SummaryKind::Table:
+        return renderTable(format, items);
+    case SummaryKind::Prose:
+        return renderProse(format, items);
     }
     return {};
 }

@@ -89,7 +89,8 @@ Json MediaReader::metadata(const std::string &storedName) const
     json["nb_streams"] = format_->nb_streams;
     json["nb_programs"] = format_->nb_programs;
     json["format_name"] = format_->iformat->name;
-    json["format_long_name"] = format_->iformat->long_name ? Json(format_->iformat->long_name) : Json(nullptr);
+    json["format_long_name"] =
+        format_->iformat->long_name ? Json(format_->iformat->long_name) : Json(nullptr);
     json["start_time"] = format_->start_time != AV_NOPTS_VALUE
                              ? Json(static_cast<double>(format_->start_time) / AV_TIME_BASE)
                              : Json(nullptr);
@@ -120,8 +121,9 @@ void MediaReader::decodeMono16k(const std::function<void(const std::int16_t *, s
     AVChannelLayout mono = AV_CHANNEL_LAYOUT_MONO;
 
     SwrContext *rawResampler = nullptr;
-    const int setup = swr_alloc_set_opts2(&rawResampler, &mono, AV_SAMPLE_FMT_S16, recognitionRate, &inputLayout,
-                                          decoder->sample_fmt, decoder->sample_rate, 0, nullptr);
+    const int setup =
+        swr_alloc_set_opts2(&rawResampler, &mono, AV_SAMPLE_FMT_S16, recognitionRate, &inputLayout,
+                            decoder->sample_fmt, decoder->sample_rate, 0, nullptr);
     av_channel_layout_uninit(&inputLayout);
     std::unique_ptr<SwrContext, ResamplerDeleter> resampler(rawResampler);
     if (setup < 0 || swr_init(resampler.get()) < 0)
@@ -138,9 +140,9 @@ void MediaReader::decodeMono16k(const std::function<void(const std::int16_t *, s
             return;
         samples.resize(static_cast<std::size_t>(capacity));
         auto *out = reinterpret_cast<std::uint8_t *>(samples.data());
-        const int produced = swr_convert(resampler.get(), &out, capacity,
-                                         input ? const_cast<const std::uint8_t **>(input->extended_data) : nullptr,
-                                         inCount);
+        const int produced =
+            swr_convert(resampler.get(), &out, capacity,
+                        input ? const_cast<const std::uint8_t **>(input->extended_data) : nullptr, inCount);
         if (produced > 0)
             sink(samples.data(), static_cast<std::size_t>(produced));
     };

@@ -215,9 +215,9 @@ Json noteJson(const UserRecord &user, NoteParts parts, const Request &req)
 std::string contentTypeFor(const std::string &name)
 {
     static const std::map<std::string, std::string> types{
-        {"m4a", "audio/mp4"},   {"mp4", "audio/mp4"},        {"aac", "audio/aac"},       {"mp3", "audio/mpeg"},
-        {"wav", "audio/wav"},   {"ogg", "audio/ogg"},        {"oga", "audio/ogg"},       {"opus", "audio/ogg"},
-        {"webm", "audio/webm"}, {"flac", "audio/flac"},      {"svg", "image/svg+xml"},   {"png", "image/png"},
+        {"m4a", "audio/mp4"},   {"mp4", "audio/mp4"},   {"aac", "audio/aac"},     {"mp3", "audio/mpeg"},
+        {"wav", "audio/wav"},   {"ogg", "audio/ogg"},   {"oga", "audio/ogg"},     {"opus", "audio/ogg"},
+        {"webm", "audio/webm"}, {"flac", "audio/flac"}, {"svg", "image/svg+xml"}, {"png", "image/png"},
         {"jpg", "image/jpeg"},  {"jpeg", "image/jpeg"},
     };
     const auto found = types.find(plainExtension(name));
@@ -383,7 +383,8 @@ void DevServer::Routes::install(httplib::Server &http)
     });
 
     // The REST API.
-    http.Get("/v1/user/get-my-details", withFaults([this](const Request &req, Response &res) { profile(req, res); }));
+    http.Get("/v1/user/get-my-details",
+             withFaults([this](const Request &req, Response &res) { profile(req, res); }));
     http.Post("/v1/transcript/prompt/secure-list",
               withFaults([this](const Request &req, Response &res) { catalogue(req, res); }));
     http.Post("/v1/transcript/extension",
@@ -393,7 +394,8 @@ void DevServer::Routes::install(httplib::Server &http)
     http.Post("/v1/transcript/extension/format",
               withFaults([this](const Request &req, Response &res) { formatText(req, res); }));
     http.Post("/v1/auth/logout", withFaults([this](const Request &req, Response &res) { logout(req, res); }));
-    http.Get("/v1/file/(.*)", withFaults([this](const Request &req, Response &res) { storedFile(req, res); }));
+    http.Get("/v1/file/(.*)",
+             withFaults([this](const Request &req, Response &res) { storedFile(req, res); }));
 
     // The web application and the website.
     http.Get("/", withFaults([](const Request &, Response &res) { sendHtml(res, 200, indexPage()); }));
@@ -406,9 +408,12 @@ void DevServer::Routes::install(httplib::Server &http)
              }));
     http.Get("/app/login", withFaults([this](const Request &req, Response &res) { signIn(req, res); }));
     http.Post("/app/login", withFaults([this](const Request &req, Response &res) { signIn(req, res); }));
-    http.Get("/app/settings/general", withFaults([this](const Request &req, Response &res) { settings(req, res); }));
-    http.Get("/site/?", withFaults([](const Request &, Response &res) { sendHtml(res, 200, siteHomePage()); }));
-    http.Get("/site/contact-us/?", withFaults([](const Request &, Response &res) { sendHtml(res, 200, contactPage()); }));
+    http.Get("/app/settings/general",
+             withFaults([this](const Request &req, Response &res) { settings(req, res); }));
+    http.Get("/site/?",
+             withFaults([](const Request &, Response &res) { sendHtml(res, 200, siteHomePage()); }));
+    http.Get("/site/contact-us/?",
+             withFaults([](const Request &, Response &res) { sendHtml(res, 200, contactPage()); }));
 
     if (s_.options_.testFaults) {
         http.Post("/test/faults", [this](const Request &req, Response &res) { testAddFault(req, res); });
@@ -457,20 +462,20 @@ void DevServer::Routes::beginTrace(const Request &req)
 void DevServer::Routes::finishTrace(const Request &req, const Response &res)
 {
     const RequestTrace finished = std::exchange(trace, RequestTrace{});
-    const std::string elapsed =
-        finished.begun ? std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                            std::chrono::steady_clock::now() - finished.start)
-                                            .count()) +
-                             " ms"
-                       : std::string("refused");
+    const std::string elapsed = finished.begun
+                                    ? std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                         std::chrono::steady_clock::now() - finished.start)
+                                                         .count()) +
+                                          " ms"
+                                    : std::string("refused");
     // The path only: query strings can carry a session token.
     std::cerr << req.method << ' ' << req.path << " -> "
-              << (finished.dropped ? std::string("dropped") : std::to_string(res.status)) << " (" << elapsed << ")"
-              << (finished.fault.empty() ? "" : " [fault: " + finished.fault + "]") << std::endl;
+              << (finished.dropped ? std::string("dropped") : std::to_string(res.status)) << " (" << elapsed
+              << ")" << (finished.fault.empty() ? "" : " [fault: " + finished.fault + "]") << std::endl;
 
     if (!s_.options_.testFaults || req.path.rfind("/test/", 0) == 0)
         return;
-    static const std::array<const char *, 6> hidden{"authorization", "cookie", "remote_addr",
+    static const std::array<const char *, 6> hidden{"authorization", "cookie",     "remote_addr",
                                                     "remote_port",   "local_addr", "local_port"};
     Json headers = Json::object();
     for (const auto &[name, value] : req.headers) {
@@ -604,8 +609,9 @@ void DevServer::Routes::catalogue(const Request &req, Response &res)
         }
         search = (*body)["search"].get<std::string>();
     }
-    sendJson(res, 200,
-             FormatCatalogue::page(static_cast<std::size_t>(*skip), static_cast<std::size_t>(*limit), search));
+    sendJson(
+        res, 200,
+        FormatCatalogue::page(static_cast<std::size_t>(*skip), static_cast<std::size_t>(*limit), search));
 }
 
 void DevServer::Routes::upload(const Request &req, Response &res, const httplib::ContentReader &reader)
@@ -631,8 +637,9 @@ void DevServer::Routes::upload(const Request &req, Response &res, const httplib:
     UploadReceiver receiver(temporary);
     bool complete = true;
     if (multipart) {
-        complete = reader([&](const httplib::MultipartFormData &part) { return receiver.beginPart(part); },
-                          [&](const char *data, std::size_t length) { return receiver.append(data, length); });
+        complete =
+            reader([&](const httplib::MultipartFormData &part) { return receiver.beginPart(part); },
+                   [&](const char *data, std::size_t length) { return receiver.append(data, length); });
         receiver.closeFile();
         trace.form = receiver.fieldsJson();
         if (receiver.fileSeen())
@@ -673,8 +680,10 @@ void DevServer::Routes::upload(const Request &req, Response &res, const httplib:
     if (!complete) {
         // Whatever is left of the body is unread: this connection cannot carry another request.
         res.set_header("Connection", "close");
-        fail(400, "The upload could not be read: " +
-                      (receiver.error().empty() ? std::string("malformed multipart body") : receiver.error()) + ".");
+        fail(400,
+             "The upload could not be read: " +
+                 (receiver.error().empty() ? std::string("malformed multipart body") : receiver.error()) +
+                 ".");
         return;
     }
     if (!receiver.fileSeen()) {
@@ -839,16 +848,17 @@ void DevServer::Routes::storedFile(const Request &req, Response &res)
         sendMessage(res, 404, "File not found.");
         return;
     }
-    res.set_content_provider(size, type, [stream](std::size_t offset, std::size_t length, httplib::DataSink &sink) {
-        std::array<char, fileChunk> buffer{};
-        stream->clear();
-        stream->seekg(static_cast<std::streamoff>(offset));
-        stream->read(buffer.data(), static_cast<std::streamsize>(std::min(length, buffer.size())));
-        const auto got = stream->gcount();
-        if (got <= 0)
-            return false;
-        return sink.write(buffer.data(), static_cast<std::size_t>(got));
-    });
+    res.set_content_provider(
+        size, type, [stream](std::size_t offset, std::size_t length, httplib::DataSink &sink) {
+            std::array<char, fileChunk> buffer{};
+            stream->clear();
+            stream->seekg(static_cast<std::streamoff>(offset));
+            stream->read(buffer.data(), static_cast<std::streamsize>(std::min(length, buffer.size())));
+            const auto got = stream->gcount();
+            if (got <= 0)
+                return false;
+            return sink.write(buffer.data(), static_cast<std::size_t>(got));
+        });
 }
 
 void DevServer::Routes::signIn(const Request &req, Response &res)
@@ -864,7 +874,8 @@ void DevServer::Routes::signIn(const Request &req, Response &res)
         return;
     }
     const auto at = email.find('@');
-    if (at == std::string::npos || at == 0 || at + 1 == email.size() || email.find(' ') != std::string::npos) {
+    if (at == std::string::npos || at == 0 || at + 1 == email.size() ||
+        email.find(' ') != std::string::npos) {
         refuse("Enter a valid e-mail address.");
         return;
     }

@@ -46,8 +46,8 @@ void SpeechRecognizer::load()
         if (!std::filesystem::exists(path))
             throw RecognizerUnavailable("speech model file missing: " + path.string());
     }
-    config_ = cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", acoustic.c_str(), "-lm", language.c_str(), "-dict",
-                          dictionary.c_str(), "-logfn", "/dev/null", nullptr);
+    config_ = cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", acoustic.c_str(), "-lm", language.c_str(),
+                          "-dict", dictionary.c_str(), "-logfn", "/dev/null", nullptr);
     if (!config_)
         throw RecognizerUnavailable("speech model configuration refused");
     decoder_ = ps_init(config_);

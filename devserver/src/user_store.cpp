@@ -28,7 +28,8 @@ void UserStore::load()
         }
         for (const auto &session : data.value("sessions", Json::array())) {
             sessions_.push_back(Session{session.at("token").get<std::string>(),
-                                        session.at("userId").get<std::string>(), session.value("createdAt", "")});
+                                        session.at("userId").get<std::string>(),
+                                        session.value("createdAt", "")});
         }
     } catch (const std::exception &error) {
         // A damaged store must not keep the service from starting; it is set aside for a look.
@@ -55,7 +56,8 @@ void UserStore::save() const
     }
     Json sessions = Json::array();
     for (const auto &session : sessions_)
-        sessions.push_back(Json{{"token", session.token}, {"userId", session.userId}, {"createdAt", session.createdAt}});
+        sessions.push_back(
+            Json{{"token", session.token}, {"userId", session.userId}, {"createdAt", session.createdAt}});
 
     // Write next to the file and rename, so a crash never leaves half a store behind.
     const auto temporary = std::filesystem::path(file_.string() + ".tmp");

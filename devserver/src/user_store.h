@@ -12,9 +12,9 @@ namespace devserver {
 struct UserRecord
 {
     std::string id;
-    std::string name;  // as typed on the sign-in page
+    std::string name; // as typed on the sign-in page
     std::string email;
-    std::string pic;   // stored file name of the avatar; empty for a user without a picture
+    std::string pic;             // stored file name of the avatar; empty for a user without a picture
     std::string defaultPromptId; // empty: no default format
     std::string createdAt;
     std::string updatedAt;

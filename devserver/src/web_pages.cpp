@@ -16,7 +16,8 @@ std::string page(const std::string &title, const std::string &body)
            "<title>" +
            htmlEscape(title) +
            "</title><style>"
-           "body{font-family:system-ui,sans-serif;max-width:34rem;margin:3rem auto;padding:0 1rem;color:#1c1c1e}"
+           "body{font-family:system-ui,sans-serif;max-width:34rem;margin:3rem auto;padding:0 "
+           "1rem;color:#1c1c1e}"
            "h1{font-size:1.6rem}label{display:block;margin:.8rem 0 .2rem}"
            "input,select{width:100%;padding:.5rem;font-size:1rem;box-sizing:border-box}"
            "button{margin-top:1.2rem;padding:.6rem 1.4rem;font-size:1rem;background:#E5484D;color:#fff;"
@@ -57,11 +58,13 @@ std::string signInPage(const std::string &platform, const std::string &error, co
             "<label for=\"name\">Name</label><input id=\"name\" name=\"name\" required value=\"" +
             htmlEscape(name) +
             "\">"
-            "<label for=\"email\">E-mail</label><input id=\"email\" name=\"email\" type=\"email\" required value=\"" +
+            "<label for=\"email\">E-mail</label><input id=\"email\" name=\"email\" type=\"email\" required "
+            "value=\"" +
             htmlEscape(email) +
             "\">"
             "<details><summary>Profile options</summary>"
-            "<label for=\"defaultPrompt\">Default format</label><select id=\"defaultPrompt\" name=\"defaultPrompt\">" +
+            "<label for=\"defaultPrompt\">Default format</label><select id=\"defaultPrompt\" "
+            "name=\"defaultPrompt\">" +
             formats +
             "</select>"
             "<label for=\"pic\">Profile picture</label><select id=\"pic\" name=\"pic\">"
@@ -118,7 +121,8 @@ std::string avatarSvg(const std::string &name, const std::string &id)
     std::string initials;
     for (const auto &word : splitWords(name)) {
         const char c = word.front();
-        if (initials.size() < 2 && ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')))
+        if (initials.size() < 2 &&
+            ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')))
             initials.push_back(c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c);
     }
     if (initials.empty())
