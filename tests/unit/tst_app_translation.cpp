@@ -10,6 +10,17 @@ using namespace Qt::StringLiterals;
 class AppTranslationTest : public QObject
 {
     Q_OBJECT
+
+    static QCoro::Task<bool> loadFails(QString folder)
+    {
+        try {
+            co_await AppTranslation::instance().loadJsonFrom(folder);
+        } catch (const std::runtime_error &) {
+            co_return true;
+        }
+        co_return false;
+    }
+
 private Q_SLOTS:
     void initTestCase() { QCoro::waitFor(AppTranslation::instance().loadJsonFrom(QStringLiteral(VOXALY_TEST_DATA "/lang"))); }
 
@@ -36,13 +47,17 @@ private Q_SLOTS:
         QCOMPARE(AppTranslation::instance().tr(key), expected);
     }
 
+    void malformedTableFails_data()
+    {
+        QTest::addColumn<QString>("folder");
+        QTest::newRow("a table that is not an object") << QStringLiteral(VOXALY_TEST_DATA "/lang_broken");
+        QTest::newRow("missing tables") << QStringLiteral(VOXALY_TEST_DATA "/no_such_folder");
+    }
+
     void malformedTableFails()
     {
-        QVERIFY_THROWS_EXCEPTION(std::runtime_error,
-                                 QCoro::waitFor(AppTranslation::instance().loadJsonFrom(
-                                     QStringLiteral(VOXALY_TEST_DATA "/lang_broken"))));
-        QVERIFY_THROWS_EXCEPTION(std::runtime_error, QCoro::waitFor(AppTranslation::instance().loadJsonFrom(
-                                                          QStringLiteral(VOXALY_TEST_DATA "/no_such_folder"))));
+        QFETCH(QString, folder);
+        QVERIFY(QCoro::waitFor(loadFails(folder)));
     }
 
     // The packaged tables: every key of the English table is translated in all the others.
