@@ -1,8 +1,11 @@
 #include "controller/theme_controller.h"
 
 #include <QCoroSignal>
+#include <QCoroTimer>
+#include <QTimer>
 #include <QGuiApplication>
 #include <QPalette>
+#include <QPointer>
 
 #include <exception>
 
@@ -73,8 +76,24 @@ QCoro::Task<> ThemeController::loaded()
         co_await qCoro(this, &ThemeController::preferencesLoaded);
 }
 
+namespace {
+// Opening the preference store completes on a later turn of the event loop, so both loaders
+// finish after the start hook's synchronous steps and in the order they were started.
+QCoro::Task<> openPreferenceStore()
+{
+    QTimer timer;
+    timer.setSingleShot(true);
+    timer.start(0);
+    co_await timer;
+}
+} // namespace
+
 QCoro::Task<> ThemeController::loadPreferences()
 {
+    QPointer<ThemeController> self(this);
+    co_await openPreferenceStore();
+    if (!self)
+        co_return;
     try {
         const QString mode = PreferenceStore::getString(u"themeMode"_s).value_or(themeModeName());
         setThemeMode(mode == u"dark"_s ? ThemeMode::Dark : mode == u"light"_s ? ThemeMode::Light : ThemeMode::System);
@@ -96,6 +115,10 @@ QCoro::Task<> ThemeController::loadPreferences()
 
 QCoro::Task<> ThemeController::loadLanguage()
 {
+    QPointer<ThemeController> self(this);
+    co_await openPreferenceStore();
+    if (!self)
+        co_return;
     try {
         const QString code = PreferenceStore::getString(u"languageCode"_s).value_or(u"en"_s);
         setIsEnglish(code == u"en"_s);

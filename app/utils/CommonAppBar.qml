@@ -18,7 +18,7 @@ Item {
         spacing: 0
         CommonBackWidget {
             visible: !root.hideBack
-            action: root.backAction
+            backAction: root.backAction
         }
         Item {
             visible: root.hideBack

@@ -5,14 +5,14 @@ import Voxaly
 // The back button: arrow icon, tooltip "Back"; goes back one screen unless given an action.
 ToolButton {
     id: root
-    property var action: null
+    property var backAction: null
     implicitWidth: 40
     implicitHeight: 40
     ToolTip.visible: hovered
     ToolTip.text: "Back"
     ToolTip.delay: 500
     focusPolicy: Qt.NoFocus
-    onClicked: root.action ? root.action() : Navigator.back()
+    onClicked: root.backAction ? root.backAction() : Navigator.back()
     background: Rectangle { radius: width / 2; color: root.hovered ? Qt.rgba(0.5, 0.5, 0.5, 0.15) : "transparent" }
     contentItem: Item {
         SvgIcon {

@@ -19,8 +19,8 @@ Item {
         width: root.width - 40
         height: content.implicitHeight + 32
         y: NoticeQueue.showing ? root.inside : root.outside
-        visible: y !== root.outside
-        Behavior on y { NumberAnimation { duration: 300; easing.type: Easing.InOutQuad } }
+        visible: NoticeQueue.showing || slide.running
+        Behavior on y { NumberAnimation { id: slide; duration: 300; easing.type: Easing.InOutQuad } }
 
         // Only what lies directly behind the card is blurred.
         FastBlur {
