@@ -8,7 +8,10 @@
 #include <QQuickWindow>
 #include <QUrl>
 
+#include <chrono>
+#include <cstdio>
 #include <exception>
+#include <memory>
 
 #include "controller/theme_controller.h"
 #include "core/app_settings.h"
@@ -141,6 +144,16 @@ QCoro::Task<> AppMain::main()
                            : qobject_cast<QQuickWindow *>(m_engine->rootObjects().constFirst());
         if (!window)
             throw std::runtime_error("The main window could not be created");
+        if (qEnvironmentVariableIntValue("VOXALY_REPORT_FIRST_FRAME") == 1) {
+            // For the start-up benchmark: the monotonic clock is shared with the process that started us.
+            auto once = std::make_shared<QMetaObject::Connection>();
+            *once = connect(window, &QQuickWindow::frameSwapped, window, [once] {
+                QObject::disconnect(*once);
+                const auto now = std::chrono::steady_clock::now().time_since_epoch();
+                std::fprintf(stderr, "first frame at %.3f ms\n",
+                             std::chrono::duration<double, std::milli>(now).count());
+            }, Qt::DirectConnection);
+        }
         WindowFacility::install(std::make_unique<QtWindowFacility>(window));
 
         // 2. System appearance changes are ignored while running: nothing listens for them.

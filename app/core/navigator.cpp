@@ -1,6 +1,7 @@
 #include "core/navigator.h"
 
 #include "core/controller_registry.h"
+#include "core/logging.h"
 #include "core/notice_queue.h"
 
 using namespace Qt::StringLiterals;
@@ -30,6 +31,11 @@ Navigator::Navigator()
     ControllerRegistry::instance().setTopRouteProvider([this] { return topPushedRouteId(); });
     connect(this, &Navigator::routeRemoved, this,
             [](int id) { ControllerRegistry::instance().routeRemoved(id); });
+    // What the user sees on top; system tests follow the screens through this line.
+    connect(this, &Navigator::stackChanged, this, [this] {
+        if (const Route *route = top())
+            qCInfo(lcUi).noquote() << "Screen shown:" << (route->dialog ? u"dialog"_s : route->screen);
+    });
 }
 
 Navigator &Navigator::instance()

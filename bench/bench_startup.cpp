@@ -1,0 +1,137 @@
+// Start-up cost of the host program against a bare Qt Quick window (bench/floor), measured in
+// the same run: time from exec to the first frame on screen, and anonymous memory once idle.
+// Needs an X server (run under scripts/with-testenv.sh).
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <optional>
+#include <vector>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+constexpr int kRuns = 7;
+constexpr int kIdleMs = 2000;
+
+struct Sample
+{
+    double startupMs = 0;
+    double anonMb = 0;
+};
+
+double nowMs()
+{
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+std::optional<double> anonMb(qint64 pid)
+{
+    QFile status(u"/proc/%1/status"_s.arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    static const QRegularExpression re(u"^RssAnon:\\s*(\\d+) kB"_s, QRegularExpression::MultilineOption);
+    const auto m = re.match(QString::fromLatin1(status.readAll()));
+    if (!m.hasMatch())
+        return std::nullopt;
+    return m.captured(1).toDouble() / 1024.0;
+}
+
+/// One start of @p program: exec, wait for its "first frame at T ms" line, idle, read memory, kill.
+std::optional<Sample> measure(const QString &program, const QProcessEnvironment &env)
+{
+    static const QRegularExpression marker(u"first frame at ([0-9.]+) ms"_s);
+    QProcess process;
+    process.setProcessEnvironment(env);
+    process.setReadChannel(QProcess::StandardError);
+    const double start = nowMs();
+    process.start(program, {});
+    if (!process.waitForStarted(30000)) {
+        std::fprintf(stderr, "cannot start %s\n", qPrintable(program));
+        return std::nullopt;
+    }
+    Sample sample;
+    bool seen = false;
+    QByteArray pending;
+    while (!seen && process.waitForReadyRead(30000)) {
+        pending += process.readAllStandardError();
+        const auto m = marker.match(QString::fromUtf8(pending));
+        if (m.hasMatch()) {
+            sample.startupMs = m.captured(1).toDouble() - start;
+            seen = true;
+        }
+    }
+    std::optional<double> anon;
+    if (seen) {
+        QThread::msleep(kIdleMs);
+        anon = anonMb(process.processId());
+    }
+    process.kill();
+    process.waitForFinished(10000);
+    if (!seen || !anon) {
+        std::fprintf(stderr, "%s reported no first frame:\n%s\n", qPrintable(program), pending.constData());
+        return std::nullopt;
+    }
+    sample.anonMb = *anon;
+    return sample;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
+        std::fprintf(stderr, "bench_startup needs an X server: run it under scripts/with-testenv.sh\n");
+        return 1;
+    }
+    const QString host = QStringLiteral(VOXALY_BINARY_DIR "/host/voxaly-desktop-companion");
+    const QString floor = QStringLiteral(VOXALY_BINARY_DIR "/bench/floor/voxaly-startup-floor");
+
+    QTemporaryDir dir;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    // A private temporary folder: the host's single-instance socket must not meet another instance.
+    env.insert(u"TMPDIR"_s, dir.path());
+    env.insert(u"VOXALY_REPORT_FIRST_FRAME"_s, u"1"_s);
+
+    // One start of each first: caches warm and the host's database created.
+    for (const QString &program : {floor, host}) {
+        if (!measure(program, env))
+            return 1;
+    }
+
+    std::vector<double> startup, startupFloor, anon, anonFloor;
+    for (int i = 0; i < kRuns; ++i) {
+        const auto f = measure(floor, env);
+        const auto h = measure(host, env);
+        if (!f || !h)
+            return 1;
+        startupFloor.push_back(f->startupMs);
+        anonFloor.push_back(f->anonMb);
+        startup.push_back(h->startupMs);
+        anon.push_back(h->anonMb);
+    }
+
+    const double s = median(startup), sf = median(startupFloor), a = median(anon), af = median(anonFloor);
+    std::printf("figure startup_ms %.1f ms\n", s);
+    std::printf("figure startup_floor_ms %.1f ms\n", sf);
+    std::printf("figure startup_ratio %.2f x\n", s / sf);
+    std::printf("figure anon_mb %.1f MB\n", a);
+    std::printf("figure anon_floor_mb %.1f MB\n", af);
+    std::printf("figure anon_delta_mb %.1f MB\n", a - af);
+    return 0;
+}
