@@ -18,6 +18,7 @@
 #include "core/logging.h"
 #include "core/single_instance.h"
 #include "core/task.h"
+#include "platform/web_auth.h"
 #include "platform/qt_window_facility.h"
 #include "service/app_translation.h"
 #include "service/network_http.h"
@@ -100,6 +101,8 @@ std::optional<int> AppMain::handleCommandLine(const QStringList &arguments)
     if (!m_instance->acquire(parser.positionalArguments()))
         return 0;
     connect(m_instance.get(), &SingleInstance::messageReceived, this, &AppMain::onMessage);
+    connect(this, &AppMain::callbackUrlReceived, this,
+            [](const QString &url) { WebAuthSession::instance().handleCallback(url); });
     for (const QString &arg : parser.positionalArguments()) {
         if (arg.startsWith(kScheme + u':'))
             qCInfo(lcCore) << "Ignoring a callback address given at start: no sign-in is waiting";

@@ -21,4 +21,9 @@ ThemeController *Controllers::theme() const
     return ThemeController::global();
 }
 
+SettingsController *Controllers::settings() const
+{
+    return SettingsController::global();
+}
+
 } // namespace voxaly

@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QQmlEngine>
 
+#include "controller/settings_controller.h"
 #include "controller/theme_controller.h"
 
 namespace voxaly {
@@ -16,11 +17,14 @@ class Controllers : public QObject
     QML_SINGLETON
     /// @brief The appearance and language controller.
     Q_PROPERTY(voxaly::ThemeController *theme READ theme CONSTANT)
+    /// @brief The profile, format catalogue and sign-out controller.
+    Q_PROPERTY(voxaly::SettingsController *settings READ settings CONSTANT)
 public:
     static Controllers &instance();
     static Controllers *create(QQmlEngine *, QJSEngine *);
 
     ThemeController *theme() const;
+    SettingsController *settings() const;
 
 private:
     Controllers() = default;

@@ -1,10 +1,163 @@
 #include "service/network_http.h"
 
+#include <QFile>
+#include <QFileInfo>
+#include <QHttpMultiPart>
+#include <QMimeDatabase>
+#include <QNetworkAccessManager>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QTimer>
+
+#include <qcorosignal.h>
+
+#include <exception>
+#include <memory>
+
+#include "core/logging.h"
+#include "core/navigator.h"
+#include "core/task.h"
+#include "service/app_translation.h"
+#include "service/auth_service.h"
+#include "service/connectivity.h"
 #include "service/preferences_util.h"
+#include "utils/common_dialog.h"
 
 using namespace Qt::StringLiterals;
 
 namespace voxaly {
+
+namespace {
+
+struct DeleteLater
+{
+    void operator()(QObject *object) const
+    {
+        if (object)
+            object->deleteLater();
+    }
+};
+
+bool isJsonContentType(const QString &contentType)
+{
+    const QString mediaType = contentType.section(u';', 0, 0).trimmed().toLower();
+    if (mediaType == u"application/json"_s || mediaType == u"text/json"_s)
+        return true;
+    const QString subtype = mediaType.section(u'/', 1);
+    return subtype.endsWith(u"+json"_s);
+}
+
+std::optional<Json> decodeBody(QNetworkReply *reply)
+{
+    const QByteArray bytes = reply->readAll();
+    const QString contentType = reply->header(QNetworkRequest::ContentTypeHeader).toString();
+    if (isJsonContentType(contentType)) {
+        if (bytes.trimmed().isEmpty())
+            return std::nullopt;
+        Json decoded = Json::parse(bytes.constBegin(), bytes.constEnd(), nullptr, false);
+        if (!decoded.is_discarded())
+            return decoded;
+        // A body that claims JSON but is not: keep what arrived as text.
+    }
+    return Json(QString::fromUtf8(bytes).toStdString());
+}
+
+/// What a request's callbacks share with the coroutine; it outlives both.
+struct RequestState
+{
+    bool timedOut = false;
+};
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// HttpFailure, FormData
+
+bool HttpFailure::isSocketError() const
+{
+    if (timedOut || statusCode)
+        return false;
+    switch (error) {
+    case QNetworkReply::ConnectionRefusedError:
+    case QNetworkReply::RemoteHostClosedError:
+    case QNetworkReply::HostNotFoundError:
+    case QNetworkReply::UnknownNetworkError:
+    case QNetworkReply::TemporaryNetworkFailureError:
+    case QNetworkReply::NetworkSessionFailedError:
+    case QNetworkReply::ProxyConnectionRefusedError:
+    case QNetworkReply::ProxyConnectionClosedError:
+    case QNetworkReply::ProxyNotFoundError:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void FormData::addField(QString name, QString value)
+{
+    entries.emplace_back(Field{std::move(name), std::move(value)});
+}
+
+void FormData::addFile(QString name, QString path)
+{
+    const QString filename = QFileInfo(path).fileName();
+    entries.emplace_back(File{std::move(name), std::move(path), filename, contentTypeFor(filename)});
+}
+
+QString FormData::contentTypeFor(const QString &filename)
+{
+    static const QMimeDatabase db;
+    const QString suffix = QFileInfo(filename).suffix();
+    if (!suffix.isEmpty()) {
+        const QList<QMimeType> types = db.mimeTypesForFileName(filename);
+        for (const QMimeType &type : types) {
+            if (type.isValid() && !type.isDefault())
+                return type.name();
+        }
+    }
+    return u"application/octet-stream"_s;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Circle
+
+Circle &Circle::instance()
+{
+    static Circle *circle = new Circle;
+    return *circle;
+}
+
+Circle *Circle::create(QQmlEngine *, QJSEngine *)
+{
+    QJSEngine::setObjectOwnership(&instance(), QJSEngine::CppOwnership);
+    return &instance();
+}
+
+void Circle::show()
+{
+    if (m_showing)
+        return;
+    // The overlay belongs to the root navigator: without a screen there is nothing to cover.
+    if (Navigator::instance().depth() == 0) {
+        qCDebug(lcHttp).noquote() << u"⚠️ No overlay found in navigatorKey"_s;
+        return;
+    }
+    m_showing = true;
+    Q_EMIT showingChanged();
+}
+
+void Circle::hide()
+{
+    if (!m_showing)
+        return;
+    m_showing = false;
+    Q_EMIT showingChanged();
+}
+
+// ---------------------------------------------------------------------------------------------
+// NetworkHttp
+
+NetworkHttp::NetworkHttp() = default;
 
 NetworkHttp &NetworkHttp::instance()
 {
@@ -12,15 +165,254 @@ NetworkHttp &NetworkHttp::instance()
     return *http;
 }
 
+QNetworkAccessManager *NetworkHttp::client()
+{
+    if (!m_client) {
+        m_client = new QNetworkAccessManager(this);
+        // Time-outs are ours (connect and receive, none while sending), not Qt's transfer timer.
+        m_client->setTransferTimeout(0);
+    }
+    return m_client;
+}
+
+QCoro::Task<HttpHeaders> NetworkHttp::getHeaders()
+{
+    HttpHeaders headers;
+    headers.append({u"Content-Type"_s, u"application/json"_s});
+    headers.append({u"accept"_s, u"application/json"_s});
+    const std::optional<QString> token = co_await PreferencesUtil::getUserToken();
+    if (token)
+        headers.append({u"Authorization"_s, u"Bearer "_s + *token});
+    headers.append({u"platform"_s, u"desktop"_s});
+    co_return headers;
+}
+
 QCoro::Task<> NetworkHttp::setDynamicHeader()
 {
-    const auto token = co_await PreferencesUtil::getUserToken();
-    m_baseHeaders.clear();
-    m_baseHeaders.insert(u"Content-Type"_s, u"application/json"_s);
-    m_baseHeaders.insert(u"accept"_s, u"application/json"_s);
-    m_baseHeaders.insert(u"platform"_s, u"desktop"_s);
-    if (token && !token->isEmpty())
-        m_baseHeaders.insert(u"Authorization"_s, u"Bearer "_s + *token);
+    HttpHeaders headers = co_await getHeaders();
+    client();
+    m_baseHeaders = std::move(headers);
+    m_timeout = m_nextTimeout;
+}
+
+HttpHeaders NetworkHttp::mergeHeaders(const HttpHeaders &base, const HttpHeaders &request)
+{
+    HttpHeaders merged = base;
+    for (const auto &[name, value] : request) {
+        bool replaced = false;
+        for (auto &entry : merged) {
+            if (entry.first.compare(name, Qt::CaseInsensitive) == 0) {
+                entry.second = value;
+                replaced = true;
+            }
+        }
+        if (!replaced)
+            merged.append({name, value});
+    }
+    return merged;
+}
+
+QCoro::Task<bool> NetworkHttp::checkConnectivity(QUrl url)
+{
+    if (Connectivity::isLoopback(url))
+        co_return true;
+    try {
+        const QList<Connectivity::Kind> kinds = co_await Connectivity::checkConnectivity();
+        for (const Connectivity::Kind kind : kinds) {
+            if (kind != Connectivity::Kind::None)
+                co_return true;
+        }
+        co_return false;
+    } catch (const std::exception &e) {
+        qCWarning(lcHttp).noquote() << u"Error checking connectivity: "_s + QString::fromUtf8(e.what());
+    }
+    co_return false;
+}
+
+void NetworkHttp::errorHook(const HttpFailure &failure)
+{
+    if (failure.isSocketError())
+        showInternetErrorOverlay();
+}
+
+QCoro::Task<> NetworkHttp::handleError(HttpFailure failure)
+{
+    if (failure.statusCode == 401)
+        co_await AuthService::logOutUser(failure.requestNumber);
+}
+
+void NetworkHttp::showInternetErrorOverlay()
+{
+    if (m_lostConnection)
+        return;
+    m_lostConnection = true;
+    showLostConnectionDialog();
+    Q_EMIT lostConnectionDialogShown();
+}
+
+void NetworkHttp::showLostConnectionDialog()
+{
+    const AppTranslation &tr = AppTranslation::instance();
+    CommonDialog::Options options;
+    options.messageWidget = QUrl(u"qrc:/Voxaly/page/auth/LostConnectionMessage.qml"_s);
+    options.messageWidgetProperties = {
+        {u"worryNot"_s, tr.tr(u"worry_not"_s)},
+        {u"recordingSafe"_s, tr.tr(u"recording_safe"_s)},
+        {u"retryConnection"_s, tr.tr(u"retry_connection"_s)},
+        {u"whatYouCanDo"_s, tr.tr(u"what_you_can_do"_s)},
+        {u"checkInternet"_s, tr.tr(u"check_internet"_s)},
+        {u"tryAgainLater"_s, tr.tr(u"try_again_later"_s)},
+    };
+    // The flag clears only after the dialog has closed and the back step has run.
+    detach(CommonDialog::show(
+        tr.tr(u"got_it"_s), std::nullopt,
+        [] {
+            Navigator::instance().back();
+            instance().m_lostConnection = false;
+        },
+        tr.tr(u"lost_connection"_s), std::move(options)));
+}
+
+QCoro::Task<HttpResult> NetworkHttp::get(QString url)
+{
+    const QUrl address(url);
+    if (!co_await checkConnectivity(address)) {
+        showInternetErrorOverlay();
+        co_return HttpResult{};
+    }
+    co_return co_await send("GET", address, std::nullopt, {});
+}
+
+QCoro::Task<HttpResult> NetworkHttp::post(std::optional<int> context, Body data, QString url,
+                                          SendProgress onSendProgress, bool showLog)
+{
+    Q_UNUSED(showLog)
+    const QUrl address(url);
+    if (!co_await checkConnectivity(address)) {
+        showInternetErrorOverlay();
+        co_return HttpResult{};
+    }
+    if (context)
+        Circle::instance().show();
+    HttpResult result = co_await send("POST", address, std::optional<Body>(std::move(data)),
+                                      std::move(onSendProgress));
+    if (context)
+        Circle::instance().hide();
+    co_return result;
+}
+
+QCoro::Task<HttpResult> NetworkHttp::send(QByteArray verb, QUrl url, std::optional<Body> data,
+                                          SendProgress onSendProgress)
+{
+    try {
+        HttpHeaders headers = mergeHeaders(m_baseHeaders, co_await getHeaders());
+
+        std::unique_ptr<QHttpMultiPart> multipart;
+        QByteArray json;
+        if (data && std::holds_alternative<FormData>(*data)) {
+            multipart = std::make_unique<QHttpMultiPart>(QHttpMultiPart::FormDataType);
+            for (const FormData::Entry &entry : std::get<FormData>(*data).entries) {
+                QHttpPart part;
+                if (const auto *field = std::get_if<FormData::Field>(&entry)) {
+                    part.setRawHeader("Content-Disposition",
+                                      "form-data; name=\"" + field->name.toUtf8() + '"');
+                    part.setBody(field->value.toUtf8());
+                } else {
+                    const auto &file = std::get<FormData::File>(entry);
+                    auto *device = new QFile(file.path, multipart.get());
+                    if (!device->open(QIODevice::ReadOnly))
+                        throw std::runtime_error(
+                            QString(u"Cannot open "_s + file.path + u": "_s + device->errorString()).toStdString());
+                    part.setRawHeader("Content-Disposition", "form-data; name=\"" + file.name.toUtf8() +
+                                                                 "\"; filename=\"" + file.filename.toUtf8() +
+                                                                 '"');
+                    part.setRawHeader("Content-Type", file.contentType.toUtf8());
+                    part.setBodyDevice(device);
+                }
+                multipart->append(part);
+            }
+            const HttpHeaders contentType{
+                {u"Content-Type"_s, u"multipart/form-data; boundary="_s + QString::fromLatin1(multipart->boundary())}};
+            headers = mergeHeaders(headers, contentType);
+        } else if (data) {
+            json = QByteArray::fromStdString(std::get<Json>(*data).dump());
+        }
+
+        QNetworkRequest request(url);
+        for (const auto &[name, value] : std::as_const(headers))
+            request.setRawHeader(name.toUtf8(), value.toUtf8());
+
+        QNetworkReply *raw = nullptr;
+        if (!data)
+            raw = client()->sendCustomRequest(request, verb);
+        else if (multipart)
+            raw = client()->sendCustomRequest(request, verb, multipart.get());
+        else
+            raw = client()->sendCustomRequest(request, verb, json);
+        std::unique_ptr<QNetworkReply, DeleteLater> reply(raw);
+        const quint64 requestNumber = m_requestsStarted++;
+        if (multipart)
+            multipart.release()->setParent(reply.get());
+
+        // Connect and receive phases each get the time-out; sending a body has none, so a long
+        // upload is never cut off while it progresses.
+        auto state = std::make_shared<RequestState>();
+        auto *watchdog = new QTimer(reply.get());
+        watchdog->setSingleShot(true);
+        watchdog->setInterval(m_timeout);
+        QPointer<QNetworkReply> guard(reply.get());
+        QObject::connect(watchdog, &QTimer::timeout, reply.get(), [state, guard] {
+            state->timedOut = true;
+            if (guard)
+                guard->abort();
+        });
+        QObject::connect(reply.get(), &QNetworkReply::uploadProgress, watchdog,
+                         [watchdog, onSendProgress](qint64 sent, qint64 total) {
+                             // Qt ends an upload with a spurious 0/0 report.
+                             if (total <= 0)
+                                 return;
+                             if (sent < total)
+                                 watchdog->stop();
+                             else
+                                 watchdog->start();
+                             if (onSendProgress)
+                                 onSendProgress(sent, total);
+                         });
+        const auto restart = [watchdog] { watchdog->start(); };
+        QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, watchdog, restart);
+        QObject::connect(reply.get(), &QNetworkReply::downloadProgress, watchdog, restart);
+        watchdog->start();
+
+        co_await qCoro(reply.get(), &QNetworkReply::finished);
+        watchdog->stop();
+
+        HttpResult result;
+        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        const bool responded = status.isValid() && !state->timedOut;
+        if (responded) {
+            result.statusCode = status.toInt();
+            result.body = decodeBody(reply.get());
+        }
+        if (responded && *result.statusCode >= 200 && *result.statusCode <= 299)
+            co_return result;
+
+        HttpFailure failure;
+        failure.error = state->timedOut ? QNetworkReply::TimeoutError : reply->error();
+        failure.timedOut = state->timedOut;
+        failure.requestNumber = requestNumber;
+        failure.statusCode = result.statusCode;
+        failure.body = result.body;
+        failure.message = state->timedOut ? u"The request timed out"_s : reply->errorString();
+        // The address may carry a token in its query: log it without.
+        failure.message.replace(url.toString(), url.adjusted(QUrl::RemoveQuery).toString());
+        errorHook(failure);
+        qCWarning(lcHttp).noquote() << failure.message;
+        co_await handleError(failure);
+        co_return result;
+    } catch (const std::exception &e) {
+        qCWarning(lcHttp).noquote() << u"General Error: "_s + QString::fromUtf8(e.what());
+    }
+    co_return HttpResult{};
 }
 
 } // namespace voxaly

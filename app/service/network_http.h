@@ -1,26 +1,160 @@
 #pragma once
 
 #include <QCoroTask>
-#include <QHash>
+#include <QList>
+#include <QNetworkReply>
 #include <QObject>
+#include <QPair>
+#include <QQmlEngine>
 #include <QString>
+#include <QUrl>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <variant>
+#include <vector>
+
+#include "model/record_json.h"
+
+class QNetworkAccessManager;
 
 namespace voxaly {
 
-/// The HTTP client layer: base headers, time-outs, the error hook.
+/// Header names and values in the order they were set.
+using HttpHeaders = QList<QPair<QString, QString>>;
+
+/// What came back from one request: both absent when no response arrived.
+struct HttpResult
+{
+    std::optional<int> statusCode;
+    /// Decoded JSON for JSON content types, else the text.
+    std::optional<Json> body;
+};
+
+/// A failed request as the error handling sees it.
+struct HttpFailure
+{
+    QNetworkReply::NetworkError error = QNetworkReply::NoError;
+    QString message;
+    bool timedOut = false;
+    quint64 requestNumber = 0; ///< see NetworkHttp::requestsStarted()
+    std::optional<int> statusCode;
+    std::optional<Json> body;
+
+    /// The connection failed to open or broke (not a time-out, a status or a cancellation).
+    bool isSocketError() const;
+};
+
+/// A multipart/form-data body whose files are streamed from disk.
+struct FormData
+{
+    struct Field
+    {
+        QString name;
+        QString value;
+    };
+    struct File
+    {
+        QString name;
+        QString path;
+        QString filename;    ///< the last path component
+        QString contentType; ///< from the file name's extension
+    };
+    using Entry = std::variant<Field, File>;
+
+    void addField(QString name, QString value);
+    void addFile(QString name, QString path);
+    /// The registered MIME type of @p filename's extension, or application/octet-stream.
+    static QString contentTypeFor(const QString &filename);
+
+    std::vector<Entry> entries;
+};
+
+/// Bytes of the body sent so far, and in all.
+using SendProgress = std::function<void(qint64 sent, qint64 total)>;
+
+/// The progress overlay: one indicator over the whole window, not a counter.
+class Circle : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+    /// @brief Whether the progress overlay is showing; the root view draws ProcessIndicator then.
+    Q_PROPERTY(bool busy READ isShowing NOTIFY showingChanged)
+public:
+    static Circle &instance();
+    static Circle *create(QQmlEngine *, QJSEngine *);
+
+    bool isShowing() const { return m_showing; }
+    void show();
+    void hide();
+
+Q_SIGNALS:
+    void showingChanged();
+
+private:
+    Circle() = default;
+    bool m_showing = false;
+};
+
+/// The one place that talks HTTP: base headers, time-outs, the uniform result record, the
+/// sign-out on 401 and the lost-connection dialog.
 class NetworkHttp : public QObject
 {
     Q_OBJECT
 public:
+    using Body = std::variant<Json, FormData>;
+
     static NetworkHttp &instance();
 
-    /// Rebuilds the base headers from the stored session token.
+    /// Rebuilds the base options (time-outs, base headers) from the stored session token.
     QCoro::Task<> setDynamicHeader();
-    const QHash<QString, QString> &baseHeaders() const { return m_baseHeaders; }
+    /// Content-Type, accept, Authorization (when a token is stored) and platform.
+    static QCoro::Task<HttpHeaders> getHeaders();
+    const HttpHeaders &baseHeaders() const { return m_baseHeaders; }
+
+    /// Never shows the progress overlay.
+    QCoro::Task<HttpResult> get(QString url);
+    /// @p context is the route id of the screen the request belongs to: the progress overlay
+    /// shows while it runs.
+    QCoro::Task<HttpResult> post(std::optional<int> context, Body data, QString url,
+                                 SendProgress onSendProgress = {}, bool showLog = false);
+
+    /// True when the machine has a network connection; @p url on this machine needs none.
+    QCoro::Task<bool> checkConnectivity(QUrl url);
+    /// The reaction to a failed request: a 401 signs the user out locally.
+    QCoro::Task<> handleError(HttpFailure failure);
+    /// Shows the lost-connection dialog unless it is already showing.
+    void showInternetErrorOverlay();
+    bool isLostConnectionShowing() const { return m_lostConnection; }
+    static void showLostConnectionDialog();
+
+    /// Headers actually sent: @p base overlaid with @p request, names compared without case.
+    static HttpHeaders mergeHeaders(const HttpHeaders &base, const HttpHeaders &request);
+
+    /// How many requests have been sent so far; a request's number is the count before it.
+    quint64 requestsStarted() const { return m_requestsStarted; }
+
+    /// Connect and receive time-outs of the next base options (120 s); tests shorten them.
+    void setTimeout(std::chrono::milliseconds timeout) { m_nextTimeout = timeout; }
+    std::chrono::milliseconds timeout() const { return m_timeout; }
+
+Q_SIGNALS:
+    void lostConnectionDialogShown();
 
 private:
-    NetworkHttp() = default;
-    QHash<QString, QString> m_baseHeaders;
+    NetworkHttp();
+    QNetworkAccessManager *client();
+    QCoro::Task<HttpResult> send(QByteArray verb, QUrl url, std::optional<Body> data, SendProgress onSendProgress);
+    void errorHook(const HttpFailure &failure);
+
+    QNetworkAccessManager *m_client = nullptr;
+    HttpHeaders m_baseHeaders;
+    std::chrono::milliseconds m_timeout{std::chrono::seconds(120)};
+    std::chrono::milliseconds m_nextTimeout{std::chrono::seconds(120)};
+    bool m_lostConnection = false;
+    quint64 m_requestsStarted = 0;
 };
 
 } // namespace voxaly

@@ -1,0 +1,81 @@
+#include "platform/linux/web_auth_linux.h"
+
+#include <QDesktopServices>
+#include <QPointer>
+
+#include <stdexcept>
+
+#include <qcorosignal.h>
+
+#include "core/logging.h"
+
+namespace voxaly {
+
+BrowserWebAuthSession::BrowserWebAuthSession()
+{
+    m_timer.setSingleShot(true);
+    connect(&m_timer, &QTimer::timeout, this, [this] { finish(Outcome::TimedOut); });
+}
+
+QCoro::Task<QUrl> BrowserWebAuthSession::authenticate(QUrl url, QString callbackScheme)
+{
+    // A new sign-in replaces one still waiting: only the latest browser page can answer.
+    if (m_waiting)
+        finish(Outcome::Cancelled);
+
+    // Waiting before the browser opens: a fast browser may answer before openUrl returns.
+    m_scheme = callbackScheme;
+    m_callback.clear();
+    m_waiting = true;
+    m_timer.start(m_timeout);
+    Q_EMIT waitingChanged();
+    if (!QDesktopServices::openUrl(url)) {
+        m_timer.stop();
+        m_waiting = false;
+        Q_EMIT waitingChanged();
+        throw std::runtime_error("The browser could not be opened");
+    }
+
+    QPointer<BrowserWebAuthSession> self(this);
+    if (m_waiting)
+        co_await qCoro(this, &BrowserWebAuthSession::finished);
+    if (!self)
+        throw std::runtime_error("The sign-in was abandoned");
+    switch (m_outcome) {
+    case Outcome::Callback:
+        co_return m_callback;
+    case Outcome::TimedOut:
+        throw std::runtime_error("No answer from the browser in time");
+    case Outcome::Cancelled:
+        break;
+    }
+    throw std::runtime_error("The sign-in was cancelled");
+}
+
+void BrowserWebAuthSession::cancel()
+{
+    if (m_waiting)
+        finish(Outcome::Cancelled);
+}
+
+void BrowserWebAuthSession::handleCallback(const QString &url)
+{
+    const QUrl address(url);
+    if (!m_waiting || address.scheme().compare(m_scheme, Qt::CaseInsensitive) != 0) {
+        qCInfo(lcAuth) << "Ignoring a callback address: no sign-in is waiting for it";
+        return;
+    }
+    m_callback = address;
+    finish(Outcome::Callback);
+}
+
+void BrowserWebAuthSession::finish(Outcome outcome)
+{
+    m_timer.stop();
+    m_waiting = false;
+    m_outcome = outcome;
+    Q_EMIT waitingChanged();
+    Q_EMIT finished();
+}
+
+} // namespace voxaly

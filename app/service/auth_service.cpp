@@ -1,0 +1,74 @@
+#include "service/auth_service.h"
+
+#include <QUrlQuery>
+
+#include <exception>
+
+#include "core/app_settings.h"
+#include "core/home_section.h"
+#include "core/logging.h"
+#include "core/navigator.h"
+#include "platform/web_auth.h"
+#include "service/network_http.h"
+#include "service/network_repository.h"
+#include "service/preferences_util.h"
+#include "utils/common_method.h"
+
+using namespace Qt::StringLiterals;
+
+namespace voxaly {
+
+std::optional<QString> AuthService::tokenFromCallback(const QUrl &url)
+{
+    const QUrlQuery query(url);
+    if (!query.hasQueryItem(u"token"_s))
+        return std::nullopt;
+    return query.queryItemValue(u"token"_s, QUrl::FullyDecoded);
+}
+
+QCoro::Task<std::optional<QString>> AuthService::signInWithWebApp()
+{
+    try {
+        const QUrl start(AppSettings::instance().webAppUrl() + u"?platform=desktop"_s);
+        const QUrl callback = co_await WebAuthSession::instance().authenticate(start, kCallbackScheme);
+        if (!callback.isValid())
+            throw std::runtime_error("The callback address cannot be parsed");
+        std::optional<QString> token = tokenFromCallback(callback);
+        if (!token) {
+            qCWarning(lcAuth).noquote() << u"❌ No token found in redirect URL"_s;
+            co_return std::nullopt;
+        }
+        qCInfo(lcAuth).noquote() << u"✅ Signed in through the web application"_s;
+        co_return token;
+    } catch (const std::exception &e) {
+        qCWarning(lcAuth).noquote() << u"⚠️ Web auth error: "_s + QString::fromUtf8(e.what());
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<> AuthService::saveUserToken(LoginUserModel model)
+{
+    if (!co_await PreferencesUtil::storeUserToken(model.token)) {
+        // Never fall back to keeping the token in the clear.
+        qCWarning(lcAuth) << "The session could not be stored in the secure store";
+        CommonMethod::showNotice(u"Error"_s, u"The session could not be stored in the secure store."_s);
+        co_return;
+    }
+    co_await PreferencesUtil::saveUserId(u"0"_s);
+    co_await NetworkHttp::instance().setDynamicHeader();
+    HomeSection::instance().setSelectedIndex(0);
+    Navigator::instance().replaceAll(u"MainHomeScreen"_s);
+}
+
+QCoro::Task<> AuthService::logOutUser(std::optional<quint64> failedRequest)
+{
+    // A request sent before the session notice was shown belongs to the failures that notice
+    // already told about: its sign-out must not re-arm the notice for the others.
+    auto &repository = NetworkRepository::instance();
+    if (!failedRequest || *failedRequest >= repository.sessionNoticeRequestMark())
+        repository.refreshErrorMessageState();
+    co_await PreferencesUtil::remove();
+    Navigator::instance().replace(u"LandPage"_s);
+}
+
+} // namespace voxaly

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QString>
+
+#include <optional>
+
+#include "model/login_user_model.h"
+
+namespace voxaly {
+
+/// Sign-in through the web application, and the local end of a session.
+class AuthService
+{
+public:
+    static inline const QString kCallbackScheme = QStringLiteral("voxaly-desktop");
+
+    /// Opens the web sign-in and waits for its callback. The session token, or nothing when
+    /// the sign-in did not complete (the log tells why).
+    static QCoro::Task<std::optional<QString>> signInWithWebApp();
+
+    /// Stores the token, resets the user id to "0", rebuilds the base headers and shows a new
+    /// home screen on the notes section as the only screen.
+    static QCoro::Task<> saveUserToken(LoginUserModel model);
+
+    /// The local sign-out: clears the authentication-error flag, removes the stored token and
+    /// replaces the current screen with the landing screen. @p failedRequest is the number of
+    /// the request whose 401 answer caused it.
+    static QCoro::Task<> logOutUser(std::optional<quint64> failedRequest = std::nullopt);
+
+    /// The `token` query parameter of a callback address; nothing when it has none.
+    static std::optional<QString> tokenFromCallback(const QUrl &url);
+};
+
+} // namespace voxaly

@@ -1,0 +1,220 @@
+#include "service/network_repository.h"
+
+#include <exception>
+
+#include "core/app_settings.h"
+#include "core/logging.h"
+#include "core/navigator.h"
+#include "service/preferences_util.h"
+#include "utils/common_method.h"
+
+using namespace Qt::StringLiterals;
+
+namespace voxaly {
+
+namespace {
+const QString kInvalidToken = u"Invalid Token"_s;
+const QString kNoAuthorization = u"No Authorization was found in request.headers"_s;
+
+bool statusIs(const Json &status, int code)
+{
+    if (status.is_number_integer())
+        return status.get<qint64>() == code;
+    if (status.is_number_float())
+        return status.get<double>() == code;
+    if (status.is_string())
+        return status.get<std::string>() == std::to_string(code);
+    return false;
+}
+
+std::optional<QString> messageOf(const std::optional<Json> &body)
+{
+    if (!body || !body->is_object())
+        return std::nullopt;
+    const auto it = body->find("message");
+    if (it == body->end() || !it->is_string())
+        return std::nullopt;
+    return QString::fromStdString(it->get<std::string>());
+}
+
+QString describe(const HttpResult &result)
+{
+    return u"{statusCode: "_s + (result.statusCode ? QString::number(*result.statusCode) : u"null"_s) +
+           u", body: "_s + (result.body ? QString::fromStdString(result.body->dump()) : u"null"_s) + u'}';
+}
+} // namespace
+
+NetworkRepository &NetworkRepository::instance()
+{
+    static NetworkRepository *repository = new NetworkRepository;
+    return *repository;
+}
+
+QString NetworkRepository::url(const QString &path)
+{
+    return AppSettings::instance().apiBaseUrl() + path;
+}
+
+QString NetworkRepository::netWorkFileUrl()
+{
+    return url(u"file/"_s);
+}
+
+bool NetworkRepository::isSuccessStatus(const Json &status)
+{
+    return statusIs(status, 200) || statusIs(status, 201);
+}
+
+bool NetworkRepository::isServerError(const Json &status)
+{
+    return statusIs(status, 500);
+}
+
+void NetworkRepository::refreshErrorMessageState()
+{
+    m_authErrorShown = false;
+}
+
+void NetworkRepository::showErrorDialog(const QString &message)
+{
+    qCDebug(lcHttp).noquote() << u"--------message------"_s + message;
+    if (message.isEmpty())
+        return;
+    if (message.contains(kInvalidToken) || message.contains(kNoAuthorization)) {
+        if (m_authErrorShown)
+            return;
+        m_authErrorShown = true;
+        m_sessionNoticeMark = NetworkHttp::instance().requestsStarted();
+        CommonMethod::showNotice(u"Authentication Error"_s,
+                                 u"Your session is invalid or has expired. Please log in again to continue."_s,
+                                 true);
+        return;
+    }
+    CommonMethod::showNotice(u"Error"_s, message);
+}
+
+QCoro::Task<std::optional<Json>> NetworkRepository::checkResponse(HttpResult result)
+{
+    try {
+        const Json status = result.statusCode ? Json(*result.statusCode) : Json(0);
+        const std::optional<Json> &body = result.body;
+
+        if (body && body->is_array()) {
+            if (isSuccessStatus(status))
+                co_return body;
+            qCDebug(lcHttp).noquote() << u"---checkResponse--->> "_s + describe(result);
+            co_return std::nullopt;
+        }
+        if (body && body->is_object() && body->contains("error")) {
+            showErrorDialog(messageOf(body).value_or(u"An unknown error occurred."_s));
+            co_return std::nullopt;
+        }
+        if (statusIs(status, 401) || statusIs(status, 410)) {
+            const std::optional<QString> token = co_await PreferencesUtil::getUserToken();
+            if (token) {
+                qCDebug(lcHttp).noquote() << u"Token issue, need refresh or re-login"_s;
+                co_return std::nullopt;
+            }
+        }
+        if (isSuccessStatus(status))
+            co_return body;
+        if (isServerError(status))
+            showErrorDialog(messageOf(body).value_or(u"Server error occurred"_s));
+        else
+            showErrorDialog(messageOf(body).value_or(QString()));
+    } catch (const std::exception &e) {
+        showErrorDialog(QString::fromUtf8(e.what()));
+    }
+    co_return std::nullopt;
+}
+
+void NetworkRepository::logForm(const FormData &form, bool answered)
+{
+    for (const FormData::Entry &entry : form.entries) {
+        if (const auto *field = std::get_if<FormData::Field>(&entry)) {
+            if (answered)
+                qCDebug(lcHttp).noquote() << u"Field Name: "_s + field->name + u", Field Value: "_s + field->value;
+            else
+                qCDebug(lcHttp).noquote() << field->name + u": "_s + field->value;
+        } else {
+            const auto &file = std::get<FormData::File>(entry);
+            if (answered)
+                qCDebug(lcHttp).noquote() << u"File Name: "_s + file.name + u", File Path: "_s + file.filename +
+                                                 u", File ContentType: "_s + file.contentType;
+            else
+                qCDebug(lcHttp).noquote() << u"File: "_s + file.name + u", Filename: "_s + file.filename +
+                                                 u", ContentType: "_s + file.contentType;
+        }
+    }
+}
+
+QCoro::Task<std::optional<Json>> NetworkRepository::transcriptExtension(FormData form, SendProgress onSendProgress)
+{
+    try {
+        const Navigator::Route *screen = Navigator::instance().top();
+        if (!screen)
+            throw std::runtime_error("No screen to show the upload's progress on");
+        const int context = screen->id;
+        logForm(form, false);
+        FormData sent = form;
+        HttpResult result = co_await NetworkHttp::instance().post(
+            context, NetworkHttp::Body(std::move(sent)), url(u"transcript/extension"_s), std::move(onSendProgress));
+        logForm(form, true);
+        co_return co_await checkResponse(std::move(result));
+    } catch (const std::exception &e) {
+        CommonMethod::showNotice(u"Error"_s, QString::fromUtf8(e.what()));
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<Json>> NetworkRepository::transcriptExtensionFormat(Json body)
+{
+    try {
+        std::optional<int> context;
+        if (const Navigator::Route *screen = Navigator::instance().top())
+            context = screen->id;
+        HttpResult result = co_await NetworkHttp::instance().post(context, NetworkHttp::Body(std::move(body)),
+                                                                  url(u"transcript/extension/format"_s));
+        co_return co_await checkResponse(std::move(result));
+    } catch (const std::exception &e) {
+        CommonMethod::showNotice(u"Error"_s, QString::fromUtf8(e.what()));
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<Json>> NetworkRepository::getMyDetails()
+{
+    try {
+        HttpResult result = co_await NetworkHttp::instance().get(url(u"user/get-my-details"_s));
+        co_return co_await checkResponse(std::move(result));
+    } catch (const std::exception &e) {
+        CommonMethod::showNotice(u"Error"_s, QString::fromUtf8(e.what()));
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<Json>> NetworkRepository::getTranscriptPromptSecureList(Json body)
+{
+    try {
+        HttpResult result = co_await NetworkHttp::instance().post(std::nullopt, NetworkHttp::Body(std::move(body)),
+                                                                  url(u"transcript/prompt/secure-list"_s));
+        co_return co_await checkResponse(std::move(result));
+    } catch (const std::exception &e) {
+        CommonMethod::showNotice(u"Error"_s, QString::fromUtf8(e.what()));
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<Json>> NetworkRepository::authLogout(Json body)
+{
+    try {
+        HttpResult result = co_await NetworkHttp::instance().post(std::nullopt, NetworkHttp::Body(std::move(body)),
+                                                                  url(u"auth/logout"_s));
+        co_return co_await checkResponse(std::move(result));
+    } catch (const std::exception &e) {
+        CommonMethod::showNotice(u"Error"_s, QString::fromUtf8(e.what()));
+    }
+    co_return std::nullopt;
+}
+
+} // namespace voxaly

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QObject>
+#include <QString>
+
+#include <optional>
+
+#include "model/record_json.h"
+#include "service/network_http.h"
+
+namespace voxaly {
+
+/// The service calls. Each returns the answer's body, or nothing after the user has been told
+/// what went wrong.
+class NetworkRepository : public QObject
+{
+    Q_OBJECT
+public:
+    static NetworkRepository &instance();
+
+    /// The address of stored audio and pictures: apiBaseUrl followed by "file/".
+    static QString netWorkFileUrl();
+
+    /// Uploads a recording as a multipart form; the progress overlay covers the current screen.
+    QCoro::Task<std::optional<Json>> transcriptExtension(FormData form, SendProgress onSendProgress);
+    QCoro::Task<std::optional<Json>> transcriptExtensionFormat(Json body);
+    QCoro::Task<std::optional<Json>> getMyDetails();
+    QCoro::Task<std::optional<Json>> getTranscriptPromptSecureList(Json body);
+    QCoro::Task<std::optional<Json>> authLogout(Json body);
+
+    /// The body when the result is a success; otherwise tells the user and gives nothing.
+    QCoro::Task<std::optional<Json>> checkResponse(HttpResult result);
+    /// A service error for the user: the session notice at most once until the next sign-out.
+    void showErrorDialog(const QString &message);
+    /// Clears the authentication-error flag; the local sign-out calls it.
+    void refreshErrorMessageState();
+    bool authenticationErrorShown() const { return m_authErrorShown; }
+    /// NetworkHttp::requestsStarted() when the session notice was last shown.
+    quint64 sessionNoticeRequestMark() const { return m_sessionNoticeMark; }
+
+    /// 200 and 201, as numbers or as text.
+    static bool isSuccessStatus(const Json &status);
+    /// 500, as a number or as text.
+    static bool isServerError(const Json &status);
+
+private:
+    NetworkRepository() = default;
+    static QString url(const QString &path);
+    static void logForm(const FormData &form, bool answered);
+    bool m_authErrorShown = false;
+    quint64 m_sessionNoticeMark = 0;
+};
+
+} // namespace voxaly
