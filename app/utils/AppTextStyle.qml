@@ -1,6 +1,5 @@
 pragma Singleton
 import QtQuick
-import Voxaly
 
 // The named text styles. Each is a font; the text colour comes from AppColors.text and the
 // line height of 1.5 from AppText, which applies both.

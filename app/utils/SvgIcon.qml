@@ -1,4 +1,5 @@
 import QtQuick
+import Voxaly
 import Qt5Compat.GraphicalEffects
 
 // A monochrome SVG asset drawn in one colour.
