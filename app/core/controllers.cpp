@@ -26,4 +26,9 @@ SettingsController *Controllers::settings() const
     return SettingsController::global();
 }
 
+NoteController *Controllers::notes() const
+{
+    return NoteController::global();
+}
+
 } // namespace voxaly

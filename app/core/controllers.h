@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QQmlEngine>
 
+#include "controller/note_controller.h"
 #include "controller/settings_controller.h"
 #include "controller/theme_controller.h"
 
@@ -19,12 +20,15 @@ class Controllers : public QObject
     Q_PROPERTY(voxaly::ThemeController *theme READ theme CONSTANT)
     /// @brief The profile, format catalogue and sign-out controller.
     Q_PROPERTY(voxaly::SettingsController *settings READ settings CONSTANT)
+    /// @brief The signed-in user's notes.
+    Q_PROPERTY(voxaly::NoteController *notes READ notes CONSTANT)
 public:
     static Controllers &instance();
     static Controllers *create(QQmlEngine *, QJSEngine *);
 
     ThemeController *theme() const;
     SettingsController *settings() const;
+    NoteController *notes() const;
 
 private:
     Controllers() = default;

@@ -3,6 +3,7 @@
 #include <QPointer>
 
 #include "app_main.h"
+#include "controller/note_controller.h"
 #include "controller/settings_controller.h"
 #include "core/home_section.h"
 #include "core/navigator.h"
@@ -51,6 +52,7 @@ QCoro::Task<> MainHomeScreenBackend::refreshPage()
     // The profile, notes, shortcuts, notifications and microphone steps join here as their
     // controllers arrive; each reports its own failures and a failed step ends the loading.
     co_await SettingsController::global()->refreshPage();
+    co_await NoteController::global()->loadUserIdAndNotes();
     m_refreshing = false;
     Q_EMIT refreshingChanged();
     Q_EMIT refreshFinished();

@@ -1,15 +1,105 @@
 import QtQuick
+import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Voxaly
 import "../../utils"
 
-// The notes section.
+// The notes section: the header, then the signed-in user's notes, newest first.
 Item {
     id: root
     objectName: "NoteScreen"
-    AppText {
-        anchors.centerIn: parent
-        text: Tr.t("No notes yet")
-        color: AppColors.secondaryText
+    readonly property var notes: Controllers.notes
+    readonly property bool hasNotes: notes.noteList.count > 0
+    readonly property real windowHeight: Window.window ? Window.window.height : height
+    /// True from a pull on the list until the reload it started has finished.
+    property bool pullRefreshing: false
+
+    // Opening a note joins here when its screen exists.
+    function openNote(noteId) {
+    }
+    // The note actions menu joins here.
+    function openActions(noteId, anchor) {
+    }
+    function pullToRefresh() {
+        pullRefreshing = true
+        notes.refresh()
+    }
+
+    Connections {
+        target: root.notes
+        function onLoadingChanged() {
+            if (!root.notes.loading)
+                root.pullRefreshing = false
+        }
+    }
+
+    // After the first frame: the notes.
+    Timer {
+        interval: 0
+        running: true
+        onTriggered: root.notes.refresh()
+    }
+
+    Rectangle {
+        anchors.fill: parent
+        color: AppColors.pageBackground
+    }
+
+    ListView {
+        id: list
+        objectName: "noteList"
+        anchors.fill: parent
+        clip: true
+        model: root.notes.noteList
+        interactive: root.hasNotes
+        reuseItems: true
+        boundsBehavior: Flickable.DragOverBounds
+        ScrollBar.vertical: ScrollBar { policy: root.hasNotes ? ScrollBar.AsNeeded : ScrollBar.AlwaysOff }
+
+        header: NoteEmptyStateWidget {
+            width: list.width
+            fullHeight: !root.hasNotes
+            availableHeight: list.height
+            windowHeight: root.windowHeight
+        }
+
+        delegate: Column {
+            id: cell
+            required property int index
+            required property string noteId
+            required property string title
+            required property string dateText
+            required property string formatIcon
+            width: ListView.view.width
+            CommonDividerWidget {
+                width: parent.width
+                visible: cell.index > 0
+            }
+            NoteListTile {
+                width: parent.width
+                noteId: cell.noteId
+                title: cell.title
+                dateText: cell.dateText
+                formatIcon: cell.formatIcon
+                onTapped: root.openNote(cell.noteId)
+                onActionsRequested: anchor => root.openActions(cell.noteId, anchor)
+            }
+        }
+
+        onDraggingChanged: {
+            if (!dragging && verticalOvershoot < -70 * LayoutScale.sy && root.hasNotes && !root.pullRefreshing)
+                root.pullToRefresh()
+        }
+    }
+
+    // The refresh indicator, pulled down with the list and kept up until the reload ends.
+    BusyIndicator {
+        objectName: "refreshIndicator"
+        anchors.horizontalCenter: parent.horizontalCenter
+        y: root.pullRefreshing ? 12 * LayoutScale.sy : Math.min(12 * LayoutScale.sy, -list.verticalOvershoot - height)
+        width: 36 * LayoutScale.sx
+        height: width
+        visible: root.pullRefreshing || list.verticalOvershoot < -height
+        running: visible
     }
 }

@@ -1,0 +1,255 @@
+// The notes list screen, loaded from the App module into a window: the header alone without
+// notes, rows newest first with notes, a note added while the list shows, the record button.
+// With VOXALY_SCREENSHOT_DIR set it also saves what it drew there (VOXALY_SCREENSHOT_THEME=dark
+// for the dark theme).
+
+#include <QCoroTask>
+#include <QDir>
+#include <QFontDatabase>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+#include "controller/note_controller.h"
+#include "controller/theme_controller.h"
+#include "core/layout_scale.h"
+#include "core/navigator.h"
+#include "core/storage.h"
+#include "service/note_store.h"
+#include "service/preference_store.h"
+#include "service/preferences_util.h"
+
+using namespace Qt::StringLiterals;
+using namespace voxaly;
+
+namespace {
+
+const QString kUser = u"user-ui"_s;
+
+TranscriptModel makeNote(int serial, const QByteArray &format = {})
+{
+    Json json = Json::object();
+    json["_id"] = "n" + std::to_string(serial);
+    json["userId"] = kUser.toStdString();
+    json["title"] = "Note number " + std::to_string(serial);
+    json["createdAt"] = "2024-05-01T10:00:00.000Z";
+    if (!format.isEmpty())
+        json["format"] = Json::parse(format.toStdString());
+    return TranscriptModel::fromJson(json);
+}
+
+QQuickItem *findItem(QQuickItem *root, const QString &objectName)
+{
+    return root->findChild<QQuickItem *>(objectName);
+}
+
+/// The delegates the list has made for its rows, in row order.
+QList<QQuickItem *> tilesOf(QQuickItem *list)
+{
+    QList<QQuickItem *> tiles;
+    const int count = list->property("count").toInt();
+    for (int row = 0; row < count; ++row) {
+        QQuickItem *cell = nullptr;
+        QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, cell), Q_ARG(int, row));
+        if (cell)
+            tiles << cell;
+    }
+    return tiles;
+}
+
+QString textOf(QQuickItem *cell, const QString &objectName)
+{
+    auto *item = cell->findChild<QQuickItem *>(objectName);
+    return item ? item->property("text").toString() : QString();
+}
+
+} // namespace
+
+class NoteListTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(m_home.isValid());
+        qputenv("XDG_DATA_HOME", m_home.path().toUtf8());
+        QCoro::waitFor(PreferencesUtil::saveUserId(kUser));
+        if (qgetenv("VOXALY_SCREENSHOT_THEME") == "dark")
+            PreferenceStore::setString(u"themeMode"_s, u"dark"_s);
+        QCoro::waitFor(ThemeController::global()->loaded());
+        const QDir fonts(u":/assets/fonts"_s);
+        for (const QString &file : fonts.entryList({u"*.ttf"_s}))
+            QFontDatabase::addApplicationFont(fonts.filePath(file));
+    }
+
+    void init()
+    {
+        // Every test starts with no notes for the user.
+        NoteStore::rewriteOwner(kUser, allPositions(), {});
+        QCoro::waitFor(NoteController::global()->loadUserIdAndNotes());
+        m_view = std::make_unique<QQuickView>();
+        m_view->engine()->addImportPath(u"qrc:/"_s);
+        m_view->resize(400, 560);
+        LayoutScale::instance().setAvailableSize(400, 560);
+        m_view->setResizeMode(QQuickView::SizeRootObjectToView);
+        m_view->setSource(QUrl(u"qrc:/Voxaly/page/notes/NoteScreen.qml"_s));
+        QVERIFY2(m_view->status() == QQuickView::Ready, qPrintable(errors()));
+        m_view->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_view.get()));
+        m_list = findItem(m_view->rootObject(), u"noteList"_s);
+        QVERIFY(m_list);
+        // The screen loads the notes after its first frame.
+        QTRY_VERIFY(!NoteController::global()->loading());
+    }
+
+    void cleanup()
+    {
+        m_list = nullptr;
+        m_view.reset();
+    }
+
+    void withoutNotesTheHeaderFillsTheScreen()
+    {
+        auto *header = findItem(m_view->rootObject(), u"NoteEmptyStateWidget"_s);
+        QVERIFY(header);
+        QCOMPARE(m_list->property("count").toInt(), 0);
+        QCOMPARE(header->height(), m_list->height());
+        QVERIFY(findItem(header, u"DecorativeStickers"_s)->isVisible());
+        QCOMPARE(textOf(header, u"headerText"_s), u"Let’s take a note"_s);
+        auto *button = findItem(header, u"recordButton"_s);
+        QCOMPARE(button->height(), m_view->height() / 5.0);
+        // Content starts at 12 % of the window height.
+        QCOMPARE(findItem(header, u"headerText"_s)->mapToItem(header, QPointF()).y(), m_view->height() * 0.12);
+    }
+
+    void rowsShowNewestFirstUnderAShortHeader_data()
+    {
+        QTest::addColumn<QByteArray>("format");
+        QTest::addColumn<QString>("icon");
+        QTest::newRow("emoji format") << QByteArray(R"({"_id":"f","emoji":"📝","svg":"<svg/>"})") << u"📝"_s;
+        QTest::newRow("no format") << QByteArray() << QString();
+        QTest::newRow("svg starting with a blank") << QByteArray(R"({"_id":"f","svg":" <svg></svg>"})")
+                                                   << u" <svg></svg>"_s;
+    }
+
+    void rowsShowNewestFirstUnderAShortHeader()
+    {
+        QFETCH(QByteArray, format);
+        QFETCH(QString, icon);
+        auto *controller = NoteController::global();
+        for (int i = 1; i <= 3; ++i)
+            QCoro::waitFor(controller->addNote(makeNote(i, format)));
+        QTRY_COMPARE(m_list->property("count").toInt(), 3);
+        auto *header = findItem(m_view->rootObject(), u"NoteEmptyStateWidget"_s);
+        QTRY_VERIFY(header->height() < m_list->height() / 2);
+        QVERIFY(!findItem(header, u"DecorativeStickers"_s)->isVisible());
+        QCOMPARE(findItem(header, u"headerText"_s)->mapToItem(header, QPointF()).y(), m_view->height() * 0.03);
+
+        QTRY_COMPARE(tilesOf(m_list).size(), 3);
+        const auto tiles = tilesOf(m_list);
+        QCOMPARE(textOf(tiles[0], u"titleText"_s), u"Note number 3"_s);
+        QCOMPARE(textOf(tiles[2], u"titleText"_s), u"Note number 1"_s);
+        QCOMPARE(textOf(tiles[0], u"dateText"_s), controller->noteList()->index(0).data(NoteListModel::DateTextRole).toString());
+        QCOMPARE(tiles[0]->findChild<QQuickItem *>(u"formatIcon"_s)->property("text").toString(), icon);
+        QVERIFY(tiles[0]->y() >= header->y() + header->height());
+    }
+
+    void aStoredNoteAppearsOnTopWithoutRefresh()
+    {
+        auto *controller = NoteController::global();
+        QCoro::waitFor(controller->addNote(makeNote(1)));
+        QTRY_COMPARE(tilesOf(m_list).size(), 1);
+        QCoro::waitFor(controller->addNote(makeNote(2)));
+        QTRY_COMPARE(tilesOf(m_list).size(), 2);
+        QCOMPARE(textOf(tilesOf(m_list).front(), u"titleText"_s), u"Note number 2"_s);
+        QCoro::waitFor(controller->deleteNote(u"n2"_s));
+        QTRY_COMPARE(tilesOf(m_list).size(), 1);
+        QCoro::waitFor(controller->deleteNote(u"n1"_s));
+        auto *header = findItem(m_view->rootObject(), u"NoteEmptyStateWidget"_s);
+        QTRY_COMPARE(header->height(), m_list->height());
+    }
+
+    void manyNotesMakeOnlyVisibleRows()
+    {
+        fill(500);
+        QTRY_COMPARE(m_list->property("count").toInt(), 500);
+        QTRY_VERIFY(!tilesOf(m_list).isEmpty());
+        QVERIFY(tilesOf(m_list).size() < 40);
+        QCOMPARE(textOf(tilesOf(m_list).front(), u"titleText"_s), u"Note number 499"_s);
+    }
+
+    void recordButtonOpensTheRecorder()
+    {
+        auto *button = findItem(m_view->rootObject(), u"recordButton"_s);
+        const QPoint centre = button->mapToScene(QPointF(button->width() / 2, button->height() / 2)).toPoint();
+        QTest::mouseClick(m_view.get(), Qt::LeftButton, {}, centre);
+        QTRY_COMPARE(Navigator::instance().topRouteName(), u"/RecorderScreen"_s);
+        Navigator::instance().back();
+    }
+
+    void screenshots_data()
+    {
+        QTest::addColumn<int>("notes");
+        QTest::newRow("no notes") << 0;
+        QTest::newRow("a few hundred notes") << 300;
+    }
+
+    void screenshots()
+    {
+        QFETCH(int, notes);
+        const QString dir = qEnvironmentVariable("VOXALY_SCREENSHOT_DIR");
+        if (dir.isEmpty())
+            QSKIP("VOXALY_SCREENSHOT_DIR is not set");
+        fill(notes);
+        QTRY_COMPARE(m_list->property("count").toInt(), notes);
+        QTest::qWait(300);
+        const QString theme = qgetenv("VOXALY_SCREENSHOT_THEME") == "dark" ? u"dark"_s : u"light"_s;
+        const QImage image = m_view->grabWindow();
+        QVERIFY(image.save(dir + u"/note_list_%1_%2.png"_s.arg(theme).arg(notes)));
+    }
+
+private:
+    static std::vector<qint64> allPositions()
+    {
+        std::vector<qint64> positions;
+        if (const auto rows = NoteStore::rowsOf(kUser)) {
+            for (const auto &row : *rows)
+                positions.push_back(row.position);
+        }
+        return positions;
+    }
+
+    void fill(int count)
+    {
+        std::vector<NoteStore::Record> records;
+        static const QByteArray formats[] = {
+            R"({"_id":"f1","emoji":"📝"})",
+            R"({"_id":"f2","svg":"<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 20 20'><circle cx='10' cy='10' r='8' fill='#0D9488'/></svg>"})",
+            QByteArray(),
+        };
+        for (int i = 0; i < count; ++i)
+            records.push_back(NoteController::recordOf(makeNote(i, formats[i % 3])));
+        QVERIFY(NoteStore::rewriteOwner(kUser, allPositions(), records));
+        QCoro::waitFor(NoteController::global()->loadUserIdAndNotes());
+    }
+
+    QString errors() const
+    {
+        QStringList lines;
+        for (const auto &error : m_view->errors())
+            lines << error.toString();
+        return lines.join(u'\n');
+    }
+
+    QTemporaryDir m_home;
+    std::unique_ptr<QQuickView> m_view;
+    QQuickItem *m_list = nullptr;
+};
+
+QTEST_MAIN(NoteListTest)
+#include "tst_note_list.moc"
