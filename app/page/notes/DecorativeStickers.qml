@@ -13,10 +13,10 @@ Item {
     Repeater {
         // x, y and width as fractions of the area; heights follow each drawing's proportions.
         model: [
-            { source: "assets/images/stickers_v10.svg", x: 0.04, y: 0.50, w: 0.20, ratio: 1.0 },
+            { source: "assets/images/stickers_v10.svg", x: 0.05, y: 0.58, w: 0.20, ratio: 1.0 },
             { source: "assets/images/stickers_v11.svg", x: 0.80, y: 0.05, w: 0.10, ratio: 1.0 },
             { source: "assets/images/stickers_v12.svg", x: 0.88, y: 0.38, w: 0.09, ratio: 220 / 64 },
-            { source: "assets/images/stickers_v13.svg", x: 0.08, y: 0.08, w: 0.18, ratio: 100 / 120 },
+            { source: "assets/images/stickers_v13.svg", x: 0.06, y: 0.30, w: 0.18, ratio: 100 / 120 },
             { source: "assets/images/figure_8.svg", x: 0.60, y: 0.70, w: 0.30, ratio: 140 / 160 }
         ]
         delegate: SvgIcon {

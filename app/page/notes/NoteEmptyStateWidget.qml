@@ -51,7 +51,8 @@ Item {
             Layout.rightMargin: 20 * LayoutScale.sx
             horizontalAlignment: Text.AlignHCenter
             text: "Let’s take a note"
-            style: AppTextStyle.normalBold24
+            font.family: AppTextStyle.family
+            font.weight: Font.Bold
             font.pixelSize: 24 * LayoutScale.sx
         }
 

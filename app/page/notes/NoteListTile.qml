@@ -51,7 +51,8 @@ Item {
                 objectName: "titleText"
                 Layout.fillWidth: true
                 text: root.title
-                style: AppTextStyle.normalBold16
+                font.family: AppTextStyle.family
+                font.weight: Font.Bold
                 font.pixelSize: 16 * LayoutScale.sx
                 wrapMode: Text.NoWrap
                 maximumLineCount: 1
@@ -65,7 +66,8 @@ Item {
                     Layout.fillWidth: icon.text.length === 0
                     Layout.maximumWidth: row.width
                     text: root.dateText
-                    style: AppTextStyle.normalRegular12
+                    font.family: AppTextStyle.family
+                    font.weight: Font.Normal
                     font.pixelSize: 12 * LayoutScale.sx
                     color: AppColors.hintGrey
                     wrapMode: Text.NoWrap
