@@ -213,7 +213,7 @@ void RecordsTest::noteRoundTripKeepsEveryMember()
     QCOMPARE(back.file, note.file);
     QCOMPARE(back.summary, note.summary);
     QVERIFY(back.metadata && back.metadata == note.metadata);
-    QCOMPARE(back.metadata->tags->majorBrand, u"M4A "_s);
+    QCOMPARE(*back.metadata->tags->majorBrand, u"M4A "_s);
     QCOMPARE(back.status, note.status);
     QCOMPARE(back.noteStatus, note.noteStatus);
     QCOMPARE(back.language, note.language);
@@ -279,10 +279,10 @@ void RecordsTest::secureModelKeepsAnyValues()
                           u"description"_s, u"info"_s, u"catId"_s, u"isActive"_s, u"__v"_s, u"createdAt"_s,
                           u"updatedAt"_s, u"identifier"_s, u"isfavourite"_s, u"cat"_s, u"category"_s,
                           u"catIdentifier"_s}));
-    QCOMPARE(out["_id"], Json(17));
+    QCOMPARE(out["_id"].dump(), Json(17).dump());
     QCOMPARE(out["info"].dump(), std::string(R"({"b":1,"a":[null,2]})"));
     // Catalogue dates stay in UTC.
-    QCOMPARE(out["createdAt"], Json("2024-01-02T03:04:05.000Z"));
+    QCOMPARE(out["createdAt"].dump(), Json("2024-01-02T03:04:05.000Z").dump());
     QVERIFY(!out.contains("extra"));
     QCOMPARE(model.idText(), u"17"_s);
 }
@@ -350,7 +350,7 @@ void RecordsTest::userDetailConversions()
     QVERIFY(!user.llmProvider->title);
     QVERIFY(user.favouritePrompts);
     QCOMPARE(user.favouritePrompts->size(), size_t(2));
-    QCOMPARE(user.favouritePrompts->at(0).id, Json("f-text"));
+    QCOMPARE(user.favouritePrompts->at(0).id.dump(), Json("f-text").dump());
     QVERIFY(user.favouritePrompts->at(0).title.is_null());
     QCOMPARE(user.favouritePrompts->at(1).titleText(), u"Obj"_s);
     QVERIFY(user.createdAt->isUtc());
@@ -378,9 +378,9 @@ void RecordsTest::userDetailWriting()
                           u"defaultTranscriptLang"_s, u"LLMProvider"_s, u"emailVerified"_s, u"isViaSocial"_s,
                           u"onlyTranscript"_s, u"gender"_s, u"role"_s, u"createdAt"_s, u"updatedAt"_s,
                           u"__v"_s, u"favouriteLangs"_s}));
-    QCOMPARE(out["favouritePrompts"], Json::array());
-    QCOMPARE(out["favouriteLangs"], Json::array());
-    QCOMPARE(out["pic"], Json(""));
+    QCOMPARE(out["favouritePrompts"].dump(), Json::array().dump());
+    QCOMPARE(out["favouriteLangs"].dump(), Json::array().dump());
+    QCOMPARE(out["pic"].dump(), Json("").dump());
 }
 
 void RecordsTest::languageAndAiModelEquality()
