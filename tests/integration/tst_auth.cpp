@@ -1,0 +1,257 @@
+#include <QtTest>
+
+#include <QCoroTask>
+#include <QDesktopServices>
+
+#include "core/app_settings.h"
+#include "core/home_section.h"
+#include "core/navigator.h"
+#include "core/notice_queue.h"
+#include "page/auth/land_page_backend.h"
+#include "platform/linux/web_auth_linux.h"
+#include "service/auth_service.h"
+#include "service/network_http.h"
+#include "service/network_repository.h"
+#include "service/preferences_util.h"
+
+#include "tst_network_support.h"
+
+using namespace voxaly;
+using namespace Qt::StringLiterals;
+
+/// Stands in for the user's browser: loads the sign-in page, signs in and follows the redirect
+/// to the application's scheme, as the desktop's scheme handler would hand it over.
+class BrowserStandIn : public QObject
+{
+    Q_OBJECT
+public:
+    enum class Behaviour { SignIn, RedirectWithoutToken, RedirectWithEmptyToken, Close, Nothing };
+    Q_ENUM(Behaviour)
+
+    TestDevserver *server = nullptr;
+    Behaviour behaviour = Behaviour::SignIn;
+    QList<QUrl> opened;
+    int pageStatus = 0;
+
+public Q_SLOTS:
+    void open(const QUrl &url)
+    {
+        opened.append(url);
+        // The browser answers later, never inside the call that opened it.
+        QTimer::singleShot(0, this, [this, url] { act(url); });
+    }
+
+private:
+    void act(const QUrl &url)
+    {
+        QNetworkAccessManager nam;
+        std::unique_ptr<QNetworkReply> page(nam.get(QNetworkRequest(url)));
+        QCoro::waitFor(qCoro(page.get()).waitForFinished());
+        pageStatus = page->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        switch (behaviour) {
+        case Behaviour::SignIn:
+            WebAuthSession::instance().handleCallback(
+                u"voxaly-desktop://auth?token="_s + server->signIn(u"Ada Lovelace"_s, u"ada@example.test"_s));
+            break;
+        case Behaviour::RedirectWithoutToken:
+            WebAuthSession::instance().handleCallback(u"voxaly-desktop://auth?state=1"_s);
+            break;
+        case Behaviour::RedirectWithEmptyToken:
+            WebAuthSession::instance().handleCallback(u"voxaly-desktop://auth?token="_s);
+            break;
+        case Behaviour::Close:
+            WebAuthSession::instance().cancel();
+            break;
+        case Behaviour::Nothing:
+            break;
+        }
+    }
+};
+
+// Sign-in through the browser, the stored session and the local sign-out.
+class AuthTest : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanupTestCase();
+
+    void tokenFromCallback_data();
+    void tokenFromCallback();
+    void landingSignIn_data();
+    void landingSignIn();
+    void callbackWithoutWaitingSignInIsIgnored();
+    void unansweredSignInGivesUp();
+    void localSignOut();
+    void landingScreenRefusesBack();
+
+private:
+    TestDevserver m_server;
+    BrowserStandIn m_browser;
+    BrowserWebAuthSession *m_session = nullptr;
+};
+
+void AuthTest::initTestCase()
+{
+    QVERIFY(m_server.start());
+    AppSettings::instance().load({m_server.apiBaseUrl(), m_server.webAppUrl(), m_server.websiteUrl()});
+    m_browser.server = &m_server;
+    QDesktopServices::setUrlHandler(u"http"_s, &m_browser, "open");
+    auto session = std::make_unique<BrowserWebAuthSession>();
+    m_session = session.get();
+    WebAuthSession::install(std::move(session));
+}
+
+void AuthTest::cleanupTestCase()
+{
+    QDesktopServices::unsetUrlHandler(u"http"_s);
+}
+
+void AuthTest::init()
+{
+    QCoro::waitFor(PreferencesUtil::remove());
+    QCoro::waitFor(PreferencesUtil::saveUserId(u"previous-user"_s));
+    m_browser.opened.clear();
+    m_browser.behaviour = BrowserStandIn::Behaviour::SignIn;
+    m_session->setTimeout(std::chrono::minutes(10));
+    NoticeQueue::instance().clear();
+    Navigator::instance().replaceAll(u"LandPage"_s);
+    HomeSection::instance().setSelectedIndex(2);
+}
+
+void AuthTest::tokenFromCallback_data()
+{
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<QVariant>("token");
+    QTest::newRow("token") << u"voxaly-desktop://auth?token=abc.def"_s << QVariant(u"abc.def"_s);
+    QTest::newRow("encoded token") << u"voxaly-desktop://auth?x=1&token=a%2Bb%3D"_s << QVariant(u"a+b="_s);
+    QTest::newRow("empty token") << u"voxaly-desktop://auth?token="_s << QVariant(u""_s);
+    QTest::newRow("no token") << u"voxaly-desktop://auth?state=2"_s << QVariant();
+    QTest::newRow("no query") << u"voxaly-desktop://auth"_s << QVariant();
+}
+
+void AuthTest::tokenFromCallback()
+{
+    QFETCH(QString, url);
+    QFETCH(QVariant, token);
+    const std::optional<QString> found = AuthService::tokenFromCallback(QUrl(url));
+    QCOMPARE(found.has_value(), token.isValid());
+    if (found)
+        QCOMPARE(*found, token.toString());
+}
+
+void AuthTest::landingSignIn_data()
+{
+    QTest::addColumn<BrowserStandIn::Behaviour>("behaviour");
+    QTest::addColumn<bool>("signedIn");
+    QTest::addColumn<bool>("emptyToken");
+    QTest::newRow("signed in") << BrowserStandIn::Behaviour::SignIn << true << false;
+    QTest::newRow("redirect without token") << BrowserStandIn::Behaviour::RedirectWithoutToken << false << false;
+    QTest::newRow("empty token signs in") << BrowserStandIn::Behaviour::RedirectWithEmptyToken << true << true;
+    QTest::newRow("browser closed") << BrowserStandIn::Behaviour::Close << false << false;
+}
+
+void AuthTest::landingSignIn()
+{
+    QFETCH(BrowserStandIn::Behaviour, behaviour);
+    QFETCH(bool, signedIn);
+    QFETCH(bool, emptyToken);
+    m_browser.behaviour = behaviour;
+
+    LandPageBackend backend;
+    QCoro::waitFor(backend.signInWithWebApp());
+
+    QCOMPARE(m_browser.opened.size(), 1);
+    QCOMPARE(m_browser.opened.constFirst(), QUrl(m_server.webAppUrl() + u"?platform=desktop"_s));
+    QCOMPARE(m_browser.pageStatus, 200);
+    QVERIFY(!m_session->isWaiting());
+    QVERIFY(!NoticeQueue::instance().isShowing());
+
+    const std::optional<QString> token = QCoro::waitFor(PreferencesUtil::getUserToken());
+    if (!signedIn) {
+        QVERIFY(!token);
+        QCOMPARE(Navigator::instance().depth(), 1);
+        QCOMPARE(Navigator::instance().top()->screen, u"LandPage"_s);
+        QCOMPARE(QCoro::waitFor(PreferencesUtil::getUserId()), std::optional<QString>(u"previous-user"_s));
+        return;
+    }
+    QVERIFY(token);
+    QCOMPARE(token->isEmpty(), emptyToken);
+    QCOMPARE(Navigator::instance().depth(), 1);
+    QCOMPARE(Navigator::instance().top()->screen, u"MainHomeScreen"_s);
+    QCOMPARE(HomeSection::instance().selectedIndex(), 0);
+    QCOMPARE(QCoro::waitFor(PreferencesUtil::getUserId()), std::optional<QString>(u"0"_s));
+
+    // The base headers now carry the new session.
+    const HttpHeaders &base = NetworkHttp::instance().baseHeaders();
+    const auto auth = std::find_if(base.begin(), base.end(), [](const auto &h) { return h.first == u"Authorization"_s; });
+    QVERIFY(auth != base.end());
+    QCOMPARE(auth->second, u"Bearer "_s + *token);
+    if (!emptyToken) {
+        const std::optional<Json> profile = QCoro::waitFor(NetworkRepository::instance().getMyDetails());
+        QVERIFY(profile);
+        QCOMPARE(profile->at("email").get<std::string>(), std::string("ada@example.test"));
+    }
+}
+
+void AuthTest::callbackWithoutWaitingSignInIsIgnored()
+{
+    QVERIFY(!m_session->isWaiting());
+    QTest::ignoreMessage(QtInfoMsg, QRegularExpression(u"no sign-in is waiting"_s));
+    WebAuthSession::instance().handleCallback(u"voxaly-desktop://auth?token=stray"_s);
+    QVERIFY(!QCoro::waitFor(PreferencesUtil::getUserToken()));
+    QCOMPARE(Navigator::instance().top()->screen, u"LandPage"_s);
+
+    // A stray callback does not answer the next sign-in either.
+    m_browser.behaviour = BrowserStandIn::Behaviour::Close;
+    QVERIFY(!QCoro::waitFor(AuthService::signInWithWebApp()));
+}
+
+void AuthTest::unansweredSignInGivesUp()
+{
+    m_browser.behaviour = BrowserStandIn::Behaviour::Nothing;
+    m_session->setTimeout(std::chrono::milliseconds(300));
+    QSignalSpy waiting(m_session, &WebAuthSession::waitingChanged);
+    QVERIFY(!QCoro::waitFor(AuthService::signInWithWebApp()));
+    QVERIFY(!m_session->isWaiting());
+    QCOMPARE(waiting.count(), 2);
+    QCOMPARE(Navigator::instance().top()->screen, u"LandPage"_s);
+}
+
+void AuthTest::localSignOut()
+{
+    QVERIFY(QCoro::waitFor(PreferencesUtil::storeUserToken(u"session-1"_s)));
+    QCoro::waitFor(PreferencesUtil::saveUserId(u"user-42"_s));
+    Navigator::instance().replaceAll(u"MainHomeScreen"_s);
+    Navigator::instance().push(u"ShortcutsScreen"_s);
+    NetworkRepository::instance().showErrorDialog(u"Invalid Token"_s);
+    QVERIFY(NetworkRepository::instance().authenticationErrorShown());
+
+    QCoro::waitFor(AuthService::logOutUser());
+    QVERIFY(!QCoro::waitFor(PreferencesUtil::getUserToken()));
+    QCOMPARE(QCoro::waitFor(PreferencesUtil::getUserId()), std::optional<QString>(u"user-42"_s));
+    QVERIFY(!NetworkRepository::instance().authenticationErrorShown());
+    // The landing screen replaces the top; the screens below stay.
+    QCOMPARE(Navigator::instance().depth(), 2);
+    QCOMPARE(Navigator::instance().top()->screen, u"LandPage"_s);
+
+    // A second sign-out changes nothing more.
+    QCoro::waitFor(AuthService::logOutUser());
+    QCOMPARE(Navigator::instance().depth(), 2);
+    QCOMPARE(Navigator::instance().top()->screen, u"LandPage"_s);
+}
+
+void AuthTest::landingScreenRefusesBack()
+{
+    Navigator::instance().replaceAll(u"MainHomeScreen"_s);
+    Navigator::instance().push(u"LandPage"_s);
+    LandPageBackend backend;
+    backend.setRouteId(Navigator::instance().top()->id);
+    Navigator::instance().requestBack();
+    QCOMPARE(Navigator::instance().top()->screen, u"LandPage"_s);
+    QCOMPARE(Navigator::instance().depth(), 2);
+}
+
+QTEST_MAIN(AuthTest)
+#include "tst_auth.moc"

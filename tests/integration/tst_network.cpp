@@ -1,0 +1,393 @@
+#include <QtTest>
+
+#include <QCoroTask>
+#include <QTemporaryDir>
+
+#include "core/app_settings.h"
+#include "core/navigator.h"
+#include "core/notice_queue.h"
+#include "service/app_translation.h"
+#include "service/network_http.h"
+#include "service/network_repository.h"
+#include "service/preferences_util.h"
+#include "utils/common_dialog.h"
+
+#include "tst_network_support.h"
+
+using namespace voxaly;
+using namespace Qt::StringLiterals;
+
+namespace {
+const QString kProfilePath = u"/v1/user/get-my-details"_s;
+}
+
+// The HTTP layer and the service API against the development service.
+class NetworkTest : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void headersMergeWithoutCase();
+    void statusRules_data();
+    void statusRules();
+    void contentTypeOfFiles_data();
+    void contentTypeOfFiles();
+
+    void answers_data();
+    void answers();
+    void htmlPageComesBackAsText();
+    void unauthorizedSignsOutBeforeTheMessage();
+    void invalidTokenNoticeShowsOnce();
+    void signedOutRequestsKeepTheOldAuthorization();
+    void timeoutReturnsNothingAndOpensNoDialog();
+    void droppedConnectionOpensOneDialog();
+    void uploadStreamsTheFileWithProgress();
+    void overlayEndsWithTheFirstPost();
+
+private:
+    void signInFresh();
+    TestDevserver m_server;
+};
+
+void NetworkTest::initTestCase()
+{
+    QVERIFY(m_server.start());
+    QCoro::waitFor(AppTranslation::instance().loadJson());
+    AppSettings::instance().load({m_server.apiBaseUrl(), m_server.webAppUrl(), m_server.websiteUrl()});
+    signInFresh();
+}
+
+void NetworkTest::signInFresh()
+{
+    const QString token = m_server.signIn(u"Net Tester"_s, u"net@example.test"_s);
+    QVERIFY(!token.isEmpty());
+    QVERIFY(QCoro::waitFor(PreferencesUtil::storeUserToken(token)));
+    QCoro::waitFor(NetworkHttp::instance().setDynamicHeader());
+}
+
+void NetworkTest::init()
+{
+    NoticeQueue::instance().clear();
+    m_server.clearFaults();
+    m_server.clearRequests();
+    Navigator::instance().replaceAll(u"MainHomeScreen"_s);
+}
+
+void NetworkTest::cleanup()
+{
+    for (QObject *dialog : CommonDialog::instance().dialogs())
+        static_cast<DialogItem *>(dialog)->confirm();
+    NoticeQueue::instance().clear();
+}
+
+void NetworkTest::headersMergeWithoutCase()
+{
+    const HttpHeaders base{{u"Content-Type"_s, u"application/json"_s},
+                           {u"accept"_s, u"application/json"_s},
+                           {u"Authorization"_s, u"Bearer old"_s},
+                           {u"platform"_s, u"desktop"_s}};
+    const HttpHeaders request{{u"content-type"_s, u"multipart/form-data; boundary=x"_s},
+                              {u"Accept"_s, u"application/json"_s},
+                              {u"X-Extra"_s, u"1"_s}};
+    const HttpHeaders merged = NetworkHttp::mergeHeaders(base, request);
+    const HttpHeaders expected{{u"Content-Type"_s, u"multipart/form-data; boundary=x"_s},
+                               {u"accept"_s, u"application/json"_s},
+                               {u"Authorization"_s, u"Bearer old"_s},
+                               {u"platform"_s, u"desktop"_s},
+                               {u"X-Extra"_s, u"1"_s}};
+    QCOMPARE(merged, expected);
+}
+
+void NetworkTest::statusRules_data()
+{
+    QTest::addColumn<QString>("status"); // JSON text
+    QTest::addColumn<bool>("success");
+    QTest::addColumn<bool>("serverError");
+    QTest::newRow("200") << u"200"_s << true << false;
+    QTest::newRow("201") << u"201"_s << true << false;
+    QTest::newRow("\"200\" as text") << u"\"200\""_s << true << false;
+    QTest::newRow("\"201\" as text") << u"\"201\""_s << true << false;
+    QTest::newRow("204") << u"204"_s << false << false;
+    QTest::newRow("500") << u"500"_s << false << true;
+    QTest::newRow("\"500\" as text") << u"\"500\""_s << false << true;
+    QTest::newRow("none") << u"null"_s << false << false;
+}
+
+void NetworkTest::statusRules()
+{
+    QFETCH(QString, status);
+    QFETCH(bool, success);
+    QFETCH(bool, serverError);
+    const Json value = Json::parse(status.toStdString());
+    QCOMPARE(NetworkRepository::isSuccessStatus(value), success);
+    QCOMPARE(NetworkRepository::isServerError(value), serverError);
+}
+
+void NetworkTest::contentTypeOfFiles_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("type");
+    QTest::newRow("recording") << u"/tmp/record_1.m4a"_s << u"audio/mp4"_s;
+    QTest::newRow("json") << u"a.json"_s << u"application/json"_s;
+    QTest::newRow("unknown extension") << u"a.qqzz"_s << u"application/octet-stream"_s;
+    QTest::newRow("no extension") << u"record"_s << u"application/octet-stream"_s;
+}
+
+void NetworkTest::contentTypeOfFiles()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, type);
+    QCOMPARE(FormData::contentTypeFor(file), type);
+}
+
+void NetworkTest::answers_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("body");        // expected returned body as JSON text, empty: nothing
+    QTest::addColumn<QString>("noticeTitle"); // empty: no notice
+    QTest::addColumn<QString>("noticeMessage");
+
+    QTest::newRow("201 is a success") << u"status=201"_s << u"profile"_s << QString() << QString();
+    QTest::newRow("204 returns nothing") << u"status=204"_s << QString() << QString() << QString();
+    QTest::newRow("200 as a text body") << u"text200"_s << u"\"200\""_s << QString() << QString();
+    QTest::newRow("error in a success body")
+        << u"error-in-body=Quota reached"_s << QString() << u"Error"_s << u"Quota reached"_s;
+    QTest::newRow("error without message")
+        << uR"(status=200;body={"error":true})"_s << QString() << u"Error"_s << u"An unknown error occurred."_s;
+    QTest::newRow("500 without body")
+        << u"status=500;body=none"_s << QString() << u"Error"_s << u"Server error occurred"_s;
+    QTest::newRow("500 with message")
+        << uR"(status=500;body={"message":"Database down"})"_s << QString() << u"Error"_s << u"Database down"_s;
+    QTest::newRow("422 without message") << u"status=422;body={}"_s << QString() << QString() << QString();
+    QTest::newRow("404 with message")
+        << uR"(status=404;body={"message":"Not here"})"_s << QString() << u"Error"_s << u"Not here"_s;
+    QTest::newRow("502 HTML page") << u"html502"_s << QString() << QString() << QString();
+    QTest::newRow("list on success") << u"status=200;body=[1,2]"_s << u"[1,2]"_s << QString() << QString();
+    QTest::newRow("list on failure") << u"status=400;body=[1]"_s << QString() << QString() << QString();
+}
+
+void NetworkTest::answers()
+{
+    QFETCH(QString, fault);
+    QFETCH(QString, body);
+    QFETCH(QString, noticeTitle);
+    QFETCH(QString, noticeMessage);
+
+    QVERIFY(m_server.queueFault(kProfilePath, fault));
+    QSignalSpy notices(&NoticeQueue::instance(), &NoticeQueue::noticeShown);
+    const std::optional<Json> answer = QCoro::waitFor(NetworkRepository::instance().getMyDetails());
+
+    if (body.isEmpty()) {
+        QVERIFY(!answer);
+    } else if (body == u"profile"_s) {
+        QVERIFY(answer && answer->is_object());
+        QCOMPARE(QString::fromStdString(answer->at("email").get<std::string>()), u"net@example.test"_s);
+    } else {
+        QVERIFY(answer);
+        QCOMPARE(QString::fromStdString(answer->dump()), body);
+    }
+    if (noticeTitle.isEmpty()) {
+        QVERIFY(!NoticeQueue::instance().isShowing());
+        QCOMPARE(notices.count(), 0);
+    } else {
+        QCOMPARE(notices.count(), 1);
+        QCOMPARE(notices.at(0).at(0).toString(), noticeTitle);
+        QCOMPARE(notices.at(0).at(1).toString(), noticeMessage);
+    }
+    // None of these answers ends the session.
+    QVERIFY(QCoro::waitFor(PreferencesUtil::getUserToken()).has_value());
+}
+
+void NetworkTest::htmlPageComesBackAsText()
+{
+    QVERIFY(m_server.queueFault(kProfilePath, u"html502"_s));
+    const HttpResult result = QCoro::waitFor(NetworkHttp::instance().get(m_server.apiBaseUrl() + u"user/get-my-details"_s));
+    QCOMPARE(result.statusCode, std::optional<int>(502));
+    QVERIFY(result.body && result.body->is_string());
+    QVERIFY(QString::fromStdString(result.body->get<std::string>()).contains(u"<html"_s, Qt::CaseInsensitive));
+}
+
+void NetworkTest::unauthorizedSignsOutBeforeTheMessage()
+{
+    QVERIFY(m_server.queueFault(kProfilePath, uR"(status=401;body={"message":"Session revoked"})"_s));
+    QString screenWhenShown;
+    QSignalSpy notices(&NoticeQueue::instance(), &NoticeQueue::noticeShown);
+    connect(&NoticeQueue::instance(), &NoticeQueue::noticeShown, this, [&] {
+        screenWhenShown = Navigator::instance().top() ? Navigator::instance().top()->screen : QString();
+    });
+
+    const HttpResult raw = QCoro::waitFor(NetworkHttp::instance().get(m_server.apiBaseUrl() + u"user/get-my-details"_s));
+    QCOMPARE(raw.statusCode, std::optional<int>(401));
+    QCOMPARE(raw.body->at("message").get<std::string>(), std::string("Session revoked"));
+    QCOMPARE(Navigator::instance().top()->screen, u"LandPage"_s);
+    QVERIFY(!QCoro::waitFor(PreferencesUtil::getUserToken()));
+
+    // Through the service API the message is shown once the landing screen is up.
+    signInFresh();
+    Navigator::instance().replaceAll(u"MainHomeScreen"_s);
+    QVERIFY(m_server.queueFault(kProfilePath, uR"(status=401;body={"message":"Session revoked"})"_s));
+    QVERIFY(!QCoro::waitFor(NetworkRepository::instance().getMyDetails()));
+    QCOMPARE(notices.count(), 1);
+    QCOMPARE(notices.at(0).at(0).toString(), u"Error"_s);
+    QCOMPARE(notices.at(0).at(1).toString(), u"Session revoked"_s);
+    QCOMPARE(screenWhenShown, u"LandPage"_s);
+    disconnect(&NoticeQueue::instance(), &NoticeQueue::noticeShown, this, nullptr);
+    signInFresh();
+}
+
+void NetworkTest::invalidTokenNoticeShowsOnce()
+{
+    QVERIFY(QCoro::waitFor(PreferencesUtil::storeUserToken(u"not-a-session"_s)));
+    QCoro::waitFor(NetworkHttp::instance().setDynamicHeader());
+
+    std::vector<QCoro::Task<std::optional<Json>>> requests;
+    for (int i = 0; i < 20; ++i)
+        requests.push_back(NetworkRepository::instance().getMyDetails());
+    for (auto &request : requests)
+        QVERIFY(!QCoro::waitFor(std::move(request)));
+
+    const auto &notices = NoticeQueue::instance();
+    QVERIFY(notices.isShowing());
+    QCOMPARE(notices.title(), u"Authentication Error"_s);
+    QCOMPARE(notices.message(), u"Your session is invalid or has expired. Please log in again to continue."_s);
+    QVERIFY(notices.atTop());
+    QCOMPARE(notices.pending(), 0);
+    QCOMPARE(Navigator::instance().top()->screen, u"LandPage"_s);
+
+    // A later failure, after those sign-outs, tells the user again.
+    NoticeQueue::instance().clear();
+    QVERIFY(!QCoro::waitFor(NetworkRepository::instance().getMyDetails()));
+    QVERIFY(notices.isShowing());
+    QCOMPARE(notices.title(), u"Authentication Error"_s);
+    signInFresh();
+}
+
+void NetworkTest::signedOutRequestsKeepTheOldAuthorization()
+{
+    signInFresh();
+    QVERIFY(QCoro::waitFor(PreferencesUtil::remove()));
+    const std::optional<Json> profile = QCoro::waitFor(NetworkRepository::instance().getMyDetails());
+    QVERIFY(profile && profile->is_object());
+    const QJsonArray log = m_server.requests();
+    QVERIFY(!log.isEmpty());
+    const QJsonObject last = log.last().toObject();
+    QCOMPARE(last.value(u"path"_s).toString(), kProfilePath);
+    QCOMPARE(last.value(u"auth"_s).toString(), u"valid"_s);
+    QCOMPARE(loggedHeader(last, u"platform"_s), u"desktop"_s);
+    signInFresh();
+}
+
+void NetworkTest::timeoutReturnsNothingAndOpensNoDialog()
+{
+    NetworkHttp::instance().setTimeout(std::chrono::milliseconds(1000));
+    QCoro::waitFor(NetworkHttp::instance().setDynamicHeader());
+    QVERIFY(m_server.queueFault(kProfilePath, u"delay=5000"_s));
+    QSignalSpy dialogs(&NetworkHttp::instance(), &NetworkHttp::lostConnectionDialogShown);
+
+    const HttpResult result = QCoro::waitFor(NetworkHttp::instance().get(m_server.apiBaseUrl() + u"user/get-my-details"_s));
+    NetworkHttp::instance().setTimeout(std::chrono::seconds(120));
+    QCoro::waitFor(NetworkHttp::instance().setDynamicHeader());
+
+    QVERIFY(!result.statusCode);
+    QVERIFY(!result.body);
+    QCOMPARE(dialogs.count(), 0);
+    QVERIFY(CommonDialog::instance().dialogs().isEmpty());
+    QVERIFY(!NoticeQueue::instance().isShowing());
+}
+
+void NetworkTest::droppedConnectionOpensOneDialog()
+{
+    QVERIFY(m_server.queueFault(kProfilePath, u"drop"_s, 0));
+    QSignalSpy shown(&NetworkHttp::instance(), &NetworkHttp::lostConnectionDialogShown);
+
+    std::vector<QCoro::Task<std::optional<Json>>> requests;
+    for (int i = 0; i < 3; ++i)
+        requests.push_back(NetworkRepository::instance().getMyDetails());
+    for (auto &request : requests)
+        QVERIFY(!QCoro::waitFor(std::move(request)));
+
+    QCOMPARE(shown.count(), 1);
+    QVERIFY(NetworkHttp::instance().isLostConnectionShowing());
+    QCOMPARE(CommonDialog::instance().dialogs().size(), 1);
+    auto *dialog = static_cast<DialogItem *>(CommonDialog::instance().dialogs().constFirst());
+    QCOMPARE(dialog->title, u"Connection Lost"_s);
+    QCOMPARE(dialog->buttonTitle, u"Got it"_s);
+    QVERIFY(!dialog->showCancelButton);
+    QVERIFY(!NoticeQueue::instance().isShowing());
+
+    dialog->confirm();
+    QVERIFY(!NetworkHttp::instance().isLostConnectionShowing());
+    QVERIFY(CommonDialog::instance().dialogs().isEmpty());
+}
+
+void NetworkTest::uploadStreamsTheFileWithProgress()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"record_1700000000000.m4a"_s);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QByteArray chunk(64 * 1024, 'a');
+    for (int i = 0; i < 48; ++i) // 3 MB
+        file.write(chunk);
+    file.close();
+
+    QVERIFY(m_server.queueFault(u"/v1/transcript/extension"_s,
+                                uR"(status=200;body={"title":"Uploaded","_id":"n-1","text":"hello"})"_s));
+    FormData form;
+    form.addFile(u"file"_s, path);
+    form.addField(u"onlyTranscript"_s, u"true"_s);
+
+    QList<QPair<qint64, qint64>> progress;
+    QSignalSpy busy(&Circle::instance(), &Circle::showingChanged);
+    const std::optional<Json> answer = QCoro::waitFor(NetworkRepository::instance().transcriptExtension(
+        form, [&](qint64 sent, qint64 total) { progress.append({sent, total}); }));
+
+    QVERIFY(answer && answer->is_object());
+    QCOMPARE(answer->at("title").get<std::string>(), std::string("Uploaded"));
+    QCOMPARE(busy.count(), 2); // shown, then hidden
+    QVERIFY(!Circle::instance().isShowing());
+
+    QVERIFY(!progress.isEmpty());
+    for (const auto &[sent, total] : std::as_const(progress)) {
+        QVERIFY(total > file.size());
+        QVERIFY(sent <= total);
+    }
+    QCOMPARE(progress.last().first, progress.last().second);
+
+    const QJsonObject request = m_server.requests().last().toObject();
+    QCOMPARE(request.value(u"path"_s).toString(), u"/v1/transcript/extension"_s);
+    QVERIFY(loggedHeader(request, u"content-type"_s).startsWith(u"multipart/form-data; boundary="_s));
+    QCOMPARE(loggedHeader(request, u"content-length"_s).toLongLong(), progress.last().second);
+    QCOMPARE(request.value(u"form"_s).toObject().value(u"onlyTranscript"_s).toString(), u"true"_s);
+    const QJsonObject sentFile = request.value(u"file"_s).toObject();
+    QCOMPARE(sentFile.value(u"filename"_s).toString(), u"record_1700000000000.m4a"_s);
+    QCOMPARE(sentFile.value(u"contentType"_s).toString(), u"audio/mp4"_s);
+    QCOMPARE(sentFile.value(u"size"_s).toInteger(), file.size());
+}
+
+void NetworkTest::overlayEndsWithTheFirstPost()
+{
+    QVERIFY(m_server.queueFault(u"/v1/transcript/extension/format"_s, u"delay=1500"_s));
+    const int screen = Navigator::instance().top()->id;
+    Json text = Json::object();
+    text["text"] = "slow one";
+    auto slow = NetworkHttp::instance().post(screen, NetworkHttp::Body(text),
+                                             m_server.apiBaseUrl() + u"transcript/extension/format"_s);
+    QVERIFY(Circle::instance().isShowing());
+    Json page = Json::object();
+    page["skip"] = 0;
+    auto fast = NetworkHttp::instance().post(screen, NetworkHttp::Body(page),
+                                             m_server.apiBaseUrl() + u"transcript/prompt/secure-list"_s);
+    const HttpResult first = QCoro::waitFor(std::move(fast));
+    QCOMPARE(first.statusCode, std::optional<int>(200));
+    QVERIFY(!Circle::instance().isShowing());
+    const HttpResult second = QCoro::waitFor(std::move(slow));
+    QCOMPARE(second.statusCode, std::optional<int>(200));
+    QVERIFY(!Circle::instance().isShowing());
+}
+
+QTEST_MAIN(NetworkTest)
+#include "tst_network.moc"

@@ -1,0 +1,125 @@
+#pragma once
+
+// The development service for the service-access tests: started on a free port with fault
+// injection, plus the few test-side requests (sign-in, queued faults, request log).
+
+#include <QCoroNetworkReply>
+#include <QCoroTask>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QUrlQuery>
+
+#include <memory>
+
+/// A header of a logged request, whatever the letter case its name was sent with.
+inline QString loggedHeader(const QJsonObject &request, const QString &name)
+{
+    const QJsonObject headers = request.value(QStringLiteral("headers")).toObject();
+    for (auto it = headers.begin(); it != headers.end(); ++it) {
+        if (it.key().compare(name, Qt::CaseInsensitive) == 0)
+            return it.value().toString();
+    }
+    return {};
+}
+
+class TestDevserver
+{
+public:
+    ~TestDevserver()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.terminate();
+            if (!m_process.waitForFinished(5000)) {
+                m_process.kill();
+                m_process.waitForFinished(5000);
+            }
+        }
+    }
+
+    /// Starts the service and reads its origin from the first line it prints.
+    bool start()
+    {
+        if (!m_dir.isValid())
+            return false;
+        m_process.setProgram(QStringLiteral(VOXALY_BINARY_DIR "/devserver/voxaly-devserver"));
+        m_process.setArguments({QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--data-dir"),
+                                m_dir.path(), QStringLiteral("--test-faults")});
+        m_process.setProcessChannelMode(QProcess::SeparateChannels);
+        m_process.setStandardErrorFile(m_dir.filePath(QStringLiteral("devserver.log")));
+        m_process.start();
+        if (!m_process.waitForStarted(10000))
+            return false;
+        while (!m_process.canReadLine()) {
+            if (!m_process.waitForReadyRead(20000))
+                return false;
+        }
+        const QString line = QString::fromUtf8(m_process.readLine()).trimmed();
+        const QString prefix = QStringLiteral("listening on ");
+        if (!line.startsWith(prefix))
+            return false;
+        m_origin = line.mid(prefix.size());
+        return true;
+    }
+
+    QString origin() const { return m_origin; }
+    QString apiBaseUrl() const { return m_origin + QStringLiteral("v1/"); }
+    QString webAppUrl() const { return m_origin + QStringLiteral("app/"); }
+    QString websiteUrl() const { return m_origin + QStringLiteral("site"); }
+    QString dataDir() const { return m_dir.path(); }
+
+    /// Signs a local user in as the web page would and returns the token of the redirect.
+    QString signIn(const QString &name, const QString &email, QUrlQuery query = {})
+    {
+        QUrl url(m_origin + QStringLiteral("app/login"));
+        query.addQueryItem(QStringLiteral("name"), name);
+        query.addQueryItem(QStringLiteral("email"), email);
+        url.setQuery(query);
+        QNetworkRequest request(url);
+        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+        std::unique_ptr<QNetworkReply> reply(m_nam.get(request));
+        QCoro::waitFor(qCoro(reply.get()).waitForFinished());
+        const QUrl location(QString::fromUtf8(reply->rawHeader("Location")));
+        return QUrlQuery(location).queryItemValue(QStringLiteral("token"));
+    }
+
+    /// Queues @p fault for the next @p count requests to @p path (0: until cleared).
+    bool queueFault(const QString &path, const QString &fault, int count = 1, const QString &method = {})
+    {
+        QJsonObject rule{{QStringLiteral("path"), path}, {QStringLiteral("fault"), fault},
+                         {QStringLiteral("count"), count}};
+        if (!method.isEmpty())
+            rule.insert(QStringLiteral("method"), method);
+        const auto [status, body] = call("POST", QStringLiteral("test/faults"), QJsonDocument(rule).toJson());
+        return status == 201;
+    }
+    void clearFaults() { call("DELETE", QStringLiteral("test/faults")); }
+    void clearRequests() { call("DELETE", QStringLiteral("test/requests")); }
+
+    /// The request log, oldest first.
+    QJsonArray requests()
+    {
+        const auto [status, body] = call("GET", QStringLiteral("test/requests"));
+        return QJsonDocument::fromJson(body).object().value(QStringLiteral("requests")).toArray();
+    }
+
+private:
+    std::pair<int, QByteArray> call(const QByteArray &verb, const QString &path, const QByteArray &body = {})
+    {
+        QNetworkRequest request(QUrl(m_origin + path));
+        request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+        std::unique_ptr<QNetworkReply> reply(m_nam.sendCustomRequest(request, verb, body));
+        QCoro::waitFor(qCoro(reply.get()).waitForFinished());
+        return {reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), reply->readAll()};
+    }
+
+    QTemporaryDir m_dir;
+    QProcess m_process;
+    QString m_origin;
+    QNetworkAccessManager m_nam;
+};
