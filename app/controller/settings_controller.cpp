@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <functional>
 
 #include "core/app_settings.h"
 #include "core/controller_registry.h"
@@ -261,14 +262,17 @@ QCoro::Task<> SettingsController::authLogout()
     const AppTranslation &tr = AppTranslation::instance();
     CommonDialog::Options options;
     options.showCancelButton = true;
-    co_await CommonDialog::show(
-        tr.tr(u"logout"_s), tr.tr(u"logout_message"_s),
-        [body] {
-            Navigator::instance().back();
-            detach(AuthService::logOutUser());
-            detach(sendLogout(body));
-        },
-        tr.tr(u"confirm_logout"_s), std::move(options));
+    // Every argument is named: g++ 12 mishandles temporaries that own memory inside co_await.
+    std::function<void()> onConfirm = [body] {
+        Navigator::instance().back();
+        detach(AuthService::logOutUser());
+        detach(sendLogout(body));
+    };
+    QString button = tr.tr(u"logout"_s);
+    std::optional<QString> message = tr.tr(u"logout_message"_s);
+    QString title = tr.tr(u"confirm_logout"_s);
+    co_await CommonDialog::show(std::move(button), std::move(message), std::move(onConfirm), std::move(title),
+                                std::move(options));
 }
 
 void SettingsController::logout()

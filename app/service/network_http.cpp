@@ -280,7 +280,8 @@ QCoro::Task<HttpResult> NetworkHttp::get(QString url)
         showInternetErrorOverlay();
         co_return HttpResult{};
     }
-    co_return co_await send("GET", address, std::nullopt, {});
+    QByteArray verb("GET");
+    co_return co_await send(std::move(verb), address, std::optional<Body>(), SendProgress());
 }
 
 QCoro::Task<HttpResult> NetworkHttp::post(std::optional<int> context, Body data, QString url,
@@ -294,8 +295,9 @@ QCoro::Task<HttpResult> NetworkHttp::post(std::optional<int> context, Body data,
     }
     if (context)
         Circle::instance().show();
-    HttpResult result = co_await send("POST", address, std::optional<Body>(std::move(data)),
-                                      std::move(onSendProgress));
+    std::optional<Body> body(std::move(data));
+    QByteArray verb("POST");
+    HttpResult result = co_await send(std::move(verb), address, std::move(body), std::move(onSendProgress));
     if (context)
         Circle::instance().hide();
     co_return result;

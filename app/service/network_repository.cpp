@@ -156,9 +156,10 @@ QCoro::Task<std::optional<Json>> NetworkRepository::transcriptExtension(FormData
             throw std::runtime_error("No screen to show the upload's progress on");
         const int context = screen->id;
         logForm(form, false);
-        FormData sent = form;
-        HttpResult result = co_await NetworkHttp::instance().post(
-            context, NetworkHttp::Body(std::move(sent)), url(u"transcript/extension"_s), std::move(onSendProgress));
+        NetworkHttp::Body sent(form);
+        QString address = url(u"transcript/extension"_s);
+        HttpResult result = co_await NetworkHttp::instance().post(context, std::move(sent), std::move(address),
+                                                                  std::move(onSendProgress));
         logForm(form, true);
         co_return co_await checkResponse(std::move(result));
     } catch (const std::exception &e) {
@@ -173,8 +174,9 @@ QCoro::Task<std::optional<Json>> NetworkRepository::transcriptExtensionFormat(Js
         std::optional<int> context;
         if (const Navigator::Route *screen = Navigator::instance().top())
             context = screen->id;
-        HttpResult result = co_await NetworkHttp::instance().post(context, NetworkHttp::Body(std::move(body)),
-                                                                  url(u"transcript/extension/format"_s));
+        NetworkHttp::Body sent(std::move(body));
+        QString address = url(u"transcript/extension/format"_s);
+        HttpResult result = co_await NetworkHttp::instance().post(context, std::move(sent), std::move(address));
         co_return co_await checkResponse(std::move(result));
     } catch (const std::exception &e) {
         CommonMethod::showNotice(u"Error"_s, QString::fromUtf8(e.what()));
@@ -185,7 +187,8 @@ QCoro::Task<std::optional<Json>> NetworkRepository::transcriptExtensionFormat(Js
 QCoro::Task<std::optional<Json>> NetworkRepository::getMyDetails()
 {
     try {
-        HttpResult result = co_await NetworkHttp::instance().get(url(u"user/get-my-details"_s));
+        QString address = url(u"user/get-my-details"_s);
+        HttpResult result = co_await NetworkHttp::instance().get(std::move(address));
         co_return co_await checkResponse(std::move(result));
     } catch (const std::exception &e) {
         CommonMethod::showNotice(u"Error"_s, QString::fromUtf8(e.what()));
@@ -196,8 +199,9 @@ QCoro::Task<std::optional<Json>> NetworkRepository::getMyDetails()
 QCoro::Task<std::optional<Json>> NetworkRepository::getTranscriptPromptSecureList(Json body)
 {
     try {
-        HttpResult result = co_await NetworkHttp::instance().post(std::nullopt, NetworkHttp::Body(std::move(body)),
-                                                                  url(u"transcript/prompt/secure-list"_s));
+        NetworkHttp::Body sent(std::move(body));
+        QString address = url(u"transcript/prompt/secure-list"_s);
+        HttpResult result = co_await NetworkHttp::instance().post(std::nullopt, std::move(sent), std::move(address));
         co_return co_await checkResponse(std::move(result));
     } catch (const std::exception &e) {
         CommonMethod::showNotice(u"Error"_s, QString::fromUtf8(e.what()));
@@ -208,8 +212,9 @@ QCoro::Task<std::optional<Json>> NetworkRepository::getTranscriptPromptSecureLis
 QCoro::Task<std::optional<Json>> NetworkRepository::authLogout(Json body)
 {
     try {
-        HttpResult result = co_await NetworkHttp::instance().post(std::nullopt, NetworkHttp::Body(std::move(body)),
-                                                                  url(u"auth/logout"_s));
+        NetworkHttp::Body sent(std::move(body));
+        QString address = url(u"auth/logout"_s);
+        HttpResult result = co_await NetworkHttp::instance().post(std::nullopt, std::move(sent), std::move(address));
         co_return co_await checkResponse(std::move(result));
     } catch (const std::exception &e) {
         CommonMethod::showNotice(u"Error"_s, QString::fromUtf8(e.what()));

@@ -1,0 +1,322 @@
+#include <QtTest>
+
+#include <QCoroTask>
+#include <QDesktopServices>
+
+#include "controller/settings_controller.h"
+#include "core/app_settings.h"
+#include "core/navigator.h"
+#include "core/notice_queue.h"
+#include "service/app_translation.h"
+#include "service/network_http.h"
+#include "service/network_repository.h"
+#include "service/preferences_util.h"
+#include "utils/common_dialog.h"
+
+#include "tst_network_support.h"
+
+using namespace voxaly;
+using namespace Qt::StringLiterals;
+
+/// Records what the application asks the browser to open.
+class UrlRecorder : public QObject
+{
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public Q_SLOTS:
+    void open(const QUrl &url) { opened.append(url); }
+};
+
+// The settings controller's profile, catalogue and sign-out against the development service.
+class SettingsControllerTest : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanupTestCase();
+
+    void refreshLoadsTheCatalogueAndProfile();
+    void profileReading_data();
+    void profileReading();
+    void failedProfileKeepsPreviousValues_data();
+    void failedProfileKeepsPreviousValues();
+    void search_data();
+    void search();
+    void typingRunsOneSearch();
+    void toggleSelection();
+    void signOutCancelled();
+    void signOutConfirmed();
+    void profileSettingsCarryTheToken();
+
+private:
+    void signIn(QUrlQuery query = {});
+    QString m_token;
+    TestDevserver m_server;
+    UrlRecorder m_browser;
+};
+
+void SettingsControllerTest::initTestCase()
+{
+    QVERIFY(m_server.start());
+    QCoro::waitFor(AppTranslation::instance().loadJson());
+    AppSettings::instance().load({m_server.apiBaseUrl(), m_server.webAppUrl(), m_server.websiteUrl()});
+    QDesktopServices::setUrlHandler(u"http"_s, &m_browser, "open");
+}
+
+void SettingsControllerTest::cleanupTestCase()
+{
+    QDesktopServices::unsetUrlHandler(u"http"_s);
+}
+
+void SettingsControllerTest::signIn(QUrlQuery query)
+{
+    m_token = m_server.signIn(u"  mARY  ann lee "_s, u"mary@example.test"_s, query);
+    QVERIFY(!m_token.isEmpty());
+    QVERIFY(QCoro::waitFor(PreferencesUtil::storeUserToken(m_token)));
+    QCoro::waitFor(NetworkHttp::instance().setDynamicHeader());
+}
+
+void SettingsControllerTest::init()
+{
+    NoticeQueue::instance().clear();
+    m_server.clearFaults();
+    m_server.clearRequests();
+    Navigator::instance().replaceAll(u"MainHomeScreen"_s);
+    m_browser.opened.clear();
+    signIn();
+}
+
+void SettingsControllerTest::refreshLoadsTheCatalogueAndProfile()
+{
+    SettingsController settings;
+    QSignalSpy loading(&settings, &SettingsController::isLoadingChanged);
+    QCoro::waitFor(settings.refreshPage());
+    QTRY_VERIFY(settings.hasUserDetails());
+    QTRY_VERIFY(!settings.isLoading());
+    QVERIFY(loading.count() >= 2);
+
+    const auto &list = settings.secureList();
+    QVERIFY(list.size() >= 10);
+    // Groups follow the order in which the catalogue first names each category.
+    QStringList firstMet;
+    for (const SecureModel &format : list) {
+        if (!firstMet.contains(format.categoryText()))
+            firstMet << format.categoryText();
+    }
+    QStringList grouped;
+    size_t total = 0;
+    for (const auto &[category, formats] : settings.groupedSecureList()) {
+        grouped << category;
+        total += formats.size();
+        for (const SecureModel &format : formats)
+            QCOMPARE(format.categoryText(), category);
+    }
+    QCOMPARE(grouped, firstMet);
+    QCOMPARE(total, list.size());
+    // A format listed apart from its category's others still joins its group.
+    QCOMPARE(list.back().categoryText(), u"Summaries"_s);
+    QCOMPARE(settings.groupedSecureList().front().first, u"Summaries"_s);
+    QCOMPARE(settings.groupedSecureList().front().second.back().idText(), list.back().idText());
+
+    QCOMPARE(settings.userName(), u"Mary  Ann Lee"_s);
+    QCOMPARE(settings.userEmail(), u"mary@example.test"_s);
+    QCOMPARE(QCoro::waitFor(PreferencesUtil::getUserId()), settings.userDetails()->id);
+    QCOMPARE(settings.groupedSecureListForView().size(), grouped.size());
+}
+
+void SettingsControllerTest::profileReading_data()
+{
+    QTest::addColumn<QString>("defaultPrompt"); // "first": the catalogue's first format
+    QTest::addColumn<QString>("pic");
+    QTest::newRow("default format and picture") << u"first"_s << u"yes"_s;
+    QTest::newRow("neither") << u"none"_s << u"none"_s;
+}
+
+void SettingsControllerTest::profileReading()
+{
+    QFETCH(QString, defaultPrompt);
+    QFETCH(QString, pic);
+    SettingsController settings;
+    QCoro::waitFor(settings.getTranscriptPromptSecureList());
+    const QString firstId = settings.secureList().front().idText();
+
+    QUrlQuery query;
+    query.addQueryItem(u"defaultPrompt"_s, defaultPrompt == u"first"_s ? firstId : defaultPrompt);
+    query.addQueryItem(u"pic"_s, pic);
+    signIn(query);
+    // A choice made before the profile arrives is replaced by the profile's default.
+    settings.toggleOptionSecure(settings.secureList().back().idText());
+    QCoro::waitFor(settings.getMyDetails());
+
+    QVERIFY(settings.hasUserDetails());
+    if (defaultPrompt == u"first"_s) {
+        QCOMPARE(settings.selectedSecureId(), firstId);
+        QVERIFY(settings.isSelectedSecure(firstId));
+    } else {
+        QVERIFY(!settings.selectedSecure());
+        QCOMPARE(settings.selectedSecureId(), QString());
+    }
+    if (pic == u"yes"_s) {
+        QVERIFY(settings.userPicUrl().startsWith(NetworkRepository::netWorkFileUrl()));
+        QVERIFY(settings.userPicUrl().size() > NetworkRepository::netWorkFileUrl().size());
+    } else {
+        QCOMPARE(settings.userPicUrl(), QString());
+    }
+}
+
+void SettingsControllerTest::failedProfileKeepsPreviousValues_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("notice");
+    QTest::newRow("server error") << u"status=500;body=none"_s << u"Server error occurred"_s;
+    QTest::newRow("unreadable profile") << uR"(status=200;body={"_id":"x","name":5})"_s << u"name"_s;
+}
+
+void SettingsControllerTest::failedProfileKeepsPreviousValues()
+{
+    QFETCH(QString, fault);
+    QFETCH(QString, notice);
+    SettingsController settings;
+    QCoro::waitFor(settings.getMyDetails());
+    const auto before = settings.userDetails()->toJson();
+    const auto userId = QCoro::waitFor(PreferencesUtil::getUserId());
+    settings.setSelectedSecure(std::nullopt);
+
+    QVERIFY(m_server.queueFault(u"/v1/user/get-my-details"_s, fault));
+    QSignalSpy notices(&NoticeQueue::instance(), &NoticeQueue::noticeShown);
+    QCoro::waitFor(settings.getMyDetails());
+    QVERIFY(!settings.isLoading());
+    QCOMPARE(settings.userDetails()->toJson().dump(), before.dump());
+    QCOMPARE(QCoro::waitFor(PreferencesUtil::getUserId()), userId);
+    QCOMPARE(notices.count(), 1);
+    QCOMPARE(notices.at(0).at(0).toString(), u"Error"_s);
+    QVERIFY(notices.at(0).at(1).toString().contains(notice));
+}
+
+void SettingsControllerTest::search_data()
+{
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<QStringList>("titles");
+    QTest::addColumn<QStringList>("categories");
+    QTest::newRow("any case") << u"LIST"_s << QStringList{u"To-Do List"_s, u"Shopping List"_s}
+                              << QStringList{u"Tasks"_s};
+    QTest::newRow("category name only") << u"meetings"_s << QStringList() << QStringList();
+}
+
+void SettingsControllerTest::search()
+{
+    QFETCH(QString, query);
+    QFETCH(QStringList, titles);
+    QFETCH(QStringList, categories);
+    SettingsController settings;
+    QCoro::waitFor(settings.getTranscriptPromptSecureList());
+
+    settings.searchSecureList(query);
+    QStringList foundTitles;
+    QStringList foundCategories;
+    for (const auto &[category, formats] : settings.groupedSecureList()) {
+        foundCategories << category;
+        for (const SecureModel &format : formats)
+            foundTitles << format.titleText();
+    }
+    QCOMPARE(foundTitles, titles);
+    QCOMPARE(foundCategories, categories);
+
+    settings.searchSecureList(QString());
+    size_t total = 0;
+    for (const auto &group : settings.groupedSecureList())
+        total += group.second.size();
+    QCOMPARE(total, settings.secureList().size());
+}
+
+void SettingsControllerTest::typingRunsOneSearch()
+{
+    SettingsController settings;
+    QCoro::waitFor(settings.getTranscriptPromptSecureList());
+    QSignalSpy searches(&settings, &SettingsController::groupedSecureListChanged);
+    for (const QString &typed : {u"s"_s, u"sh"_s, u"sho"_s, u"shop"_s, u"shopp"_s})
+        settings.searchFormatFunction(typed);
+    QVERIFY(searches.wait(5000));
+    QTest::qWait(SettingsController::kSearchDelayMs * 2);
+    QCOMPARE(searches.count(), 1);
+    QCOMPARE(settings.groupedSecureList().size(), size_t(1));
+    QCOMPARE(settings.groupedSecureList().front().second.front().titleText(), u"Shopping List"_s);
+}
+
+void SettingsControllerTest::toggleSelection()
+{
+    SettingsController settings;
+    QCoro::waitFor(settings.getTranscriptPromptSecureList());
+    const QString a = settings.secureList().at(0).idText();
+    const QString b = settings.secureList().at(1).idText();
+    QSignalSpy changes(&settings, &SettingsController::selectedSecureChanged);
+
+    settings.toggleOptionSecure(a);
+    QCOMPARE(settings.selectedSecureId(), a);
+    settings.toggleOptionSecure(b);
+    QCOMPARE(settings.selectedSecureId(), b);
+    QVERIFY(!settings.isSelectedSecure(a));
+    settings.toggleOptionSecure(b);
+    QVERIFY(!settings.selectedSecure());
+    QCOMPARE(changes.count(), 3);
+}
+
+void SettingsControllerTest::signOutCancelled()
+{
+    SettingsController settings;
+    auto task = settings.authLogout();
+    QTRY_COMPARE(CommonDialog::instance().dialogs().size(), 1);
+    auto *dialog = static_cast<DialogItem *>(CommonDialog::instance().dialogs().constFirst());
+    const QStringList shown{dialog->title, dialog->messageText(), dialog->buttonTitle};
+    const bool cancellable = dialog->showCancelButton;
+    dialog->cancel();
+    QCoro::waitFor(std::move(task));
+    QCOMPARE(shown, (QStringList{u"Confirm Logout"_s, u"Are you sure you want to log out?"_s, u"Logout"_s}));
+    QVERIFY(cancellable);
+
+    QCOMPARE(QCoro::waitFor(PreferencesUtil::getUserToken()), std::optional<QString>(m_token));
+    QCOMPARE(Navigator::instance().top()->screen, u"MainHomeScreen"_s);
+    for (const auto &request : m_server.requests())
+        QVERIFY(request.toObject().value(u"path"_s).toString() != u"/v1/auth/logout"_s);
+}
+
+void SettingsControllerTest::signOutConfirmed()
+{
+    SettingsController settings;
+    auto task = settings.authLogout();
+    QTRY_COMPARE(CommonDialog::instance().dialogs().size(), 1);
+    static_cast<DialogItem *>(CommonDialog::instance().dialogs().constFirst())->confirm();
+    QCoro::waitFor(std::move(task));
+
+    QTRY_COMPARE(Navigator::instance().top()->screen, u"LandPage"_s);
+    QTRY_VERIFY(!QCoro::waitFor(PreferencesUtil::getUserToken()));
+    QJsonObject logout;
+    QTRY_VERIFY([&] {
+        for (const auto &request : m_server.requests()) {
+            if (request.toObject().value(u"path"_s).toString() == u"/v1/auth/logout"_s)
+                logout = request.toObject();
+        }
+        return !logout.isEmpty();
+    }());
+    // Sent after the token was removed, authorised by the base headers.
+    QCOMPARE(logout.value(u"auth"_s).toString(), u"valid"_s);
+    QCOMPARE(logout.value(u"status"_s).toInt(), 200);
+    const QJsonObject device = logout.value(u"json"_s).toObject().value(u"deviceData"_s).toObject();
+    QCOMPARE(device.value(u"browser"_s).toString(), u"Desktop"_s);
+    QVERIFY(device.contains(u"os"_s));
+}
+
+void SettingsControllerTest::profileSettingsCarryTheToken()
+{
+    SettingsController settings;
+    settings.openProfileSettings();
+    QTRY_COMPARE(m_browser.opened.size(), 1);
+    const QUrl opened = m_browser.opened.constFirst();
+    QCOMPARE(opened.adjusted(QUrl::RemoveQuery), QUrl(m_server.webAppUrl() + u"settings/general"_s));
+    QCOMPARE(QUrlQuery(opened).queryItemValue(u"token"_s), m_token);
+}
+
+QTEST_MAIN(SettingsControllerTest)
+#include "tst_network_settings.moc"
