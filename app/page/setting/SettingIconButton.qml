@@ -6,7 +6,7 @@ import "../../utils"
 // A round icon button of the settings bar, with its tooltip.
 ToolButton {
     id: root
-    property string icon
+    property string iconSource
     property string tip
     implicitWidth: 40
     implicitHeight: 40
@@ -20,7 +20,7 @@ ToolButton {
             anchors.centerIn: parent
             width: 22 * LayoutScale.sx
             height: 22 * LayoutScale.sx
-            source: root.icon
+            source: root.iconSource
         }
     }
 }

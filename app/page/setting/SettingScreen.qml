@@ -22,13 +22,13 @@ Item {
                 spacing: 4
                 SettingIconButton {
                     objectName: "shortcutsButton"
-                    icon: "assets/images/keyboard_alt.svg"
+                    iconSource: "assets/images/keyboard_alt.svg"
                     tip: "Shortcuts"
                     onClicked: Navigator.push("ShortcutsScreen")
                 }
                 SettingIconButton {
                     objectName: "signOutButton"
-                    icon: "assets/images/sign_out.svg"
+                    iconSource: "assets/images/sign_out.svg"
                     tip: "Logout"
                     onClicked: root.settings.logout()
                 }
