@@ -15,6 +15,7 @@
 
 #include "controller/theme_controller.h"
 #include "core/app_settings.h"
+#include "core/image_cache.h"
 #include "core/logging.h"
 #include "core/single_instance.h"
 #include "core/task.h"
@@ -78,7 +79,13 @@ QCoro::Task<> windowReady()
 } // namespace
 
 AppMain::AppMain() = default;
-AppMain::~AppMain() = default;
+AppMain::~AppMain()
+{
+    // The process is ending. Tearing the scene down after the event loop has stopped crashes
+    // inside Qt Quick's hover handling (Qt 6.4), and there is nothing left to save, so the
+    // engine and its window are left to the operating system.
+    (void)m_engine.release();
+}
 
 std::optional<int> AppMain::handleCommandLine(const QStringList &arguments)
 {
@@ -141,6 +148,7 @@ QCoro::Task<> AppMain::main()
             QFontDatabase::addApplicationFont(fonts.filePath(file));
         m_engine = std::make_unique<QQmlApplicationEngine>();
         m_engine->addImportPath(u"qrc:/"_s);
+        m_engine->setNetworkAccessManagerFactory(&m_imageCache);
         m_engine->load(QUrl(u"qrc:/Voxaly/Main.qml"_s));
         auto *window = m_engine->rootObjects().isEmpty()
                            ? nullptr

@@ -20,7 +20,11 @@ SingleInstance::~SingleInstance() = default;
 
 QString SingleInstance::defaultName()
 {
-    return u"voxaly-desktop-companion-"_s + QString::number(::getuid());
+    // A full path keeps the socket in the user's private runtime folder instead of the shared /tmp.
+    QString dir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (dir.isEmpty())
+        dir = QDir::tempPath();
+    return dir + u"/voxaly-desktop-companion-"_s + QString::number(::getuid()) + u".sock"_s;
 }
 
 bool SingleInstance::forward(const QStringList &arguments)
@@ -43,10 +47,7 @@ bool SingleInstance::acquire(const QStringList &arguments)
 {
     if (forward(arguments))
         return false;
-    QString dir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (dir.isEmpty())
-        dir = QDir::tempPath();
-    m_lock = std::make_unique<QLockFile>(dir + u'/' + m_name + u".lock"_s);
+    m_lock = std::make_unique<QLockFile>(m_name + u".lock"_s);
     m_lock->setStaleLockTime(0);
     if (!m_lock->tryLock(2000)) {
         // Another instance is starting right now; give it our arguments if it listens by now.

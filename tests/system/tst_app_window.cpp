@@ -401,10 +401,6 @@ void TestAppWindow::exitQuestion()
     };
 
     const bool asked = askToExit();
-    // A home screen whose QML does not load cannot answer: name that defect instead of a timeout.
-    static const QRegularExpression loadError(u"MainHomeScreen\\.qml.*(unavailable|Cannot|Error)"_s);
-    if (!asked && loadError.match(host->log()).hasMatch())
-        QEXPECT_FAIL("", "the home screen's QML does not load (see the program's log)", Abort);
     QVERIFY2(asked, qPrintable(host->log()));
     const auto link = cancelLink();
     QVERIFY2(link, "the exit question is not drawn");
@@ -424,9 +420,6 @@ void TestAppWindow::exitQuestion()
     QVERIFY(cancelLink());
     QVERIFY(X11Driver::key(u"Return"_s));
     QVERIFY2(host->process().waitForFinished(kStepTimeout), qPrintable(host->log()));
-    // Known defect: ~QQmlApplicationEngine in ~AppMain ends in a SIGSEGV (QQuickMouseArea::itemChange
-    // -> QQuickItem::isUnderMouse while the window's items are deleted). Remove this line once fixed.
-    QEXPECT_FAIL("", "the program crashes while its QML engine is destroyed at exit", Abort);
     QCOMPARE(host->process().exitStatus(), QProcess::NormalExit);
     QCOMPARE(host->process().exitCode(), 0);
 }
