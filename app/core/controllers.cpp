@@ -31,4 +31,9 @@ NoteController *Controllers::notes() const
     return NoteController::global();
 }
 
+RecorderController *Controllers::recorder() const
+{
+    return ControllerRegistry::instance().ensure<RecorderController>(true);
+}
+
 } // namespace voxaly

@@ -5,6 +5,7 @@
 
 #include "controller/note_controller.h"
 #include "controller/settings_controller.h"
+#include "controller/recorder_controller.h"
 #include "controller/theme_controller.h"
 
 namespace voxaly {
@@ -18,6 +19,8 @@ class Controllers : public QObject
     QML_SINGLETON
     /// @brief The appearance and language controller.
     Q_PROPERTY(voxaly::ThemeController *theme READ theme CONSTANT)
+    /// @brief The one recorder: recording state, clock and level feed.
+    Q_PROPERTY(voxaly::RecorderController *recorder READ recorder CONSTANT)
     /// @brief The profile, format catalogue and sign-out controller.
     Q_PROPERTY(voxaly::SettingsController *settings READ settings CONSTANT)
     /// @brief The signed-in user's notes.
@@ -27,6 +30,7 @@ public:
     static Controllers *create(QQmlEngine *, QJSEngine *);
 
     ThemeController *theme() const;
+    RecorderController *recorder() const;
     SettingsController *settings() const;
     NoteController *notes() const;
 

@@ -1,0 +1,513 @@
+#include "controller/recorder_controller.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QUuid>
+
+#include <algorithm>
+#include <exception>
+
+#include "core/logging.h"
+#include "core/navigator.h"
+#include "core/task.h"
+#include "platform/hot_key_facility.h"
+#include "platform/window_facility.h"
+#include "service/notification_service.h"
+#include "service/permission_service.h"
+
+using namespace Qt::StringLiterals;
+
+namespace voxaly {
+
+namespace {
+QString errorText(const std::exception &e)
+{
+    return QString::fromUtf8(e.what());
+}
+
+QCoro::Task<> toggleMainWindow()
+{
+    try {
+        auto &window = WindowFacility::instance();
+        if (window.isVisible()) {
+            co_await window.hide();
+        } else {
+            co_await window.show();
+            co_await window.focus();
+        }
+    } catch (const std::exception &e) {
+        qCWarning(lcRecorder) << "Could not toggle the window:" << e.what();
+    }
+}
+} // namespace
+
+bool RecorderController::OperationLock::Awaiter::await_ready()
+{
+    if (lock->m_held)
+        return false;
+    lock->m_held = true;
+    return true;
+}
+
+void RecorderController::OperationLock::release()
+{
+    if (m_waiters.empty()) {
+        m_held = false;
+        return;
+    }
+    // The lock passes straight to the next waiter, which resumes from the event loop rather
+    // than inside the operation that is finishing.
+    const std::coroutine_handle<> next = m_waiters.front();
+    m_waiters.pop_front();
+    std::weak_ptr<bool> alive = m_alive;
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [alive, next] {
+            if (alive.lock())
+                next.resume();
+        },
+        Qt::QueuedConnection);
+}
+
+RecorderController::OperationLock::~OperationLock()
+{
+    m_alive.reset();
+}
+
+RecorderController::RecorderController(std::unique_ptr<AudioRecorder> recorder)
+    : m_recorder(recorder ? std::move(recorder) : AudioRecorder::create())
+{
+}
+
+RecorderController::~RecorderController() = default;
+
+void RecorderController::onStart()
+{
+    detach(_registerShortcuts());
+    detach(loadRecordings());
+}
+
+void RecorderController::onStop()
+{
+    detach(HotKeyFacility::instance().unregisterAll());
+    _stopAmplitudeUpdates();
+    _stopRecordingTimer();
+}
+
+// ---- observable values ----
+
+void RecorderController::setIsRecording(bool value)
+{
+    if (m_isRecording == value)
+        return;
+    m_isRecording = value;
+    Q_EMIT isRecordingChanged();
+}
+
+void RecorderController::setIsPaused(bool value)
+{
+    if (m_isPaused == value)
+        return;
+    m_isPaused = value;
+    Q_EMIT isPausedChanged();
+}
+
+void RecorderController::setProcessing(bool processing)
+{
+    if (m_isProcessing == processing)
+        return;
+    m_isProcessing = processing;
+    Q_EMIT isProcessingChanged();
+}
+
+void RecorderController::setRecordingPath(const QString &path)
+{
+    if (m_recordingPath == path)
+        return;
+    m_recordingPath = path;
+    Q_EMIT recordingPathChanged();
+}
+
+void RecorderController::setRecordingDuration(int seconds)
+{
+    if (m_recordingDuration == seconds)
+        return;
+    m_recordingDuration = seconds;
+    Q_EMIT recordingDurationChanged();
+}
+
+void RecorderController::setUploadProgress(double percent)
+{
+    if (m_uploadProgress == percent)
+        return;
+    m_uploadProgress = percent;
+    Q_EMIT uploadProgressChanged();
+}
+
+void RecorderController::setRecordings(const QStringList &paths)
+{
+    if (m_recordings == paths)
+        return;
+    m_recordings = paths;
+    Q_EMIT recordingsChanged();
+}
+
+void RecorderController::notifyFailure(const QString &title, const QString &body)
+{
+    qCWarning(lcRecorder).noquote() << title << "-" << body;
+    detach(NotificationService::showNotification(title, body));
+}
+
+// ---- hot keys ----
+
+QCoro::Task<> RecorderController::_registerShortcuts()
+{
+    QPointer<RecorderController> self(this);
+    auto &hotKeys = HotKeyFacility::instance();
+
+    const QString recordId = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    HotKey record{'r', {HotKeyModifier::Meta}};
+    try {
+        co_await hotKeys.registerHotKey(recordId, record, [self] {
+            if (!self)
+                return;
+            if (self->isRecording() && !self->isPaused())
+                detach(self->pauseRecording());
+            else if (self->isRecording() && self->isPaused())
+                detach(self->resumeRecording());
+            else
+                detach(self->startRecording());
+        });
+        if (self)
+            self->m_hotKeyIds << recordId;
+    } catch (const std::exception &e) {
+        qCWarning(lcRecorder) << "Could not register the record shortcut:" << e.what();
+    }
+    if (!self)
+        co_return;
+
+    const QString windowId = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    HotKey window{'s', {HotKeyModifier::Shift, HotKeyModifier::Meta}};
+    try {
+        co_await hotKeys.registerHotKey(windowId, window, [] { detach(toggleMainWindow()); });
+        if (self)
+            self->m_hotKeyIds << windowId;
+    } catch (const std::exception &e) {
+        qCWarning(lcRecorder) << "Could not register the window shortcut:" << e.what();
+    }
+}
+
+// ---- operations ----
+
+QCoro::Task<> RecorderController::startRecording()
+{
+    if (m_isRecording || m_starting || m_ending)
+        co_return;
+    m_starting = true;
+    QPointer<RecorderController> self(this);
+    co_await m_lock.acquire();
+    if (!self)
+        co_return;
+    auto done = qScopeGuard([this] {
+        m_starting = false;
+        m_lock.release();
+    });
+    if (m_isRecording)
+        co_return;
+
+    const bool allowed = co_await PermissionService::requestMicrophonePermission();
+    if (!self || !allowed)
+        co_return;
+    try {
+        setRecordingPath(_getFilePath());
+        co_await m_recorder->start(RecordConfig(), m_recordingPath);
+        setIsRecording(true);
+        setIsPaused(false);
+        m_elapsedSeconds = 0;
+        setRecordingDuration(0);
+        _startAmplitudeUpdates();
+        _startRecordingTimer();
+        co_await NotificationService::showNotification(u"Recording Started"_s,
+                                                       u"To Stop Press - Cmd + Opt + S"_s);
+    } catch (const std::exception &e) {
+        if (self)
+            notifyFailure(u"Start Error"_s, errorText(e));
+    }
+}
+
+QCoro::Task<> RecorderController::pauseRecording()
+{
+    QPointer<RecorderController> self(this);
+    co_await m_lock.acquire();
+    if (!self)
+        co_return;
+    auto done = qScopeGuard([this] { m_lock.release(); });
+    if (!m_isRecording || m_isPaused)
+        co_return;
+    try {
+        co_await m_recorder->pause();
+        setIsPaused(true);
+        _stopAmplitudeUpdates();
+        _stopRecordingTimer();
+        co_await NotificationService::showNotification(u"Recording Paused"_s,
+                                                       u"To Resume Press - Cmd + Opt + R"_s);
+    } catch (const std::exception &e) {
+        if (self)
+            notifyFailure(u"Pause Error"_s, errorText(e));
+    }
+}
+
+QCoro::Task<> RecorderController::resumeRecording()
+{
+    QPointer<RecorderController> self(this);
+    co_await m_lock.acquire();
+    if (!self)
+        co_return;
+    auto done = qScopeGuard([this] { m_lock.release(); });
+    if (!m_isRecording || !m_isPaused)
+        co_return;
+    try {
+        co_await m_recorder->resume();
+        setIsPaused(false);
+        _startAmplitudeUpdates();
+        _startRecordingTimer();
+        co_await NotificationService::showNotification(u"Recording Resumed"_s,
+                                                       u"To Stop Press - Cmd + Opt + S"_s);
+    } catch (const std::exception &e) {
+        if (self)
+            notifyFailure(u"Resume Error"_s, errorText(e));
+    }
+}
+
+QCoro::Task<> RecorderController::stopRecording()
+{
+    QPointer<RecorderController> self(this);
+    co_await m_lock.acquire();
+    if (!self)
+        co_return;
+    bool locked = true;
+    auto unlock = [this, &locked] {
+        if (locked) {
+            locked = false;
+            m_ending = false;
+            m_lock.release();
+        }
+    };
+    auto done = qScopeGuard([&unlock] { unlock(); });
+    if (!m_isRecording)
+        co_return;
+    m_ending = true;
+    try {
+        try {
+            co_await NotificationService::showNotification(u"Recording Stopped"_s,
+                                                           u"Transcription in Progress"_s);
+        } catch (const std::exception &e) {
+            // Without a notification server the recording must still be stoppable.
+            qCWarning(lcRecorder) << "Could not post the stop notification:" << e.what();
+        }
+        if (!self)
+            co_return;
+        co_await m_recorder->stop();
+        if (!self)
+            co_return;
+        setIsRecording(false);
+        setIsPaused(false);
+        _stopAmplitudeUpdates();
+        _stopRecordingTimer();
+        co_await loadRecordings();
+        if (!self)
+            co_return;
+        // A new recording may start while this one is transcribed.
+        unlock();
+        const QString path = m_recordingPath;
+        Q_EMIT recordingFinished(path);
+        if (m_transcriptionStep)
+            co_await m_transcriptionStep(path);
+        if (!self)
+            co_return;
+        Navigator::instance().back();
+    } catch (const std::exception &e) {
+        if (self)
+            notifyFailure(u"Stop Error"_s, errorText(e));
+    }
+}
+
+QCoro::Task<> RecorderController::discardRecording()
+{
+    QPointer<RecorderController> self(this);
+    co_await m_lock.acquire();
+    if (!self)
+        co_return;
+    m_ending = true;
+    auto done = qScopeGuard([this] {
+        m_ending = false;
+        m_lock.release();
+    });
+    try {
+        if (m_isRecording || m_isPaused)
+            co_await m_recorder->stop();
+        if (!self)
+            co_return;
+        if (!m_recordingPath.isEmpty() && QFileInfo::exists(m_recordingPath)) {
+            if (!QFile::remove(m_recordingPath))
+                throw std::runtime_error(QString(u"Could not delete "_s + m_recordingPath).toStdString());
+        }
+        setIsRecording(false);
+        setIsPaused(false);
+        m_elapsedSeconds = 0;
+        setRecordingDuration(0);
+        setRecordingPath(QString());
+        _stopAmplitudeUpdates();
+        _stopRecordingTimer();
+        detach(NotificationService::showNotification(u"Recording Discarded"_s,
+                                                     u"Your recording has been deleted."_s));
+        Navigator::instance().replaceAll(u"MainHomeScreen"_s);
+    } catch (const std::exception &e) {
+        if (self)
+            notifyFailure(u"Discard Error"_s, u"Failed to discard recording: "_s + errorText(e));
+    }
+}
+
+QCoro::Task<> RecorderController::loadRecordings()
+{
+    try {
+        const QString folder = recordingsFolder();
+        if (!QDir().mkpath(folder))
+            throw std::runtime_error(QString(u"Could not create "_s + folder).toStdString());
+        QFileInfoList entries =
+            QDir(folder).entryInfoList(QDir::Files | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+        entries.erase(std::remove_if(entries.begin(), entries.end(),
+                                     [](const QFileInfo &f) { return !f.fileName().endsWith(u".m4a"_s); }),
+                      entries.end());
+        std::stable_sort(entries.begin(), entries.end(), [](const QFileInfo &a, const QFileInfo &b) {
+            return a.lastModified() > b.lastModified();
+        });
+        QStringList paths;
+        for (const QFileInfo &f : entries)
+            paths << f.absoluteFilePath();
+        setRecordings(paths);
+    } catch (const std::exception &e) {
+        notifyFailure(u"Load Error"_s, u"Failed to load recordings: "_s + errorText(e));
+    }
+    co_return;
+}
+
+QString RecorderController::recordingsFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) + u"/VoxalyRecordings"_s;
+}
+
+QString RecorderController::_getFilePath()
+{
+    const QString folder = recordingsFolder();
+    if (!QDir().mkpath(folder))
+        throw std::runtime_error(QString(u"Could not create "_s + folder).toStdString());
+    return folder + u"/record_"_s + QString::number(QDateTime::currentMSecsSinceEpoch()) + u".m4a"_s;
+}
+
+QString RecorderController::formatDuration(int seconds)
+{
+    const int m = seconds / 60;
+    const int s = seconds - 60 * m;
+    return QStringLiteral("%1:%2").arg(m, 2, 10, QLatin1Char('0')).arg(s, 2, 10, QLatin1Char('0'));
+}
+
+// ---- clock and level ----
+
+void RecorderController::_startRecordingTimer()
+{
+    _stopRecordingTimer();
+    m_recordingTimer = std::make_unique<QTimer>();
+    m_recordingTimer->setInterval(1000);
+    m_recordingTimer->setTimerType(Qt::PreciseTimer);
+    connect(m_recordingTimer.get(), &QTimer::timeout, this, [this] {
+        ++m_elapsedSeconds;
+        setRecordingDuration(m_elapsedSeconds);
+    });
+    m_recordingTimer->start();
+}
+
+void RecorderController::_stopRecordingTimer()
+{
+    m_recordingTimer.reset();
+}
+
+void RecorderController::_startAmplitudeUpdates()
+{
+    // Cancel a running level timer only: no sample is pushed when sampling restarts.
+    m_amplitudeTimer.reset();
+    m_amplitudeTimer = std::make_unique<QTimer>();
+    m_amplitudeTimer->setInterval(50);
+    m_amplitudeTimer->setTimerType(Qt::PreciseTimer);
+    connect(m_amplitudeTimer.get(), &QTimer::timeout, this, [this] {
+        if (m_isRecording && !m_isPaused)
+            detach(sampleLevel());
+    });
+    m_amplitudeTimer->start();
+}
+
+QCoro::Task<> RecorderController::sampleLevel()
+{
+    QPointer<RecorderController> self(this);
+    const double level = co_await m_recorder->currentLevel();
+    if (self)
+        pushSample(LevelSample(level));
+}
+
+void RecorderController::pushSample(LevelSample sample)
+{
+    Q_EMIT amplitudeSampled(sample);
+    if (m_currentAmplitude != sample) {
+        m_currentAmplitude = sample;
+        Q_EMIT currentAmplitudeChanged();
+    }
+}
+
+void RecorderController::_stopAmplitudeUpdates()
+{
+    m_amplitudeTimer.reset();
+    if (!m_isPaused) {
+        if (m_currentAmplitude != LevelSample(0)) {
+            m_currentAmplitude = LevelSample(0);
+            Q_EMIT currentAmplitudeChanged();
+        }
+    }
+    Q_EMIT amplitudeSampled(m_currentAmplitude);
+}
+
+// ---- QML entry points ----
+
+void RecorderController::start()
+{
+    detach(startRecording());
+}
+
+void RecorderController::pause()
+{
+    detach(pauseRecording());
+}
+
+void RecorderController::resume()
+{
+    detach(resumeRecording());
+}
+
+void RecorderController::stop()
+{
+    detach(stopRecording());
+}
+
+void RecorderController::discard()
+{
+    detach(discardRecording());
+}
+
+void RecorderController::refreshRecordings()
+{
+    detach(loadRecordings());
+}
+
+} // namespace voxaly

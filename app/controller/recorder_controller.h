@@ -1,0 +1,174 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QObject>
+#include <QPointer>
+#include <QQmlEngine>
+#include <QStringList>
+#include <QTimer>
+
+#include <coroutine>
+#include <deque>
+#include <functional>
+#include <memory>
+
+#include "core/controller.h"
+#include "model/level_sample.h"
+#include "platform/audio_recorder.h"
+
+namespace voxaly {
+
+/// The microphone recording: file, pause/resume/stop/discard state, clock and live level.
+/// The recorder screen, the global shortcuts and the tray all go through this one instance.
+class RecorderController : public Controller
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Reached through Controllers.recorder")
+    /// @brief A recording exists: running or paused.
+    Q_PROPERTY(bool isRecording READ isRecording NOTIFY isRecordingChanged)
+    /// @brief The recording exists and is paused.
+    Q_PROPERTY(bool isPaused READ isPaused NOTIFY isPausedChanged)
+    /// @brief A transcription request is in flight.
+    Q_PROPERTY(bool isProcessing READ isProcessing NOTIFY isProcessingChanged)
+    /// @brief Absolute path of the current (after a stop: the last) recording file.
+    Q_PROPERTY(QString recordingPath READ recordingPath NOTIFY recordingPathChanged)
+    /// @brief Recorded time in whole seconds; pauses are not counted.
+    Q_PROPERTY(int recordingDuration READ recordingDuration NOTIFY recordingDurationChanged)
+    /// @brief Percentage (0 to 100) of the running audio upload.
+    Q_PROPERTY(double uploadProgress READ uploadProgress NOTIFY uploadProgressChanged)
+    /// @brief The recording files on disk, newest first.
+    Q_PROPERTY(QStringList recordings READ recordings NOTIFY recordingsChanged)
+    /// @brief The most recent microphone level sample.
+    Q_PROPERTY(voxaly::LevelSample currentAmplitude READ currentAmplitude NOTIFY currentAmplitudeChanged)
+public:
+    /// The transcription that a stop hands the finished file to, and waits for.
+    using TranscriptionStep = std::function<QCoro::Task<>(QString path)>;
+
+    /// @p recorder is the audio recorder handle; the platform's own when null.
+    explicit RecorderController(std::unique_ptr<AudioRecorder> recorder = nullptr);
+    ~RecorderController() override;
+
+    bool isRecording() const { return m_isRecording; }
+    bool isPaused() const { return m_isPaused; }
+    bool isProcessing() const { return m_isProcessing; }
+    QString recordingPath() const { return m_recordingPath; }
+    int recordingDuration() const { return m_recordingDuration; }
+    double uploadProgress() const { return m_uploadProgress; }
+    QStringList recordings() const { return m_recordings; }
+    LevelSample currentAmplitude() const { return m_currentAmplitude; }
+
+    QCoro::Task<> startRecording();
+    QCoro::Task<> pauseRecording();
+    QCoro::Task<> resumeRecording();
+    QCoro::Task<> stopRecording();
+    QCoro::Task<> discardRecording();
+    QCoro::Task<> loadRecordings();
+
+    /// @brief Starts a recording unless one exists; failures are notified.
+    Q_INVOKABLE void start();
+    /// @brief Pauses a running recording.
+    Q_INVOKABLE void pause();
+    /// @brief Resumes a paused recording.
+    Q_INVOKABLE void resume();
+    /// @brief Finishes the recording and has it transcribed.
+    Q_INVOKABLE void stop();
+    /// @brief Ends the recording and deletes its file, then shows the home screen.
+    Q_INVOKABLE void discard();
+    /// @brief Refreshes recordings from the disk.
+    Q_INVOKABLE void refreshRecordings();
+
+    /// @brief Clock text "mm:ss" with no hours field (6005 s give "100:05").
+    Q_INVOKABLE static QString formatDuration(int seconds);
+
+    /// The folder recordings are written to: VoxalyRecordings in the documents folder.
+    static QString recordingsFolder();
+
+    /// Installs the transcription that stopRecording runs and waits for.
+    void setTranscriptionStep(TranscriptionStep step) { m_transcriptionStep = std::move(step); }
+    void setProcessing(bool processing);
+    void setUploadProgress(double percent);
+
+    /// Identifiers of the two hot keys this controller registered itself.
+    QStringList ownHotKeyIds() const { return m_hotKeyIds; }
+
+Q_SIGNALS:
+    void isRecordingChanged();
+    void isPausedChanged();
+    void isProcessingChanged();
+    void recordingPathChanged();
+    void recordingDurationChanged();
+    void uploadProgressChanged();
+    void recordingsChanged();
+    void currentAmplitudeChanged();
+    /// @brief The level feed: every sample, 20 a second while recording; one more on a pause
+    /// (the last level again) and on a stop or discard (level 0).
+    void amplitudeSampled(voxaly::LevelSample sample);
+    /// @brief A stopped recording's file is complete and goes to transcription.
+    void recordingFinished(const QString &path);
+
+protected:
+    void onStart() override;
+    void onStop() override;
+
+private:
+    /// Hands the recorder to one state-changing operation at a time, in order of request.
+    class OperationLock
+    {
+    public:
+        struct Awaiter
+        {
+            OperationLock *lock;
+            bool await_ready();
+            void await_suspend(std::coroutine_handle<> waiter) { lock->m_waiters.push_back(waiter); }
+            void await_resume() {}
+        };
+        Awaiter acquire() { return Awaiter{this}; }
+        void release();
+        ~OperationLock();
+
+    private:
+        bool m_held = false;
+        std::deque<std::coroutine_handle<>> m_waiters;
+        std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    };
+
+    QCoro::Task<> _registerShortcuts();
+    QString _getFilePath();
+    void _startRecordingTimer();
+    void _stopRecordingTimer();
+    void _startAmplitudeUpdates();
+    void _stopAmplitudeUpdates();
+    QCoro::Task<> sampleLevel();
+    void pushSample(LevelSample sample);
+    void notifyFailure(const QString &title, const QString &body);
+
+    void setIsRecording(bool value);
+    void setIsPaused(bool value);
+    void setRecordingPath(const QString &path);
+    void setRecordingDuration(int seconds);
+    void setRecordings(const QStringList &paths);
+
+    std::unique_ptr<AudioRecorder> m_recorder;
+    OperationLock m_lock;
+    // A start in progress absorbs further starts; so does the end of a recording, which
+    // must not be restarted by a start that raced with it.
+    bool m_starting = false;
+    bool m_ending = false;
+
+    bool m_isRecording = false;
+    bool m_isPaused = false;
+    bool m_isProcessing = false;
+    QString m_recordingPath;
+    int m_recordingDuration = 0;
+    int m_elapsedSeconds = 0;
+    double m_uploadProgress = 0.0;
+    QStringList m_recordings;
+    LevelSample m_currentAmplitude;
+    std::unique_ptr<QTimer> m_amplitudeTimer;
+    std::unique_ptr<QTimer> m_recordingTimer;
+    TranscriptionStep m_transcriptionStep;
+    QStringList m_hotKeyIds;
+};
+
+} // namespace voxaly

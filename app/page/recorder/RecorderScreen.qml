@@ -1,0 +1,167 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Voxaly
+import "../../utils"
+
+// The page on which a recording is made: start/pause/resume, the live level, the clock, stop
+// and discard. Everything it shows comes from the one recorder.
+Item {
+    id: root
+    objectName: "RecorderScreen"
+    property int routeId
+    property var args
+
+    readonly property RecorderController recorder: Controllers.recorder
+    readonly property bool active: recorder.isRecording || recorder.isPaused
+
+    Component.onCompleted: recorder.start()
+
+    Rectangle {
+        anchors.fill: parent
+        color: AppColors.pageBackground
+    }
+
+    Flickable {
+        id: scroller
+        anchors.fill: parent
+        contentWidth: width
+        contentHeight: Math.max(height, column.implicitHeight + 2 * column.y)
+        boundsBehavior: Flickable.StopAtBounds
+        clip: true
+
+        ColumnLayout {
+            id: column
+            x: root.width * 0.06
+            y: Math.max(root.height * 0.04, (scroller.height - implicitHeight) / 2)
+            width: root.width * 0.88
+            spacing: root.height * 0.03
+
+            // Start, pause or resume, as the icon shows.
+            AbstractButton {
+                id: recordButton
+                objectName: "recordButton"
+                Layout.alignment: Qt.AlignHCenter
+                readonly property real diameter: root.height * 0.2
+                readonly property string mode: !root.recorder.isRecording ? "start" : root.recorder.isPaused ? "resume" : "pause"
+                implicitWidth: diameter
+                implicitHeight: diameter
+                background: Rectangle {
+                    radius: width / 2
+                    color: "#FEF2F2"
+                    border.width: 1.5
+                    border.color: AppColors.text
+                    opacity: recordButton.down ? 0.8 : 1
+                }
+                contentItem: Item {
+                    SvgIcon {
+                        objectName: "recordButtonIcon"
+                        anchors.centerIn: parent
+                        width: recordButton.diameter / 2
+                        height: width
+                        recolor: false
+                        source: recordButton.mode === "start" ? "assets/images/red_record.svg"
+                              : recordButton.mode === "pause" ? "assets/images/pause.svg" : "assets/images/play.svg"
+                    }
+                }
+                onClicked: {
+                    if (mode === "start")
+                        root.recorder.start()
+                    else if (mode === "pause")
+                        root.recorder.pause()
+                    else
+                        root.recorder.resume()
+                }
+            }
+
+            // The level feed, one bar per sample; the newest enters at the right.
+            Item {
+                id: levels
+                objectName: "levelDisplay"
+                Layout.alignment: Qt.AlignHCenter
+                Layout.preferredWidth: root.width * 0.6
+                Layout.preferredHeight: root.height * 0.04
+                clip: true
+                readonly property int k: Math.round(2 * LayoutScale.sx)
+
+                ListModel { id: samples }
+                Connections {
+                    target: root.recorder
+                    function onAmplitudeSampled(sample) {
+                        samples.insert(0, { level: sample.current })
+                    }
+                }
+                ListView {
+                    id: bars
+                    objectName: "levelBars"
+                    anchors.fill: parent
+                    orientation: ListView.Horizontal
+                    layoutDirection: Qt.RightToLeft
+                    interactive: false
+                    model: samples
+                    delegate: Item {
+                        width: 8
+                        height: bars.height
+                        readonly property real loudness: Math.min(160, Math.max(1, Math.abs(model.level)))
+                        readonly property real target: 320 / loudness * levels.k
+                        Rectangle {
+                            id: bar
+                            anchors.centerIn: parent
+                            width: 4
+                            radius: 10
+                            color: AppColors.text
+                            height: 0
+                            NumberAnimation on height {
+                                from: 0
+                                to: target
+                                duration: 120
+                                easing.type: Easing.OutCubic
+                            }
+                        }
+                    }
+                }
+            }
+
+            AppText {
+                objectName: "clock"
+                Layout.alignment: Qt.AlignHCenter
+                style: AppTextStyle.normalBold24
+                horizontalAlignment: Text.AlignHCenter
+                text: root.recorder.formatDuration(root.recorder.recordingDuration)
+            }
+
+            PrimaryTextButton {
+                objectName: "stopButton"
+                Layout.fillWidth: true
+                visible: root.active
+                text: Tr.t("Stop Recording")
+                svgIcon: "assets/images/stop_circle.svg"
+                borderColor: AppColors.text
+                borderWidth: 1
+                onClicked: root.recorder.stop()
+            }
+
+            AbstractButton {
+                id: discardButton
+                objectName: "discardButton"
+                Layout.alignment: Qt.AlignHCenter
+                Layout.preferredWidth: root.width * 0.7
+                visible: root.active
+                implicitHeight: 40 * LayoutScale.sy
+                background: Item {}
+                contentItem: AppText {
+                    text: Tr.t("Discard Recording")
+                    style: AppTextStyle.normalSemiBold16
+                    font.underline: true
+                    horizontalAlignment: Text.AlignHCenter
+                    verticalAlignment: Text.AlignVCenter
+                    opacity: discardButton.down ? 0.7 : 1
+                }
+                onClicked: CommonDialog.open(Tr.t("Discard"), Tr.t("Discard Recording"), {
+                    message: Tr.t("Are you sure you want to discard this recording?"),
+                    showCancelButton: true
+                }, function() { root.recorder.discard() })
+            }
+        }
+    }
+}

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <stdexcept>
+
+namespace voxaly {
+
+/// A modifier of a system-wide key combination; the numbers are the stored modifier codes.
+enum class HotKeyModifier { Alt = 0, CapsLock = 1, Control = 2, Fn = 3, Meta = 4, Shift = 5 };
+
+/// One key with its modifiers. The key is the code point of the lower-case letter or of the
+/// digit ('r' = 114, '0' = 48).
+struct HotKey
+{
+    int key = 0;
+    QList<HotKeyModifier> modifiers;
+};
+
+/// A combination that could not be registered, for example because another application holds it.
+class HotKeyError : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
+/// System-wide keyboard shortcuts. Handlers run on the user-interface thread on key-down.
+class HotKeyFacility
+{
+public:
+    virtual ~HotKeyFacility() = default;
+
+    /// The installed backend; the platform's own one is created on first use.
+    static HotKeyFacility &instance();
+    /// Replaces the backend; for other platforms.
+    static void install(std::unique_ptr<HotKeyFacility> facility);
+
+    /// Registers @p hotKey under @p identifier. Throws HotKeyError when it cannot be registered.
+    virtual QCoro::Task<> registerHotKey(QString identifier, HotKey hotKey,
+                                         std::function<void()> onKeyDown) = 0;
+    /// Removes one registration; unknown identifiers are ignored.
+    virtual QCoro::Task<> unregister(QString identifier) = 0;
+    /// Removes every registration of the process.
+    virtual QCoro::Task<> unregisterAll() = 0;
+    /// Identifiers registered now.
+    virtual QList<QString> registeredIdentifiers() const = 0;
+};
+
+} // namespace voxaly

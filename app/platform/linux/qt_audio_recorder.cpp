@@ -1,0 +1,263 @@
+#include "platform/linux/qt_audio_recorder.h"
+
+#include <QAudioDevice>
+#include <QAudioSource>
+#include <QCoroFuture>
+#include <QMediaDevices>
+#include <QPromise>
+
+#include <cmath>
+#include <stdexcept>
+
+#include "core/logging.h"
+#include "platform/linux/aac_file_writer.h"
+
+using namespace Qt::StringLiterals;
+
+namespace voxaly {
+
+EncoderWorker::EncoderWorker() : m_writer(std::make_unique<AacFileWriter>())
+{
+}
+EncoderWorker::~EncoderWorker() = default;
+
+QtAudioRecorder::QtAudioRecorder()
+{
+    m_thread.setObjectName(u"audio-encoder"_s);
+    m_worker = new EncoderWorker;
+    m_worker->moveToThread(&m_thread);
+    connect(&m_thread, &QThread::finished, m_worker, &QObject::deleteLater);
+    m_thread.start();
+}
+
+QtAudioRecorder::~QtAudioRecorder()
+{
+    releaseSource();
+    if (m_recording) {
+        // Complete the file of a recording still running when the handle goes away.
+        QMetaObject::invokeMethod(
+            m_worker,
+            [w = m_worker] {
+                try {
+                    w->writer().finish();
+                } catch (const std::exception &e) {
+                    qCWarning(lcRecorder) << "Could not complete the recording:" << e.what();
+                }
+            },
+            Qt::BlockingQueuedConnection);
+    }
+    m_thread.quit();
+    m_thread.wait();
+}
+
+QFuture<QString> QtAudioRecorder::onEncoder(std::function<void(EncoderWorker &)> job)
+{
+    auto promise = std::make_shared<QPromise<QString>>();
+    QFuture<QString> future = promise->future();
+    promise->start();
+    QMetaObject::invokeMethod(
+        m_worker,
+        [promise, job = std::move(job), w = m_worker] {
+            QString error;
+            try {
+                job(*w);
+            } catch (const std::exception &e) {
+                error = QString::fromUtf8(e.what());
+            }
+            promise->addResult(error);
+            promise->finish();
+        },
+        Qt::QueuedConnection);
+    return future;
+}
+
+QCoro::Task<bool> QtAudioRecorder::hasPermission()
+{
+    // The desktop grants every application its audio inputs: the microphone may be used
+    // when there is one.
+    co_return !QMediaDevices::audioInputs().isEmpty();
+}
+
+QCoro::Task<MicrophonePermission> QtAudioRecorder::requestPermission()
+{
+    co_return QMediaDevices::audioInputs().isEmpty() ? MicrophonePermission::Denied
+                                                     : MicrophonePermission::Granted;
+}
+
+QCoro::Task<> QtAudioRecorder::start(RecordConfig config, QString path)
+{
+    if (m_recording)
+        throw std::runtime_error("A recording is already running");
+    const QAudioDevice device = QMediaDevices::defaultAudioInput();
+    if (device.isNull())
+        throw std::runtime_error("No microphone is available");
+    QAudioFormat format;
+    format.setSampleRate(config.sampleRate);
+    format.setChannelCount(config.numChannels);
+    format.setSampleFormat(QAudioFormat::Int16);
+    if (!device.isFormatSupported(format))
+        throw std::runtime_error("The microphone cannot record " + std::to_string(config.sampleRate) +
+                                 " Hz audio");
+    // The platform applies no gain control, echo cancellation or noise suppression to a
+    // plain capture stream, which is what the settings ask for.
+
+    AacFileWriter::Format fileFormat;
+    fileFormat.sampleRate = config.sampleRate;
+    fileFormat.channels = config.numChannels;
+    fileFormat.bitRate = config.bitRate;
+    const QString opened = co_await onEncoder([path, fileFormat](EncoderWorker &w) {
+        w.failure.clear();
+        w.writer().open(path, fileFormat);
+    });
+    if (!opened.isEmpty())
+        throw std::runtime_error(opened.toStdString());
+
+    m_config = config;
+    m_pending.clear();
+    m_sumSquares = 0;
+    m_measured = 0;
+    m_level = SilenceDb;
+    if (!openSource()) {
+        co_await onEncoder([](EncoderWorker &w) { w.writer().finish(); });
+        throw std::runtime_error("Could not open the microphone");
+    }
+    m_path = path;
+    m_recording = true;
+    m_paused = false;
+    qCDebug(lcRecorder) << "Capturing into" << path;
+}
+
+bool QtAudioRecorder::openSource()
+{
+    QAudioFormat format;
+    format.setSampleRate(m_config.sampleRate);
+    format.setChannelCount(m_config.numChannels);
+    format.setSampleFormat(QAudioFormat::Int16);
+    m_source = std::make_unique<QAudioSource>(QMediaDevices::defaultAudioInput(), format);
+    // About 20 ms per chunk: every 50 ms level tick sees fresh samples.
+    m_source->setBufferSize(m_config.sampleRate * m_config.numChannels * 2 / 50);
+    m_input = m_source->start();
+    if (!m_input || m_source->error() != QAudio::NoError) {
+        releaseSource();
+        return false;
+    }
+    connect(m_input, &QIODevice::readyRead, this, &QtAudioRecorder::readAvailable);
+    return true;
+}
+
+void QtAudioRecorder::readAvailable()
+{
+    if (!m_input)
+        return;
+    QByteArray data = m_input->readAll();
+    if (data.isEmpty() || m_paused)
+        return;
+    if (!m_pending.isEmpty()) {
+        data.prepend(m_pending);
+        m_pending.clear();
+    }
+    if (data.size() % 2) {
+        m_pending = data.right(1);
+        data.chop(1);
+    }
+    measure(data);
+    QMetaObject::invokeMethod(
+        m_worker,
+        [w = m_worker, data] {
+            if (!w->failure.isEmpty() || !w->writer().isOpen())
+                return;
+            try {
+                w->writer().write(reinterpret_cast<const int16_t *>(data.constData()), int(data.size() / 2));
+            } catch (const std::exception &e) {
+                w->failure = QString::fromUtf8(e.what());
+                qCWarning(lcRecorder) << "Encoding failed:" << e.what();
+            }
+        },
+        Qt::QueuedConnection);
+}
+
+void QtAudioRecorder::measure(const QByteArray &pcm)
+{
+    const auto *samples = reinterpret_cast<const int16_t *>(pcm.constData());
+    const qsizetype n = pcm.size() / 2;
+    for (qsizetype i = 0; i < n; ++i) {
+        const double s = samples[i] / 32768.0;
+        m_sumSquares += s * s;
+    }
+    m_measured += n;
+}
+
+QCoro::Task<double> QtAudioRecorder::currentLevel()
+{
+    if (m_recording && !m_paused && m_measured > 0) {
+        const double rms = std::sqrt(m_sumSquares / double(m_measured));
+        m_level = rms > 0 ? std::max(SilenceDb, 20.0 * std::log10(rms)) : SilenceDb;
+        m_sumSquares = 0;
+        m_measured = 0;
+    }
+    co_return m_level;
+}
+
+QCoro::Task<> QtAudioRecorder::pause()
+{
+    if (!m_recording)
+        throw std::runtime_error("No recording is running");
+    if (m_paused)
+        co_return;
+    readAvailable();
+    m_paused = true;
+    // The stream is closed while paused (the microphone is not in use) and opened again on
+    // resume; suspending a capture stream proved unreliable.
+    releaseSource();
+    co_return;
+}
+
+QCoro::Task<> QtAudioRecorder::resume()
+{
+    if (!m_recording)
+        throw std::runtime_error("No recording is running");
+    if (!m_paused)
+        co_return;
+    if (!openSource())
+        throw std::runtime_error("Could not open the microphone");
+    m_pending.clear();
+    m_sumSquares = 0;
+    m_measured = 0;
+    m_paused = false;
+    co_return;
+}
+
+void QtAudioRecorder::releaseSource()
+{
+    if (m_input)
+        disconnect(m_input, nullptr, this, nullptr);
+    m_input = nullptr;
+    if (m_source) {
+        m_source->stop();
+        m_source.reset();
+    }
+}
+
+QCoro::Task<QString> QtAudioRecorder::stop()
+{
+    if (!m_recording)
+        co_return QString();
+    readAvailable();
+    releaseSource();
+    m_recording = false;
+    m_paused = false;
+    m_level = SilenceDb;
+    const QString error = co_await onEncoder([](EncoderWorker &w) {
+        const QString failed = w.failure;
+        w.failure.clear();
+        w.writer().finish();
+        if (!failed.isEmpty())
+            throw std::runtime_error(failed.toStdString());
+    });
+    if (!error.isEmpty())
+        throw std::runtime_error(error.toStdString());
+    qCDebug(lcRecorder) << "Recording complete:" << m_path;
+    co_return m_path;
+}
+
+} // namespace voxaly

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <QAudioDevice>
+#include <QByteArray>
+#include <QFuture>
+#include <QObject>
+#include <QThread>
+
+#include <functional>
+#include <memory>
+
+#include "platform/audio_recorder.h"
+
+class QAudioSource;
+class QIODevice;
+
+namespace voxaly {
+
+class AacFileWriter;
+
+/// Encodes on its own thread, so the user-interface thread only reads and measures samples.
+class EncoderWorker : public QObject
+{
+    Q_OBJECT
+public:
+    EncoderWorker();
+    ~EncoderWorker() override;
+    AacFileWriter &writer() { return *m_writer; }
+    /// The first failure since the file was opened, or empty.
+    QString failure;
+
+private:
+    std::unique_ptr<AacFileWriter> m_writer;
+};
+
+/// The recorder on Qt Multimedia capture and the FFmpeg AAC encoder.
+class QtAudioRecorder : public QObject, public AudioRecorder
+{
+    Q_OBJECT
+public:
+    QtAudioRecorder();
+    ~QtAudioRecorder() override;
+
+    QCoro::Task<bool> hasPermission() override;
+    QCoro::Task<MicrophonePermission> requestPermission() override;
+    QCoro::Task<> start(RecordConfig config, QString path) override;
+    QCoro::Task<> pause() override;
+    QCoro::Task<> resume() override;
+    QCoro::Task<QString> stop() override;
+    QCoro::Task<double> currentLevel() override;
+    bool isRecording() const override { return m_recording; }
+    bool isPaused() const override { return m_paused; }
+
+private:
+    void readAvailable();
+    void measure(const QByteArray &pcm);
+    /// Runs @p job on the encoder thread; the future holds its error text, empty on success.
+    QFuture<QString> onEncoder(std::function<void(EncoderWorker &)> job);
+    void releaseSource();
+    /// Opens the microphone stream; false when it cannot be opened.
+    bool openSource();
+
+    QThread m_thread;
+    EncoderWorker *m_worker = nullptr;
+    std::unique_ptr<QAudioSource> m_source;
+    RecordConfig m_config;
+    QIODevice *m_input = nullptr;
+    QByteArray m_pending;
+    QString m_path;
+    bool m_recording = false;
+    bool m_paused = false;
+    double m_level = SilenceDb;
+    double m_sumSquares = 0;
+    qint64 m_measured = 0;
+};
+
+} // namespace voxaly

@@ -1,0 +1,247 @@
+#include "platform/linux/x11_hot_keys.h"
+
+#include <QGuiApplication>
+#include <QTimer>
+
+#include <xcb/xcb.h>
+#include <xcb/xcb_keysyms.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "core/logging.h"
+
+using namespace Qt::StringLiterals;
+
+namespace voxaly {
+
+namespace {
+// Lock modifiers that are ignored when matching: Caps Lock and Num Lock (Mod2).
+constexpr uint16_t kLockMasks = XCB_MOD_MASK_LOCK | XCB_MOD_MASK_2;
+
+uint16_t maskOf(HotKeyModifier modifier)
+{
+    switch (modifier) {
+    case HotKeyModifier::Alt:
+        return XCB_MOD_MASK_1;
+    case HotKeyModifier::CapsLock:
+        return XCB_MOD_MASK_LOCK;
+    case HotKeyModifier::Control:
+        return XCB_MOD_MASK_CONTROL;
+    case HotKeyModifier::Meta:
+        return XCB_MOD_MASK_4;
+    case HotKeyModifier::Shift:
+        return XCB_MOD_MASK_SHIFT;
+    case HotKeyModifier::Fn:
+        return 0; // the keyboard handles Fn itself; X never reports it
+    }
+    return 0;
+}
+
+QString describe(const HotKey &hotKey)
+{
+    QStringList parts;
+    for (HotKeyModifier m : hotKey.modifiers) {
+        switch (m) {
+        case HotKeyModifier::Alt:
+            parts << u"Alt"_s;
+            break;
+        case HotKeyModifier::CapsLock:
+            parts << u"CapsLock"_s;
+            break;
+        case HotKeyModifier::Control:
+            parts << u"Control"_s;
+            break;
+        case HotKeyModifier::Fn:
+            parts << u"Fn"_s;
+            break;
+        case HotKeyModifier::Meta:
+            parts << u"Super"_s;
+            break;
+        case HotKeyModifier::Shift:
+            parts << u"Shift"_s;
+            break;
+        }
+    }
+    parts << QString(QChar(hotKey.key)).toUpper();
+    return parts.join(u'+');
+}
+} // namespace
+
+X11HotKeys::X11HotKeys() = default;
+
+X11HotKeys::~X11HotKeys()
+{
+    if (m_filterInstalled && QCoreApplication::instance())
+        QCoreApplication::instance()->removeNativeEventFilter(this);
+    if (m_connection) {
+        for (const Registration &r : m_registrations)
+            for (const Grab &g : r.grabs)
+                xcb_ungrab_key(m_connection, g.keycode, m_root, g.modifiers);
+        xcb_flush(m_connection);
+    }
+}
+
+bool X11HotKeys::ensureConnection()
+{
+    if (m_connection)
+        return true;
+    auto *app = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    if (!app || !app->connection())
+        return false;
+    m_connection = app->connection();
+    const xcb_setup_t *setup = xcb_get_setup(m_connection);
+    xcb_screen_iterator_t it = xcb_setup_roots_iterator(setup);
+    m_root = it.data ? it.data->root : 0;
+    QCoreApplication::instance()->installNativeEventFilter(this);
+    m_filterInstalled = true;
+    return m_root != 0;
+}
+
+QCoro::Task<> X11HotKeys::registerHotKey(QString identifier, HotKey hotKey, std::function<void()> onKeyDown)
+{
+    if (!ensureConnection())
+        throw HotKeyError("Global shortcuts need an X11 session");
+    const QString name = describe(hotKey);
+    if (hotKey.key <= 0 || hotKey.key > 0x7e)
+        throw HotKeyError("Cannot register " + name.toStdString() + ": the key has no X11 key symbol");
+
+    uint16_t mask = 0;
+    for (HotKeyModifier m : hotKey.modifiers)
+        mask |= maskOf(m);
+
+    // Letters and digits have X key symbols equal to their code points.
+    xcb_key_symbols_t *symbols = xcb_key_symbols_alloc(m_connection);
+    xcb_keycode_t *codes = xcb_key_symbols_get_keycode(symbols, xcb_keysym_t(hotKey.key));
+    std::vector<uint8_t> keycodes;
+    for (xcb_keycode_t *c = codes; c && *c != XCB_NO_SYMBOL; ++c)
+        keycodes.push_back(*c);
+    std::free(codes);
+    xcb_key_symbols_free(symbols);
+    std::sort(keycodes.begin(), keycodes.end());
+    keycodes.erase(std::unique(keycodes.begin(), keycodes.end()), keycodes.end());
+    if (keycodes.empty())
+        throw HotKeyError("Cannot register " + name.toStdString() + ": no key of the keyboard produces it");
+
+    std::vector<uint16_t> variants;
+    for (uint16_t extra : {uint16_t(0), uint16_t(XCB_MOD_MASK_LOCK), uint16_t(XCB_MOD_MASK_2),
+                           uint16_t(XCB_MOD_MASK_LOCK | XCB_MOD_MASK_2)}) {
+        if (std::find(variants.begin(), variants.end(), uint16_t(mask | extra)) == variants.end())
+            variants.push_back(mask | extra);
+    }
+
+    Registration registration;
+    registration.identifier = identifier;
+    registration.onKeyDown = std::move(onKeyDown);
+    std::vector<xcb_void_cookie_t> cookies;
+    for (uint8_t code : keycodes) {
+        for (uint16_t mods : variants) {
+            registration.grabs.push_back({code, mods});
+            cookies.push_back(xcb_grab_key_checked(m_connection, 1, m_root, mods, code, XCB_GRAB_MODE_ASYNC,
+                                                   XCB_GRAB_MODE_ASYNC));
+        }
+    }
+    bool refused = false;
+    for (const xcb_void_cookie_t &cookie : cookies) {
+        if (xcb_generic_error_t *error = xcb_request_check(m_connection, cookie)) {
+            refused = true;
+            std::free(error);
+        }
+    }
+    if (refused) {
+        // Give back whatever part of the combination was granted, unless another of our
+        // registrations holds it.
+        for (const Grab &g : registration.grabs)
+            if (!grabbedElsewhere(g, identifier))
+                ungrab(g);
+        xcb_flush(m_connection);
+        throw HotKeyError("Cannot register " + name.toStdString() + ": another application holds it");
+    }
+    m_registrations.push_back(std::move(registration));
+    qCDebug(lcPlatform).noquote() << "Registered the global shortcut" << name;
+    co_return;
+}
+
+bool X11HotKeys::grabbedElsewhere(const Grab &grab, const QString &except) const
+{
+    for (const Registration &r : m_registrations) {
+        if (r.identifier == except)
+            continue;
+        for (const Grab &g : r.grabs)
+            if (g.keycode == grab.keycode && g.modifiers == grab.modifiers)
+                return true;
+    }
+    return false;
+}
+
+void X11HotKeys::ungrab(const Grab &grab)
+{
+    xcb_ungrab_key(m_connection, grab.keycode, m_root, grab.modifiers);
+}
+
+QCoro::Task<> X11HotKeys::unregister(QString identifier)
+{
+    auto it = std::find_if(m_registrations.begin(), m_registrations.end(),
+                           [&](const Registration &r) { return r.identifier == identifier; });
+    if (it == m_registrations.end())
+        co_return;
+    const Registration removed = std::move(*it);
+    m_registrations.erase(it);
+    if (m_connection) {
+        for (const Grab &g : removed.grabs)
+            if (!grabbedElsewhere(g, identifier))
+                ungrab(g);
+        xcb_flush(m_connection);
+    }
+}
+
+QCoro::Task<> X11HotKeys::unregisterAll()
+{
+    if (m_connection) {
+        for (const Registration &r : m_registrations)
+            for (const Grab &g : r.grabs)
+                ungrab(g);
+        xcb_flush(m_connection);
+    }
+    m_registrations.clear();
+    co_return;
+}
+
+QList<QString> X11HotKeys::registeredIdentifiers() const
+{
+    QList<QString> ids;
+    for (const Registration &r : m_registrations)
+        ids << r.identifier;
+    return ids;
+}
+
+bool X11HotKeys::nativeEventFilter(const QByteArray &eventType, void *message, qintptr *)
+{
+    if (eventType != "xcb_generic_event_t" || m_registrations.empty())
+        return false;
+    auto *event = static_cast<xcb_generic_event_t *>(message);
+    // Releases are not actions; only the press counts.
+    if ((event->response_type & ~0x80) != XCB_KEY_PRESS)
+        return false;
+    auto *press = reinterpret_cast<xcb_key_press_event_t *>(event);
+    if (press->event != m_root)
+        return false;
+    const uint16_t state = press->state & ~kLockMasks & 0xff;
+    std::vector<std::function<void()>> handlers;
+    for (const Registration &r : m_registrations) {
+        for (const Grab &g : r.grabs) {
+            if (g.keycode == press->detail && (g.modifiers & ~kLockMasks) == state) {
+                handlers.push_back(r.onKeyDown);
+                break;
+            }
+        }
+    }
+    if (handlers.empty())
+        return false;
+    // Run after the event has been dispatched: a handler may register or unregister keys.
+    for (auto &handler : handlers)
+        QTimer::singleShot(0, this, handler);
+    return true;
+}
+
+} // namespace voxaly

@@ -1,0 +1,69 @@
+#include "service/notification_service.h"
+
+#include <QDateTime>
+
+#include "core/logging.h"
+#include "core/task.h"
+#include "platform/linux/process_runner.h"
+#include "platform/notification_facility.h"
+#include "utils/common_dialog.h"
+
+using namespace Qt::StringLiterals;
+
+namespace voxaly {
+
+QCoro::Task<> NotificationService::initialize()
+{
+    NotificationSettings settings;
+    co_await NotificationFacility::instance().initialize(settings);
+    co_await requestNotificationPermission();
+}
+
+QCoro::Task<bool> NotificationService::requestNotificationPermission()
+{
+    bool granted = false;
+    try {
+        granted = co_await NotificationFacility::instance().requestPermission();
+    } catch (const std::exception &e) {
+        qCWarning(lcPlatform) << "Notification permission check failed:" << e.what();
+    }
+    if (granted)
+        co_return true;
+
+    CommonDialog::Options options;
+    options.showCancelButton = true;
+    options.cancelButtonTitle = u"Cancel"_s;
+    options.icon = u"assets/images/ui/bell-off.svg"_s;
+    co_await CommonDialog::show(
+        u"Open Settings"_s,
+        u"To receive important alerts, please enable notifications in System Settings → Notifications → Voxaly Desktop Companion."_s,
+        [] { detach(openNotificationSettings()); }, u"Notification Permission Required"_s,
+        std::move(options));
+    co_return false;
+}
+
+QCoro::Task<> NotificationService::showNotification(QString title, QString body, std::optional<qint64> id)
+{
+    const qint64 shownId = id.value_or(QDateTime::currentSecsSinceEpoch());
+    co_await NotificationFacility::instance().show(shownId, std::move(title), std::move(body));
+}
+
+QCoro::Task<> NotificationService::openNotificationSettings()
+{
+    const std::vector<ProcessRunner::Candidate> programs{
+        {u"gnome-control-center"_s, {u"notifications"_s}},
+        {u"systemsettings"_s, {u"kcm_notifications"_s}},
+        {u"xfce4-notifyd-config"_s, {}},
+    };
+    try {
+        const auto program = ProcessRunner::firstAvailable(programs);
+        if (!program)
+            throw std::runtime_error("this desktop has no notification settings program");
+        ProcessRunner::startDetached(program->first, program->second);
+    } catch (const std::exception &e) {
+        qCWarning(lcPlatform) << "Could not open the notification settings:" << e.what();
+    }
+    co_return;
+}
+
+} // namespace voxaly

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QCoroTask>
+
+namespace voxaly {
+
+/// Makes sure the microphone may be used before a recording starts.
+class PermissionService
+{
+public:
+    /// True when recording may start. Checks the notification permission first; when the
+    /// microphone is refused, explains where to allow it. Never throws: a failure is false.
+    static QCoro::Task<bool> requestMicrophonePermission();
+    /// Opens the desktop's sound input settings where it has a program for them; a failure
+    /// is only logged.
+    static QCoro::Task<> openMicrophoneSettings();
+};
+
+} // namespace voxaly
