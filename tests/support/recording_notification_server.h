@@ -69,6 +69,9 @@ public:
     }
 
     QList<Call> calls;
+    /// Answers every call with an error, as a broken server would. (Stopping the server is no
+    /// way to go without one: the bus would start the desktop's own.)
+    bool refusing = false;
 
     QStringList summaries() const
     {
@@ -83,7 +86,9 @@ public:
         const QString member = message.member();
         const QList<QVariant> args = message.arguments();
         QDBusMessage reply;
-        if (member == QLatin1String("Notify") && args.size() == 8) {
+        if (refusing)
+            reply = message.createErrorReply(QDBusError::Failed, QStringLiteral("the server refuses"));
+        else if (member == QLatin1String("Notify") && args.size() == 8) {
             Call call;
             call.appName = args.at(0).toString();
             call.replacesId = args.at(1).toUInt();
