@@ -106,6 +106,11 @@ FocusScope {
         }
     }
 
+    ProcessIndicator {
+        anchors.fill: parent
+        visible: Circle.busy
+    }
+
     NoticeView {
         anchors.fill: parent
         backdrop: page
