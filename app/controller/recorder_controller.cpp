@@ -310,7 +310,8 @@ QCoro::Task<> RecorderController::stopRecording()
         }
         if (!self)
             co_return;
-        co_await m_recorder->stop();
+        // Named: g++ 12 destroys a discarded co_await result twice.
+        const QString finished = co_await m_recorder->stop();
         if (!self)
             co_return;
         setIsRecording(false);
@@ -322,10 +323,9 @@ QCoro::Task<> RecorderController::stopRecording()
             co_return;
         // A new recording may start while this one is transcribed.
         unlock();
-        const QString path = m_recordingPath;
-        Q_EMIT recordingFinished(path);
+        Q_EMIT recordingFinished(m_recordingPath);
         if (m_transcriptionStep)
-            co_await m_transcriptionStep(path);
+            co_await transcribeLastRecording();
         if (!self)
             co_return;
         Navigator::instance().back();
@@ -333,6 +333,12 @@ QCoro::Task<> RecorderController::stopRecording()
         if (self)
             notifyFailure(u"Stop Error"_s, errorText(e));
     }
+}
+
+QCoro::Task<> RecorderController::transcribeLastRecording()
+{
+    // Not a coroutine: g++ 12 mishandles a path copied into a local of stopRecording's frame.
+    return m_transcriptionStep(m_recordingPath);
 }
 
 QCoro::Task<> RecorderController::discardRecording()
@@ -347,8 +353,9 @@ QCoro::Task<> RecorderController::discardRecording()
         m_lock.release();
     });
     try {
-        if (m_isRecording || m_isPaused)
-            co_await m_recorder->stop();
+        if (m_isRecording || m_isPaused) {
+            const QString finished = co_await m_recorder->stop();
+        }
         if (!self)
             co_return;
         if (!m_recordingPath.isEmpty() && QFileInfo::exists(m_recordingPath)) {

@@ -140,6 +140,7 @@ private:
     void _startAmplitudeUpdates();
     void _stopAmplitudeUpdates();
     QCoro::Task<> sampleLevel();
+    QCoro::Task<> transcribeLastRecording();
     void pushSample(LevelSample sample);
     void notifyFailure(const QString &title, const QString &body);
 

@@ -5,6 +5,7 @@
 #include <QCoroFuture>
 #include <QMediaDevices>
 #include <QPromise>
+#include <QTimer>
 
 #include <cmath>
 #include <stdexcept>
@@ -105,10 +106,13 @@ QCoro::Task<> QtAudioRecorder::start(RecordConfig config, QString path)
     fileFormat.sampleRate = config.sampleRate;
     fileFormat.channels = config.numChannels;
     fileFormat.bitRate = config.bitRate;
-    const QString opened = co_await onEncoder([path, fileFormat](EncoderWorker &w) {
+    // Jobs are named before the co_await: g++ 12 destroys temporaries built inside a co_await
+    // expression twice.
+    std::function<void(EncoderWorker &)> openJob = [path, fileFormat](EncoderWorker &w) {
         w.failure.clear();
         w.writer().open(path, fileFormat);
-    });
+    };
+    const QString opened = co_await onEncoder(std::move(openJob));
     if (!opened.isEmpty())
         throw std::runtime_error(opened.toStdString());
 
@@ -118,7 +122,8 @@ QCoro::Task<> QtAudioRecorder::start(RecordConfig config, QString path)
     m_measured = 0;
     m_level = SilenceDb;
     if (!openSource()) {
-        co_await onEncoder([](EncoderWorker &w) { w.writer().finish(); });
+        std::function<void(EncoderWorker &)> closeJob = [](EncoderWorker &w) { w.writer().finish(); };
+        const QString ignored = co_await onEncoder(std::move(closeJob));
         throw std::runtime_error("Could not open the microphone");
     }
     m_path = path;
@@ -234,7 +239,10 @@ void QtAudioRecorder::releaseSource()
     m_input = nullptr;
     if (m_source) {
         m_source->stop();
-        m_source.reset();
+        // The sound server's thread may still deliver to a stream that was just stopped;
+        // the object outlives that.
+        QAudioSource *retired = m_source.release();
+        QTimer::singleShot(2000, retired, [retired] { retired->deleteLater(); });
     }
 }
 
@@ -247,13 +255,14 @@ QCoro::Task<QString> QtAudioRecorder::stop()
     m_recording = false;
     m_paused = false;
     m_level = SilenceDb;
-    const QString error = co_await onEncoder([](EncoderWorker &w) {
+    std::function<void(EncoderWorker &)> finishJob = [](EncoderWorker &w) {
         const QString failed = w.failure;
         w.failure.clear();
         w.writer().finish();
         if (!failed.isEmpty())
             throw std::runtime_error(failed.toStdString());
-    });
+    };
+    const QString error = co_await onEncoder(std::move(finishJob));
     if (!error.isEmpty())
         throw std::runtime_error(error.toStdString());
     qCDebug(lcRecorder) << "Recording complete:" << m_path;

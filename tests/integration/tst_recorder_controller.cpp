@@ -1,0 +1,288 @@
+// The recorder's states, clock, level feed and the serialisation of overlapping requests,
+// recording from the test desktop's virtual microphone (scripts/with-testenv.sh).
+
+#include <QCoroTask>
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "controller/recorder_controller.h"
+#include "core/navigator.h"
+#include "recording_notification_server.h"
+#include "utils/common_dialog.h"
+
+using namespace Qt::StringLiterals;
+using namespace voxaly;
+
+namespace {
+enum class State { Idle, Recording, Paused };
+}
+Q_DECLARE_METATYPE(State)
+
+class RecorderControllerTest : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<RecordingNotificationServer> m_server;
+
+    static State stateOf(const RecorderController &r)
+    {
+        if (!r.isRecording())
+            return State::Idle;
+        return r.isPaused() ? State::Paused : State::Recording;
+    }
+
+    static QStringList filesOnDisk()
+    {
+        return QDir(RecorderController::recordingsFolder()).entryList({u"*.m4a"_s}, QDir::Files);
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY2(QDBusConnection::sessionBus().isConnected(), "needs scripts/with-testenv.sh");
+        m_server = std::make_unique<RecordingNotificationServer>();
+        QVERIFY(m_server->start());
+    }
+
+    void init()
+    {
+        m_server->calls.clear();
+        QDir(RecorderController::recordingsFolder()).removeRecursively();
+        Navigator::instance().reset();
+    }
+
+    void cleanup() { QCOMPARE(CommonDialog::instance().topDialog(), nullptr); }
+
+    void stateTable_data()
+    {
+        QTest::addColumn<QStringList>("operations");
+        QTest::addColumn<State>("state");
+        QTest::addColumn<QStringList>("notifications");
+        QTest::addColumn<int>("files");
+
+        const QString started = u"Recording Started|To Stop Press - Cmd + Opt + S"_s;
+        const QString paused = u"Recording Paused|To Resume Press - Cmd + Opt + R"_s;
+        const QString resumed = u"Recording Resumed|To Stop Press - Cmd + Opt + S"_s;
+        const QString stopped = u"Recording Stopped|Transcription in Progress"_s;
+        const QString discarded = u"Recording Discarded|Your recording has been deleted."_s;
+
+        QTest::newRow("start") << QStringList{u"start"_s} << State::Recording << QStringList{started} << 1;
+        QTest::newRow("start twice") << QStringList{u"start"_s, u"start"_s} << State::Recording
+                                     << QStringList{started} << 1;
+        QTest::newRow("pause") << QStringList{u"start"_s, u"pause"_s} << State::Paused
+                               << QStringList{started, paused} << 1;
+        QTest::newRow("pause twice") << QStringList{u"start"_s, u"pause"_s, u"pause"_s} << State::Paused
+                                     << QStringList{started, paused} << 1;
+        QTest::newRow("resume") << QStringList{u"start"_s, u"pause"_s, u"resume"_s} << State::Recording
+                                << QStringList{started, paused, resumed} << 1;
+        QTest::newRow("resume while running")
+            << QStringList{u"start"_s, u"resume"_s} << State::Recording << QStringList{started} << 1;
+        QTest::newRow("start while paused") << QStringList{u"start"_s, u"pause"_s, u"start"_s}
+                                            << State::Paused << QStringList{started, paused} << 1;
+        QTest::newRow("stop") << QStringList{u"start"_s, u"stop"_s} << State::Idle
+                              << QStringList{started, stopped} << 1;
+        QTest::newRow("stop while paused") << QStringList{u"start"_s, u"pause"_s, u"stop"_s} << State::Idle
+                                           << QStringList{started, paused, stopped} << 1;
+        QTest::newRow("idle ignores pause, resume, stop")
+            << QStringList{u"pause"_s, u"resume"_s, u"stop"_s} << State::Idle << QStringList{} << 0;
+        QTest::newRow("a new recording after a stop")
+            << QStringList{u"start"_s, u"stop"_s, u"start"_s} << State::Recording
+            << QStringList{started, stopped, started} << 2;
+        QTest::newRow("discard") << QStringList{u"start"_s, u"discard"_s} << State::Idle
+                                 << QStringList{started, discarded} << 0;
+        QTest::newRow("discard while paused") << QStringList{u"start"_s, u"pause"_s, u"discard"_s}
+                                              << State::Idle << QStringList{started, paused, discarded} << 0;
+    }
+
+    void stateTable()
+    {
+        QFETCH(QStringList, operations);
+        QFETCH(State, state);
+        QFETCH(QStringList, notifications);
+        QFETCH(int, files);
+
+        RecorderController recorder;
+        QSignalSpy finished(&recorder, &RecorderController::recordingFinished);
+        for (const QString &op : operations) {
+            if (op == u"start"_s)
+                QCoro::waitFor(recorder.startRecording());
+            else if (op == u"pause"_s)
+                QCoro::waitFor(recorder.pauseRecording());
+            else if (op == u"resume"_s)
+                QCoro::waitFor(recorder.resumeRecording());
+            else if (op == u"stop"_s)
+                QCoro::waitFor(recorder.stopRecording());
+            else if (op == u"discard"_s)
+                QCoro::waitFor(recorder.discardRecording());
+        }
+        QCOMPARE(stateOf(recorder), state);
+        QStringList shown;
+        QTRY_COMPARE(m_server->calls.size(), notifications.size());
+        for (const auto &call : std::as_const(m_server->calls))
+            shown << call.summary + u'|' + call.body;
+        QCOMPARE(shown, notifications);
+        QCOMPARE(filesOnDisk().size(), files);
+
+        const bool stopped = operations.contains(u"stop"_s) && operations.contains(u"start"_s);
+        const bool discarded = operations.contains(u"discard"_s);
+        if (state != State::Idle) {
+            QVERIFY(QRegularExpression(u"/VoxalyRecordings/record_\\d{13}\\.m4a$"_s)
+                        .match(recorder.recordingPath())
+                        .hasMatch());
+            QVERIFY(QFileInfo::exists(recorder.recordingPath()));
+        } else if (discarded) {
+            QCOMPARE(recorder.recordingPath(), QString());
+            QCOMPARE(recorder.recordingDuration(), 0);
+            QCOMPARE(Navigator::instance().top()->screen, u"MainHomeScreen"_s);
+        } else if (stopped) {
+            // The path of the finished file is kept, handed on, and listed.
+            QCOMPARE(finished.size(), 1);
+            QCOMPARE(finished.at(0).at(0).toString(), recorder.recordingPath());
+            QVERIFY(QFileInfo::exists(recorder.recordingPath()));
+            QCOMPARE(recorder.recordings().value(0), recorder.recordingPath());
+        }
+        QCoro::waitFor(recorder.stopRecording());
+    }
+
+    void overlappingStartsMakeOneRecording()
+    {
+        RecorderController recorder;
+        auto first = recorder.startRecording();
+        auto second = recorder.startRecording();
+        auto third = recorder.startRecording();
+        QCoro::waitFor(std::move(first));
+        QCoro::waitFor(std::move(second));
+        QCoro::waitFor(std::move(third));
+        QVERIFY(recorder.isRecording());
+        QCOMPARE(m_server->summaries(), QStringList{u"Recording Started"_s});
+        QCOMPARE(filesOnDisk().size(), 1);
+        QCoro::waitFor(recorder.stopRecording());
+    }
+
+    void startRacingAStopDoesNotRestart()
+    {
+        RecorderController recorder;
+        QCoro::waitFor(recorder.startRecording());
+        auto stop = recorder.stopRecording();
+        auto start = recorder.startRecording();
+        QCoro::waitFor(std::move(stop));
+        QCoro::waitFor(std::move(start));
+        QVERIFY(!recorder.isRecording());
+        QCOMPARE(m_server->summaries(), (QStringList{u"Recording Started"_s, u"Recording Stopped"_s}));
+        QCOMPARE(filesOnDisk().size(), 1);
+    }
+
+    void stopRequestedDuringStartEndsTheRecording()
+    {
+        RecorderController recorder;
+        auto start = recorder.startRecording();
+        auto pause = recorder.pauseRecording();
+        auto stop = recorder.stopRecording();
+        QCoro::waitFor(std::move(start));
+        QCoro::waitFor(std::move(pause));
+        QCoro::waitFor(std::move(stop));
+        QVERIFY(!recorder.isRecording());
+        QVERIFY(!recorder.isPaused());
+        QCOMPARE(m_server->summaries(),
+                 (QStringList{u"Recording Started"_s, u"Recording Paused"_s, u"Recording Stopped"_s}));
+        QVERIFY(QFileInfo::exists(recorder.recordingPath()));
+    }
+
+    void clockCountsRecordedSecondsOnly()
+    {
+        RecorderController recorder;
+        QList<int> seen;
+        connect(&recorder, &RecorderController::recordingDurationChanged, this,
+                [&] { seen << recorder.recordingDuration(); });
+        QCoro::waitFor(recorder.startRecording());
+        QTRY_COMPARE_WITH_TIMEOUT(recorder.recordingDuration(), 5, 15000);
+        QCoro::waitFor(recorder.pauseRecording());
+        QTest::qWait(1500);
+        QCOMPARE(recorder.recordingDuration(), 5);
+        QCoro::waitFor(recorder.resumeRecording());
+        QTRY_COMPARE_WITH_TIMEOUT(recorder.recordingDuration(), 8, 15000);
+        QCoro::waitFor(recorder.stopRecording());
+        QCOMPARE(recorder.recordingDuration(), 8);
+        QCOMPARE(seen, (QList<int>{1, 2, 3, 4, 5, 6, 7, 8}));
+        // Only a new start sets the clock back.
+        QCoro::waitFor(recorder.startRecording());
+        QCOMPARE(recorder.recordingDuration(), 0);
+        QCoro::waitFor(recorder.stopRecording());
+    }
+
+    void levelFeedOnPauseAndStop()
+    {
+        RecorderController recorder;
+        QList<double> feed;
+        connect(&recorder, &RecorderController::amplitudeSampled, this,
+                [&](LevelSample s) { feed << s.current; });
+        QCoro::waitFor(recorder.startRecording());
+        QTRY_VERIFY_WITH_TIMEOUT(feed.size() >= 5, 10000);
+        // The idle virtual microphone delivers digital silence, which reads as the floor.
+        QCOMPARE(feed.last(), -160.0);
+        QCOMPARE(recorder.currentAmplitude().current, feed.last());
+
+        QCoro::waitFor(recorder.pauseRecording());
+        const int atPause = feed.size();
+        QCOMPARE(feed.at(atPause - 1), feed.at(atPause - 2)); // the last level, once more
+        QTest::qWait(300);
+        QCOMPARE(feed.size(), atPause); // nothing while paused
+
+        QCoro::waitFor(recorder.resumeRecording());
+        QTRY_VERIFY_WITH_TIMEOUT(feed.size() >= atPause + 3, 10000);
+        QCoro::waitFor(recorder.stopRecording());
+        QCOMPARE(feed.last(), 0.0);
+        QCOMPARE(recorder.currentAmplitude().current, 0.0);
+        const int atStop = feed.size();
+        QTest::qWait(300);
+        QCOMPARE(feed.size(), atStop);
+    }
+
+    void stopHandsTheFileOnThenGoesBack()
+    {
+        Navigator::instance().setFirstPage(u"MainHomeScreen"_s);
+        Navigator::instance().push(u"RecorderScreen"_s);
+        RecorderController recorder;
+        QString transcribed;
+        int depthDuringTranscription = 0;
+        bool startedDuringTranscription = false;
+        recorder.setTranscriptionStep([&](QString path) -> QCoro::Task<> {
+            transcribed = path;
+            depthDuringTranscription = Navigator::instance().depth();
+            // A new recording may begin while the last one is being transcribed.
+            co_await recorder.startRecording();
+            startedDuringTranscription = recorder.isRecording();
+            co_await recorder.discardRecording();
+        });
+        QCoro::waitFor(recorder.startRecording());
+        const QString path = recorder.recordingPath();
+        QCoro::waitFor(recorder.stopRecording());
+        QCOMPARE(transcribed, path);
+        QCOMPARE(depthDuringTranscription, 2);
+        QVERIFY(startedDuringTranscription);
+    }
+
+    void discardWhenTheFileIsGone()
+    {
+        Navigator::instance().setFirstPage(u"MainHomeScreen"_s);
+        Navigator::instance().push(u"RecorderScreen"_s);
+        RecorderController recorder;
+        QCoro::waitFor(recorder.startRecording());
+        QTRY_COMPARE_WITH_TIMEOUT(recorder.recordingDuration(), 1, 5000);
+        QVERIFY(QFile::remove(recorder.recordingPath()));
+        QCoro::waitFor(recorder.discardRecording());
+        QVERIFY(!recorder.isRecording());
+        QCOMPARE(recorder.recordingPath(), QString());
+        QCOMPARE(recorder.recordingDuration(), 0);
+        QCOMPARE(Navigator::instance().depth(), 1);
+        QCOMPARE(Navigator::instance().top()->screen, u"MainHomeScreen"_s);
+        QVERIFY(m_server->summaries().contains(u"Recording Started"_s));
+        QTRY_COMPARE(m_server->summaries().last(), u"Recording Discarded"_s);
+    }
+};
+
+QTEST_GUILESS_MAIN(RecorderControllerTest)
+#include "tst_recorder_controller.moc"
