@@ -7,6 +7,8 @@
 #include <memory>
 #include <optional>
 
+#include "core/image_cache.h"
+
 class QQmlApplicationEngine;
 
 namespace voxaly {
@@ -37,6 +39,7 @@ Q_SIGNALS:
 private:
     void onMessage(const QStringList &arguments);
     std::unique_ptr<SingleInstance> m_instance;
+    ImageCacheFactory m_imageCache;
     std::unique_ptr<QQmlApplicationEngine> m_engine;
 };
 
