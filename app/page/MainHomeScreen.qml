@@ -71,6 +71,10 @@ Item {
                     objectName: "barItem" + index
                     Layout.fillWidth: true
                     Layout.fillHeight: true
+                    Accessible.role: Accessible.PageTab
+                    Accessible.name: modelData.label
+                    Accessible.selected: selected
+                    Accessible.onPressAction: HomeSection.setSelectedIndex(index)
                     readonly property bool selected: HomeSection.selectedIndex === index
                     readonly property color tint: selected ? AppColors.productRed : AppColors.text
                     ColumnLayout {

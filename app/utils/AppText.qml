@@ -9,4 +9,7 @@ Text {
     lineHeight: AppTextStyle.lineHeight
     lineHeightMode: Text.ProportionalHeight
     wrapMode: Text.WordWrap
+    // Screen readers (and the system tests) read what the screen says.
+    Accessible.role: Accessible.StaticText
+    Accessible.name: text
 }

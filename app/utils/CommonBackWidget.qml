@@ -10,6 +10,7 @@ ToolButton {
     implicitHeight: 40
     ToolTip.visible: hovered
     ToolTip.text: "Back"
+    Accessible.name: "Back"
     ToolTip.delay: 500
     focusPolicy: Qt.NoFocus
     onClicked: root.backAction ? root.backAction() : Navigator.back()

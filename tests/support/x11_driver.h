@@ -136,8 +136,9 @@ public:
 
     static bool click(const QPoint &rootPos)
     {
-        return runTool(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(rootPos.x()),
-                                       QString::number(rootPos.y()), QStringLiteral("click"), QStringLiteral("1")})
+        // No --sync: it waits for pointer motion, which never comes when the pointer is already there.
+        return runTool(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(rootPos.x()), QString::number(rootPos.y()),
+                                       QStringLiteral("sleep"), QStringLiteral("0.15"), QStringLiteral("click"), QStringLiteral("1")})
             .ok();
     }
 

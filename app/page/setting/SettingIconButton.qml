@@ -11,6 +11,7 @@ ToolButton {
     implicitWidth: 40
     implicitHeight: 40
     focusPolicy: Qt.NoFocus
+    Accessible.name: root.tip
     ToolTip.visible: hovered
     ToolTip.text: root.tip
     ToolTip.delay: 500

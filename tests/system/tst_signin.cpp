@@ -1,0 +1,317 @@
+// Sign-in, profile and sign-out as a user goes through them: the host program starts on the
+// onboarding, the landing screen's button opens "the browser" (a stand-in registered as the
+// desktop's web browser) which loads the sign-in page, signs in and hands the voxaly-desktop:
+// callback to xdg-open; the desktop's scheme handler starts a second host process that
+// forwards it to the first. The screens are read through the accessibility bus and clicked
+// through the X server.
+//
+// Run inside scripts/with-testenv.sh (X server, window manager, D-Bus session, keyring).
+
+#include <QCoroTask>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrlQuery>
+
+#include <optional>
+
+#include "atspi_driver.h"
+#include "platform/secure_store.h"
+#include "service/preference_store.h"
+#include "x11_driver.h"
+
+using namespace Qt::StringLiterals;
+using voxaly::test::AccessibleNode;
+using voxaly::test::AtspiDriver;
+using voxaly::test::runTool;
+using voxaly::test::waitUntil;
+using voxaly::test::X11Driver;
+
+namespace {
+const QString kTokenKey = u"userToken"_s;
+constexpr int kStartTimeout = 60000;
+constexpr int kStepTimeout = 30000;
+
+QString hostProgram()
+{
+    return QStringLiteral(VOXALY_BINARY_DIR "/host/voxaly-desktop-companion");
+}
+
+bool writeFile(const QString &path, const QByteArray &content, bool executable = false)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    file.write(content);
+    file.close();
+    if (executable)
+        file.setPermissions(file.permissions() | QFileDevice::ExeOwner | QFileDevice::ExeUser);
+    return true;
+}
+
+std::optional<QString> readToken()
+{
+    return QCoro::waitFor(voxaly::SecureStore::read(kTokenKey)).value;
+}
+} // namespace
+
+class SignInTest : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void cleanupTestCase();
+    void signInProfileAndSignOut();
+
+private:
+    bool startHost();
+    void stopHost();
+    QStringList screens() const;
+    bool waitForScreen(const QString &screen, qsizetype after);
+    static constexpr bool Topmost = true;
+    std::optional<AccessibleNode> waitForNode(const QString &name, const QString &role = {}, bool topmost = false);
+    bool press(const QString &name, const QString &role = {});
+    QString showing() const;
+
+    QTemporaryDir m_dir;
+    QProcess m_devserver;
+    QProcess m_host;
+    QByteArray m_hostErr;
+    QByteArray m_allHostErr;
+    QString m_origin;
+    QString m_application;
+    AtspiDriver m_atspi;
+};
+
+void SignInTest::initTestCase()
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY") || qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS") ||
+        qEnvironmentVariableIsEmpty("XDG_DATA_HOME") || qEnvironmentVariableIsEmpty("XDG_CONFIG_HOME"))
+        QSKIP("needs the desktop of scripts/with-testenv.sh");
+    QVERIFY2(X11Driver::missingTools().isEmpty(), qPrintable(X11Driver::missingTools().join(u' ')));
+    for (const QString &tool : {u"xdg-open"_s, u"xdg-mime"_s, u"curl"_s})
+        QVERIFY2(!QStandardPaths::findExecutable(tool).isEmpty(), qPrintable(tool + u" is missing"_s));
+    QVERIFY(QFileInfo::exists(hostProgram()));
+    QVERIFY(m_dir.isValid());
+    QVERIFY2(m_atspi.isConnected(), "no accessibility bus in this D-Bus session");
+    QCoreApplication::setApplicationName(u"voxaly-desktop-companion"_s);
+    QCoreApplication::setOrganizationName(u"Voxaly"_s);
+
+    const QString devserver = QStringLiteral(VOXALY_BINARY_DIR "/devserver/voxaly-devserver");
+    QVERIFY2(QFileInfo::exists(devserver), "build the voxaly-devserver target");
+    m_devserver.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_devserver.start(devserver, {u"--port"_s, u"0"_s, u"--data-dir"_s, m_dir.filePath(u"devserver"_s)});
+    QVERIFY(m_devserver.waitForStarted(kStepTimeout));
+    QVERIFY(waitUntil([&] { return m_devserver.canReadLine(); }, kStepTimeout));
+    const auto m = QRegularExpression(u"^listening on (http\\S+/)"_s).match(QString::fromUtf8(m_devserver.readLine()));
+    QVERIFY(m.hasMatch());
+    m_origin = m.captured(1);
+
+    // The desktop of this test: a web browser stand-in and the application as the handler of
+    // its own scheme, both the defaults of the test's XDG folders.
+    const QString applications = qEnvironmentVariable("XDG_DATA_HOME") + u"/applications"_s;
+    QVERIFY(QDir().mkpath(applications));
+    const QString browser = m_dir.filePath(u"browser.sh"_s);
+    const QString callbackFile = m_dir.filePath(u"callback.txt"_s);
+    QVERIFY(writeFile(browser, QByteArray(R"(#!/bin/sh
+# Loads the sign-in page, signs a local user in and follows the redirect to the app's scheme.
+url="$1"
+case "$url" in *platform=desktop*) ;; *) exit 0 ;; esac
+curl -sf -o /dev/null "$url" || exit 1
+location=$(curl -s -o /dev/null -w '%{redirect_url}' "${url%%\?*}login?name=sam%20signer&email=sam@example.test")
+printf '%s' "$location" > ')") + callbackFile.toUtf8() + QByteArray(R"('
+exec xdg-open "$location"
+)"),
+                      true));
+    QVERIFY(writeFile(applications + u"/voxaly-test-browser.desktop"_s,
+                      "[Desktop Entry]\nType=Application\nName=Test Browser\nExec=" + browser.toUtf8() +
+                          " %u\nMimeType=x-scheme-handler/http;x-scheme-handler/https;\nNoDisplay=true\n"));
+    QFile entry(QStringLiteral(VOXALY_SOURCE_DIR "/assets/voxaly-desktop-companion.desktop"));
+    QVERIFY(entry.open(QIODevice::ReadOnly));
+    QByteArray handler = entry.readAll();
+    handler.replace("Exec=voxaly-desktop-companion", QByteArray("Exec=" + hostProgram().toUtf8()));
+    QVERIFY(writeFile(applications + u"/voxaly-desktop-companion.desktop"_s, handler));
+    const QList<std::pair<QString, QString>> defaults = {
+        {u"voxaly-test-browser.desktop"_s, u"x-scheme-handler/http"_s},
+        {u"voxaly-desktop-companion.desktop"_s, u"x-scheme-handler/voxaly-desktop"_s},
+    };
+    for (const auto &[file, type] : defaults) {
+        QVERIFY(runTool(u"xdg-mime"_s, {u"default"_s, file, type}).ok());
+        QCOMPARE(QString::fromUtf8(runTool(u"xdg-mime"_s, {u"query"_s, u"default"_s, type}).out).trimmed(), file);
+    }
+    connect(&m_host, &QProcess::readyReadStandardError, this, [this] {
+        const QByteArray chunk = m_host.readAllStandardError();
+        m_hostErr += chunk;
+        m_allHostErr += chunk;
+    });
+}
+
+void SignInTest::cleanupTestCase()
+{
+    stopHost();
+    if (m_devserver.state() != QProcess::NotRunning) {
+        m_devserver.terminate();
+        if (!m_devserver.waitForFinished(10000))
+            m_devserver.kill();
+    }
+}
+
+bool SignInTest::startHost()
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(u"BROWSER"_s, m_dir.filePath(u"browser.sh"_s));
+    env.insert(u"VOXALY_API_BASE_URL"_s, m_origin + u"v1/"_s);
+    env.insert(u"VOXALY_WEB_APP_URL"_s, m_origin + u"app/"_s);
+    env.insert(u"VOXALY_WEBSITE_URL"_s, m_origin + u"site"_s);
+    env.insert(u"QT_LINUX_ACCESSIBILITY_ALWAYS_ON"_s, u"1"_s);
+    env.remove(u"QT_MESSAGE_PATTERN"_s);
+    env.remove(u"QT_LOGGING_RULES"_s);
+    m_hostErr.clear();
+    m_host.setProcessEnvironment(env);
+    m_host.start(hostProgram(), {});
+    if (!m_host.waitForStarted(kStepTimeout))
+        return false;
+    if (!waitUntil([&] { return (m_application = m_atspi.applicationOf(m_host.processId()).value_or(QString())).size() > 0; },
+                   kStartTimeout))
+        return false;
+    QList<X11Driver::WindowId> windows;
+    if (!waitUntil([&] {
+            windows = X11Driver::windowsOf(m_host.processId(), u"Voxaly Desktop Companion"_s);
+            return windows.size() == 1 && X11Driver::isViewable(windows.constFirst());
+        }, kStartTimeout))
+        return false;
+    return X11Driver::activate(windows.constFirst());
+}
+
+void SignInTest::stopHost()
+{
+    if (m_host.state() == QProcess::NotRunning)
+        return;
+    m_host.terminate();
+    if (!m_host.waitForFinished(10000)) {
+        m_host.kill();
+        m_host.waitForFinished(10000);
+    }
+}
+
+QStringList SignInTest::screens() const
+{
+    static const QRegularExpression re(u"Screen shown: (\\S+)"_s);
+    QStringList shown;
+    for (const QByteArray &line : m_hostErr.split('\n')) {
+        if (const auto match = re.match(QString::fromUtf8(line)); match.hasMatch())
+            shown << match.captured(1);
+    }
+    return shown;
+}
+
+bool SignInTest::waitForScreen(const QString &screen, qsizetype after)
+{
+    return waitUntil([&] { return screens().mid(after).contains(screen); }, kStartTimeout);
+}
+
+QString SignInTest::showing() const
+{
+    QStringList nodes;
+    for (const AccessibleNode &node : m_atspi.showingNodes(m_application)) {
+        if (!node.name.isEmpty() || node.role.contains(u"button"_s))
+            nodes << u"%1 (%2 %3,%4 %5x%6)"_s.arg(node.name, node.role).arg(node.extents.x()).arg(node.extents.y())
+                         .arg(node.extents.width()).arg(node.extents.height());
+    }
+    return u"showing: "_s + nodes.join(u" | "_s) + u"\nlog:\n"_s + QString::fromUtf8(m_hostErr);
+}
+
+std::optional<AccessibleNode> SignInTest::waitForNode(const QString &name, const QString &role, bool topmost)
+{
+    std::optional<AccessibleNode> node;
+    waitUntil([&] {
+        node = m_atspi.find(m_application, name, role, topmost);
+        return node.has_value() && !node->extents.isEmpty();
+    }, kStepTimeout);
+    return node;
+}
+
+bool SignInTest::press(const QString &name, const QString &role)
+{
+    const auto node = waitForNode(name, role);
+    return node && X11Driver::click(node->extents.center());
+}
+
+void SignInTest::signInProfileAndSignOut()
+{
+    QCoro::waitFor(voxaly::SecureStore::remove(kTokenKey));
+    QVERIFY(startHost());
+
+    // First start: the onboarding, three pages, then the landing screen.
+    QVERIFY2(waitForScreen(u"OnboardingScreen"_s, 0), m_hostErr.constData());
+    for (const QString &button : {u"Next"_s, u"Next"_s, u"Continue"_s}) {
+        const qsizetype before = screens().size();
+        QVERIFY2(press(button, u"push button"_s), qPrintable(showing()));
+        if (button == u"Continue"_s)
+            QVERIFY2(waitForScreen(u"LandPage"_s, before), qPrintable(showing()));
+        else
+            QTest::qWait(700); // the page slide
+    }
+
+    // Signing in through the browser ends on the home screen with the notes section.
+    qsizetype before = screens().size();
+    QVERIFY2(press(u"Login with Voxaly Account"_s, u"push button"_s), qPrintable(showing()));
+    QVERIFY2(waitForScreen(u"MainHomeScreen"_s, before), qPrintable(showing()));
+    QFile callback(m_dir.filePath(u"callback.txt"_s));
+    QVERIFY(callback.open(QIODevice::ReadOnly));
+    const QUrl address(QString::fromUtf8(callback.readAll()));
+    QCOMPARE(address.scheme(), u"voxaly-desktop"_s);
+    const QString token = QUrlQuery(address).queryItemValue(u"token"_s, QUrl::FullyDecoded);
+    QVERIFY(!token.isEmpty());
+    QVERIFY(waitUntil([&] { return readToken() == token; }, kStepTimeout));
+
+    // The settings section shows who signed in, the name capitalised.
+    QVERIFY2(press(u"Settings"_s, u"page tab"_s), qPrintable(showing()));
+    QVERIFY2(waitForNode(u"Sam Signer"_s).has_value(), qPrintable(showing()));
+    QVERIFY2(waitForNode(u"sam@example.test"_s).has_value(), qPrintable(showing()));
+
+    // Sign-out asks first, then shows the landing screen and forgets the session.
+    QVERIFY2(press(u"Logout"_s, u"push button"_s), qPrintable(showing()));
+    QVERIFY2(waitForNode(u"Are you sure you want to log out?"_s).has_value(), qPrintable(showing()));
+    before = screens().size();
+    // The dialog's button, not the one of the settings bar behind it.
+    const auto confirm = waitForNode(u"Logout"_s, u"push button"_s, Topmost);
+    QVERIFY(confirm.has_value());
+    QVERIFY(X11Driver::click(confirm->extents.center()));
+    QVERIFY2(waitForScreen(u"LandPage"_s, before), qPrintable(showing()));
+    QVERIFY(waitUntil([&] { return !readToken().has_value(); }, kStepTimeout));
+
+    // A new start knows nobody: the onboarding again.
+    stopHost();
+    QVERIFY(startHost());
+    QVERIFY2(waitForScreen(u"OnboardingScreen"_s, 0), m_hostErr.constData());
+    stopHost();
+
+    // The session token never reached a file of the application or a log line.
+    const QByteArray secret = token.toUtf8();
+    QVERIFY2(!m_allHostErr.contains(secret), "the token was logged");
+    for (const char *variable : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"}) {
+        const QString root = qEnvironmentVariable(variable);
+        if (root.isEmpty())
+            continue;
+        QDirIterator it(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            if (path.contains(u"/keyrings/"_s)) // the secret store's own, encrypted file
+                continue;
+            QFile file(path);
+            if (!file.open(QIODevice::ReadOnly))
+                continue;
+            QVERIFY2(!file.readAll().contains(secret), qPrintable(u"the token is in "_s + path));
+        }
+    }
+}
+
+QTEST_GUILESS_MAIN(SignInTest)
+#include "tst_signin.moc"
