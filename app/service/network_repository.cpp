@@ -148,78 +148,60 @@ void NetworkRepository::logForm(const FormData &form, bool answered)
     }
 }
 
-QCoro::Task<std::optional<Json>> NetworkRepository::transcriptExtension(FormData form, SendProgress onSendProgress)
+QCoro::Task<std::optional<Json>> NetworkRepository::answerOf(QCoro::Task<HttpResult> request, std::function<void()> onAnswered)
 {
     try {
-        const Navigator::Route *screen = Navigator::instance().top();
-        if (!screen)
-            throw std::runtime_error("No screen to show the upload's progress on");
-        const int context = screen->id;
-        logForm(form, false);
-        NetworkHttp::Body sent(form);
-        QString address = url(u"transcript/extension"_s);
-        HttpResult result = co_await NetworkHttp::instance().post(context, std::move(sent), std::move(address),
-                                                                  std::move(onSendProgress));
-        logForm(form, true);
+        HttpResult result = co_await std::move(request);
+        if (onAnswered)
+            onAnswered();
         co_return co_await checkResponse(std::move(result));
     } catch (const std::exception &e) {
         CommonMethod::showNotice(u"Error"_s, QString::fromUtf8(e.what()));
     }
     co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<Json>> NetworkRepository::transcriptExtension(FormData form, SendProgress onSendProgress)
+{
+    // The upload's progress belongs to a screen; without one there is nobody to show it to.
+    const Navigator::Route *screen = Navigator::instance().top();
+    if (!screen) {
+        CommonMethod::showNotice(u"Error"_s, u"No screen to show the upload's progress on"_s);
+        co_return std::nullopt;
+    }
+    logForm(form, false);
+    auto request = NetworkHttp::instance().post(screen->id, NetworkHttp::Body(form), url(u"transcript/extension"_s),
+                                                std::move(onSendProgress));
+    std::function<void()> onAnswered = [form] { logForm(form, true); };
+    co_return co_await answerOf(std::move(request), std::move(onAnswered));
 }
 
 QCoro::Task<std::optional<Json>> NetworkRepository::transcriptExtensionFormat(Json body)
 {
-    try {
-        std::optional<int> context;
-        if (const Navigator::Route *screen = Navigator::instance().top())
-            context = screen->id;
-        NetworkHttp::Body sent(std::move(body));
-        QString address = url(u"transcript/extension/format"_s);
-        HttpResult result = co_await NetworkHttp::instance().post(context, std::move(sent), std::move(address));
-        co_return co_await checkResponse(std::move(result));
-    } catch (const std::exception &e) {
-        CommonMethod::showNotice(u"Error"_s, QString::fromUtf8(e.what()));
-    }
-    co_return std::nullopt;
+    std::optional<int> context;
+    if (const Navigator::Route *screen = Navigator::instance().top())
+        context = screen->id;
+    auto request = NetworkHttp::instance().post(context, NetworkHttp::Body(std::move(body)), url(u"transcript/extension/format"_s));
+    co_return co_await answerOf(std::move(request));
 }
 
 QCoro::Task<std::optional<Json>> NetworkRepository::getMyDetails()
 {
-    try {
-        QString address = url(u"user/get-my-details"_s);
-        HttpResult result = co_await NetworkHttp::instance().get(std::move(address));
-        co_return co_await checkResponse(std::move(result));
-    } catch (const std::exception &e) {
-        CommonMethod::showNotice(u"Error"_s, QString::fromUtf8(e.what()));
-    }
-    co_return std::nullopt;
+    auto request = NetworkHttp::instance().get(url(u"user/get-my-details"_s));
+    co_return co_await answerOf(std::move(request));
 }
 
 QCoro::Task<std::optional<Json>> NetworkRepository::getTranscriptPromptSecureList(Json body)
 {
-    try {
-        NetworkHttp::Body sent(std::move(body));
-        QString address = url(u"transcript/prompt/secure-list"_s);
-        HttpResult result = co_await NetworkHttp::instance().post(std::nullopt, std::move(sent), std::move(address));
-        co_return co_await checkResponse(std::move(result));
-    } catch (const std::exception &e) {
-        CommonMethod::showNotice(u"Error"_s, QString::fromUtf8(e.what()));
-    }
-    co_return std::nullopt;
+    auto request = NetworkHttp::instance().post(std::nullopt, NetworkHttp::Body(std::move(body)),
+                                                url(u"transcript/prompt/secure-list"_s));
+    co_return co_await answerOf(std::move(request));
 }
 
 QCoro::Task<std::optional<Json>> NetworkRepository::authLogout(Json body)
 {
-    try {
-        NetworkHttp::Body sent(std::move(body));
-        QString address = url(u"auth/logout"_s);
-        HttpResult result = co_await NetworkHttp::instance().post(std::nullopt, std::move(sent), std::move(address));
-        co_return co_await checkResponse(std::move(result));
-    } catch (const std::exception &e) {
-        CommonMethod::showNotice(u"Error"_s, QString::fromUtf8(e.what()));
-    }
-    co_return std::nullopt;
+    auto request = NetworkHttp::instance().post(std::nullopt, NetworkHttp::Body(std::move(body)), url(u"auth/logout"_s));
+    co_return co_await answerOf(std::move(request));
 }
 
 } // namespace voxaly
