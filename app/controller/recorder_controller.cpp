@@ -80,6 +80,7 @@ RecorderController::OperationLock::~OperationLock()
 RecorderController::RecorderController(std::unique_ptr<AudioRecorder> recorder)
     : m_recorder(recorder ? std::move(recorder) : AudioRecorder::create())
 {
+    m_transcriptionStep = [this](QString) { return transcriptNote(); };
 }
 
 RecorderController::~RecorderController() = default;

@@ -3,9 +3,11 @@
 #include <QCoroTask>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QQmlEngine>
 #include <QStringList>
 #include <QTimer>
+#include <QVariantMap>
 
 #include <coroutine>
 #include <deque>
@@ -14,6 +16,8 @@
 
 #include "core/controller.h"
 #include "model/level_sample.h"
+#include "model/secure_model.h"
+#include "service/network_http.h"
 #include "platform/audio_recorder.h"
 
 namespace voxaly {
@@ -39,6 +43,9 @@ class RecorderController : public Controller
     Q_PROPERTY(double uploadProgress READ uploadProgress NOTIFY uploadProgressChanged)
     /// @brief The recording files on disk, newest first.
     Q_PROPERTY(QStringList recordings READ recordings NOTIFY recordingsChanged)
+    /// @brief The output format the next transcription request applies, in its JSON form;
+    /// empty when none is selected.
+    Q_PROPERTY(QVariantMap selectedFormat READ selectedFormatJson NOTIFY selectedFormatChanged)
     /// @brief The most recent microphone level sample.
     Q_PROPERTY(voxaly::LevelSample currentAmplitude READ currentAmplitude NOTIFY currentAmplitudeChanged)
 public:
@@ -84,7 +91,25 @@ public:
     /// The folder recordings are written to: VoxalyRecordings in the documents folder.
     static QString recordingsFolder();
 
-    /// Installs the transcription that stopRecording runs and waits for.
+    /// The file the next transcriptNote uploads; set by every start.
+    void setRecordingPath(const QString &path);
+    std::optional<SecureModel> selectedFormat() const { return m_selectedFormat; }
+    void setSelectedFormat(std::optional<SecureModel> format);
+    QVariantMap selectedFormatJson() const;
+    /// The id of the notification of the text request being answered, if one is.
+    std::optional<qint64> processingNotificationId() const { return m_processingNotificationId; }
+
+    /// Uploads the last recording and turns the answer into a stored note.
+    QCoro::Task<> transcriptNote();
+    /// Rewrites @p text through the selected format and stores the result as a note.
+    QCoro::Task<> transcriptExtensionFormat(QString text);
+    /// @brief Starts transcriptExtensionFormat without waiting for it.
+    Q_INVOKABLE void transcribeText(const QString &text);
+    /// The upload form of a recording, fields in the order the service reads them.
+    static FormData transcriptionForm(const QString &path, const std::optional<SecureModel> &format);
+
+    /// Installs the transcription that stopRecording runs and waits for (transcriptNote unless
+    /// replaced).
     void setTranscriptionStep(TranscriptionStep step) { m_transcriptionStep = std::move(step); }
     void setProcessing(bool processing);
     void setUploadProgress(double percent);
@@ -101,6 +126,7 @@ Q_SIGNALS:
     void uploadProgressChanged();
     void recordingsChanged();
     void currentAmplitudeChanged();
+    void selectedFormatChanged();
     /// @brief The level feed: every sample, 20 a second while recording; one more on a pause
     /// (the last level again) and on a stop or discard (level 0).
     void amplitudeSampled(voxaly::LevelSample sample);
@@ -141,12 +167,17 @@ private:
     void _stopAmplitudeUpdates();
     QCoro::Task<> sampleLevel();
     QCoro::Task<> transcribeLastRecording();
+    // Each request passes its own format and notification id, so that overlapping requests
+    // never mix them up.
+    QCoro::Task<> _handleTranscriptNoteResponse(Json object, std::optional<SecureModel> format,
+                                                std::optional<qint64> notificationId);
+    void beginProcessing();
+    void endProcessing();
     void pushSample(LevelSample sample);
     void notifyFailure(const QString &title, const QString &body);
 
     void setIsRecording(bool value);
     void setIsPaused(bool value);
-    void setRecordingPath(const QString &path);
     void setRecordingDuration(int seconds);
     void setRecordings(const QStringList &paths);
 
@@ -169,6 +200,10 @@ private:
     std::unique_ptr<QTimer> m_amplitudeTimer;
     std::unique_ptr<QTimer> m_recordingTimer;
     TranscriptionStep m_transcriptionStep;
+    std::optional<SecureModel> m_selectedFormat;
+    std::optional<qint64> m_processingNotificationId;
+    int m_requestsInFlight = 0;
+    QSet<qint64> m_textRequestIds;
     QStringList m_hotKeyIds;
 };
 

@@ -1,0 +1,301 @@
+// The transcription half of RecorderController: the audio and text requests and what becomes
+// of their answers (clipboard, notification, stored note).
+
+#include "controller/recorder_controller.h"
+
+#include <QClipboard>
+#include <QDateTime>
+#include <QGuiApplication>
+#include <QJsonDocument>
+#include <QScopeGuard>
+#include <QUuid>
+
+#include <cmath>
+#include <exception>
+#include <stdexcept>
+
+#include "controller/note_controller.h"
+#include "core/logging.h"
+#include "core/navigator.h"
+#include "core/task.h"
+#include "model/transcript_model.h"
+#include "service/network_repository.h"
+#include "service/notification_service.h"
+#include "utils/common_method.h"
+
+using namespace Qt::StringLiterals;
+
+namespace voxaly {
+
+namespace {
+
+const QString kHomeScreen = u"MainHomeScreen"_s;
+
+qint64 nowSeconds()
+{
+    return QDateTime::currentSecsSinceEpoch();
+}
+
+QString trimmed(const std::optional<QString> &text)
+{
+    return text ? text->trimmed() : QString();
+}
+
+bool hasId(const Json &object)
+{
+    const auto it = object.find("_id");
+    return it != object.end() && !it->is_null();
+}
+
+/// The answer as a note object: an object as it is, a text parsed as JSON (which must hold an
+/// object; a text that does not parse throws), anything else nothing.
+std::optional<Json> noteObjectOf(const std::optional<Json> &answer)
+{
+    if (!answer)
+        return std::nullopt;
+    if (answer->is_object())
+        return *answer;
+    if (!answer->is_string())
+        return std::nullopt;
+    Json parsed = Json::parse(answer->get<std::string>());
+    if (!parsed.is_object())
+        throw std::runtime_error("the answer is not a note object");
+    return parsed;
+}
+
+QString errorText(const std::exception &e)
+{
+    return QString::fromUtf8(e.what());
+}
+
+} // namespace
+
+void RecorderController::setSelectedFormat(std::optional<SecureModel> format)
+{
+    const bool same = format.has_value() == m_selectedFormat.has_value() &&
+                      (!format || format->toJson() == m_selectedFormat->toJson());
+    m_selectedFormat = std::move(format);
+    if (!same)
+        Q_EMIT selectedFormatChanged();
+}
+
+QVariantMap RecorderController::selectedFormatJson() const
+{
+    if (!m_selectedFormat)
+        return {};
+    const std::string text = m_selectedFormat->toJson().dump();
+    return QJsonDocument::fromJson(QByteArray::fromStdString(text)).toVariant().toMap();
+}
+
+FormData RecorderController::transcriptionForm(const QString &path, const std::optional<SecureModel> &format)
+{
+    FormData form;
+    form.addFile(u"file"_s, path);
+    if (format) {
+        form.addField(u"promptsId"_s, SecureModel::textOf(format->id));
+        form.addField(u"catIdentifier"_s, SecureModel::textOf(format->catIdentifier));
+    }
+    form.addField(u"onlyTranscript"_s, format ? u"false"_s : u"true"_s);
+    return form;
+}
+
+void RecorderController::beginProcessing()
+{
+    ++m_requestsInFlight;
+    setProcessing(true);
+}
+
+void RecorderController::endProcessing()
+{
+    // Overlapping requests: processing ends with the last of them.
+    m_requestsInFlight = std::max(0, m_requestsInFlight - 1);
+    if (m_requestsInFlight == 0)
+        setProcessing(false);
+}
+
+void RecorderController::transcribeText(const QString &text)
+{
+    detach(transcriptExtensionFormat(text));
+}
+
+QCoro::Task<> RecorderController::transcriptNote()
+{
+    if (m_recordingPath.isEmpty()) {
+        CommonMethod::showNotice(u"Error"_s, u"No audio file to transcribe."_s);
+        co_return;
+    }
+    QPointer<RecorderController> self(this);
+    const qint64 startedAt = nowSeconds();
+    const std::optional<SecureModel> format = m_selectedFormat;
+    beginProcessing();
+    setUploadProgress(0.0);
+    try {
+        FormData form = transcriptionForm(m_recordingPath, format);
+        SendProgress onProgress = [self](qint64 sent, qint64 total) {
+            // Loopback uploads end with a spurious 0/0 report.
+            if (!self || total <= 0)
+                return;
+            const double percent = double(sent) / double(total) * 100.0;
+            if (std::abs(percent - self->uploadProgress()) >= 1.0)
+                self->setUploadProgress(percent);
+        };
+        // Tasks are made before their co_await: g++ 12 destroys temporaries of a co_await
+        // expression twice.
+        auto upload = NetworkRepository::instance().transcriptExtension(std::move(form), std::move(onProgress));
+        const std::optional<Json> answer = co_await upload;
+        if (!self)
+            co_return;
+        std::optional<Json> object = noteObjectOf(answer);
+        if (!object) {
+            Navigator::instance().replaceAll(kHomeScreen);
+            endProcessing();
+            co_return;
+        }
+        if (!hasId(*object))
+            (*object)["_id"] = std::to_string(QDateTime::currentMSecsSinceEpoch());
+        detach(_handleTranscriptNoteResponse(std::move(*object), format, std::nullopt));
+        auto ready = NotificationService::showNotification(u"Transcription Complete"_s, u"Your transcription is ready."_s,
+                                                           startedAt);
+        co_await ready;
+        if (self)
+            endProcessing();
+    } catch (const std::exception &e) {
+        if (!self)
+            co_return;
+        endProcessing();
+        qCWarning(lcRecorder) << "Transcription failed:" << e.what();
+        Navigator::instance().replaceAll(kHomeScreen);
+        CommonMethod::showNotice(u"Error"_s, u"Error during transcription: "_s + errorText(e));
+    }
+}
+
+QCoro::Task<> RecorderController::transcriptExtensionFormat(QString text)
+{
+    QPointer<RecorderController> self(this);
+    const std::optional<SecureModel> format = m_selectedFormat;
+    // Whole seconds, but never the id of another text request still being answered, whose
+    // notifications would otherwise replace this one's.
+    qint64 notificationId = nowSeconds();
+    while (m_textRequestIds.contains(notificationId))
+        ++notificationId;
+    m_textRequestIds.insert(notificationId);
+    auto release = qScopeGuard([self, notificationId] {
+        if (!self)
+            return;
+        self->m_textRequestIds.remove(notificationId);
+        if (self->m_processingNotificationId == notificationId)
+            self->m_processingNotificationId.reset();
+    });
+    beginProcessing();
+    m_processingNotificationId = notificationId;
+    try {
+        auto inProgress = NotificationService::showNotification(u"Summary in progress"_s,
+                                                                u"Processing your audio/text..."_s, notificationId);
+        co_await inProgress;
+        if (!self)
+            co_return;
+        Json body = Json::object();
+        body["text"] = text.toStdString();
+        if (format)
+            body["format"] = format->toJson();
+        auto request = NetworkRepository::instance().transcriptExtensionFormat(std::move(body));
+        const std::optional<Json> answer = co_await request;
+        if (!self)
+            co_return;
+        std::optional<Json> object = noteObjectOf(answer);
+        if (!object) {
+            Navigator::instance().replaceAll(kHomeScreen);
+        } else {
+            // The note keeps what the user sent, whatever the service echoed.
+            (*object)["text"] = text.toStdString();
+            if (format)
+                (*object)["format"] = format->toJson();
+            auto handled = _handleTranscriptNoteResponse(std::move(*object), format, notificationId);
+            co_await handled;
+        }
+        if (self)
+            endProcessing();
+    } catch (const std::exception &e) {
+        if (!self)
+            co_return;
+        endProcessing();
+        qCWarning(lcRecorder) << "Format request failed:" << e.what();
+        Navigator::instance().replaceAll(kHomeScreen);
+        CommonMethod::showNotice(u"Error"_s, u"Error during transcription: "_s + errorText(e));
+    }
+}
+
+QCoro::Task<> RecorderController::_handleTranscriptNoteResponse(Json object, std::optional<SecureModel> format,
+                                                                std::optional<qint64> notificationId)
+{
+    QPointer<RecorderController> self(this);
+    const qint64 failureId = notificationId.value_or(nowSeconds());
+    auto finish = [self, notificationId] {
+        if (self && notificationId && self->m_processingNotificationId == notificationId)
+            self->m_processingNotificationId.reset();
+    };
+    std::optional<QString> failure;
+    try {
+        if (format)
+            object["format"] = format->toJson();
+        if (!hasId(object))
+            object["_id"] = QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
+        TranscriptModel note = TranscriptModel::fromJson(object);
+
+        const QString summary = trimmed(note.summary);
+        const QString transcript = trimmed(note.text);
+        const QString title = note.title.trimmed();
+        QString chosen;
+        bool formatResult = false;
+        if (note.format && !summary.isEmpty()) {
+            chosen = summary;
+            formatResult = true;
+        } else if (!transcript.isEmpty()) {
+            chosen = transcript;
+        } else {
+            chosen = title;
+        }
+
+        if (chosen.isEmpty()) {
+            auto nothing = NotificationService::showNotification(u"No Transcript"_s, u"No readable content found."_s,
+                                                                 failureId);
+            co_await nothing;
+            finish();
+            co_return;
+        }
+
+        QGuiApplication::clipboard()->setText(chosen);
+        if (formatResult) {
+            const QString formatTitle = note.format->titleText();
+            const QString body = u"Your "_s + (formatTitle.isEmpty() ? u"Selected format"_s : formatTitle) + u" is ready"_s;
+            auto ready = NotificationService::showNotification(u"Format Ready"_s, body);
+            co_await ready;
+        } else {
+            auto copied = NotificationService::showNotification(u"Transcription Complete"_s, u"Copied to clipboard."_s);
+            co_await copied;
+        }
+        NoteController *notes = NoteController::global();
+        if (!notes)
+            throw std::runtime_error("the note store is not available");
+        auto stored = notes->addNote(std::move(note));
+        co_await stored;
+        // A format chosen meanwhile for a later request stays selected.
+        if (self && self->m_selectedFormat.has_value() == format.has_value() &&
+            (!format || self->m_selectedFormat->id == format->id))
+            self->setSelectedFormat(std::nullopt);
+    } catch (const std::exception &e) {
+        qCWarning(lcRecorder) << "Could not keep the transcription:" << e.what();
+        failure = u"Something went wrong: "_s + errorText(e);
+    }
+    if (failure) {
+        try {
+            auto failed = NotificationService::showNotification(u"Error"_s, *failure, failureId);
+            co_await failed;
+        } catch (const std::exception &again) {
+            qCWarning(lcRecorder) << "Could not post the error notification:" << again.what();
+        }
+    }
+    finish();
+}
+
+} // namespace voxaly
