@@ -140,7 +140,7 @@ QList<QJsonObject> TranscriptionTest::loggedRequests(const QString &path)
 {
     // The service logs a request just after answering it.
     QList<QJsonObject> found;
-    QTest::qWaitFor([&] {
+    [[maybe_unused]] const bool logged = QTest::qWaitFor([&] {
         found.clear();
         for (const QJsonValue &request : m_server.requests()) {
             if (request.toObject().value(u"path"_s).toString() == path)
