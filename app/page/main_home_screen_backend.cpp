@@ -8,14 +8,23 @@
 #include "core/home_section.h"
 #include "core/navigator.h"
 #include "core/notice_queue.h"
+#include "core/logging.h"
 #include "core/task.h"
+#include "service/notification_service.h"
+#include "service/permission_service.h"
 #include "utils/common_dialog.h"
 
 using namespace Qt::StringLiterals;
 
 namespace voxaly {
 
-MainHomeScreenBackend::MainHomeScreenBackend(QObject *parent) : QObject(parent) {}
+MainHomeScreenBackend::MainHomeScreenBackend(QObject *parent) : QObject(parent)
+{
+    // The screen's controllers, in this order; the shortcut controller joins them with the
+    // global shortcuts.
+    SettingsController::global();
+    NoteController::global();
+}
 
 MainHomeScreenBackend::~MainHomeScreenBackend()
 {
@@ -47,16 +56,27 @@ void MainHomeScreenBackend::firstFrameDrawn()
 
 QCoro::Task<> MainHomeScreenBackend::refreshPage()
 {
+    QPointer<MainHomeScreenBackend> self(this);
     m_refreshing = true;
     Q_EMIT refreshingChanged();
-    // The profile, notes, shortcuts, notifications and microphone steps join here as their
-    // controllers arrive; each reports its own failures and a failed step ends the loading.
-    co_await SettingsController::global()->refreshPage();
-    co_await NoteController::global()->loadUserIdAndNotes();
+    // Each step reports its own failures; a failed step ends the loading.
+    try {
+        auto settings = SettingsController::global()->refreshPage();
+        co_await settings;
+        auto notes = NoteController::global()->loadUserIdAndNotes();
+        co_await notes;
+        auto notifications = NotificationService::initialize();
+        co_await notifications;
+        auto microphone = PermissionService::requestMicrophonePermission();
+        [[maybe_unused]] const bool allowed = co_await microphone;
+    } catch (const std::exception &e) {
+        qCWarning(lcUi) << "Loading the home screen stopped:" << e.what();
+    }
+    if (!self)
+        co_return;
     m_refreshing = false;
     Q_EMIT refreshingChanged();
     Q_EMIT refreshFinished();
-    co_return;
 }
 
 bool MainHomeScreenBackend::onWillPop()

@@ -271,9 +271,7 @@ void NetworkTest::signedOutRequestsKeepTheOldAuthorization()
     QVERIFY(QCoro::waitFor(PreferencesUtil::remove()));
     const std::optional<Json> profile = QCoro::waitFor(NetworkRepository::instance().getMyDetails());
     QVERIFY(profile && profile->is_object());
-    const QJsonArray log = m_server.requests();
-    QVERIFY(!log.isEmpty());
-    const QJsonObject last = log.last().toObject();
+    const QJsonObject last = m_server.lastRequestTo(kProfilePath);
     QCOMPARE(last.value(u"path"_s).toString(), kProfilePath);
     QCOMPARE(last.value(u"auth"_s).toString(), u"valid"_s);
     QCOMPARE(loggedHeader(last, u"platform"_s), u"desktop"_s);
@@ -357,7 +355,7 @@ void NetworkTest::uploadStreamsTheFileWithProgress()
     }
     QCOMPARE(progress.last().first, progress.last().second);
 
-    const QJsonObject request = m_server.requests().last().toObject();
+    const QJsonObject request = m_server.lastRequestTo(u"/v1/transcript/extension"_s);
     QCOMPARE(request.value(u"path"_s).toString(), u"/v1/transcript/extension"_s);
     QVERIFY(loggedHeader(request, u"content-type"_s).startsWith(u"multipart/form-data; boundary="_s));
     QCOMPARE(loggedHeader(request, u"content-length"_s).toLongLong(), progress.last().second);

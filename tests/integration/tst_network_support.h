@@ -13,6 +13,7 @@
 #include <QNetworkRequest>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QUrlQuery>
 
 #include <memory>
@@ -106,6 +107,21 @@ public:
     {
         const auto [status, body] = call("GET", QStringLiteral("test/requests"));
         return QJsonDocument::fromJson(body).object().value(QStringLiteral("requests")).toArray();
+    }
+
+    /// The last logged request to @p path. The service logs a request just after answering
+    /// it, so this waits a little for the entry.
+    QJsonObject lastRequestTo(const QString &path)
+    {
+        QJsonObject found;
+        [[maybe_unused]] const bool logged = QTest::qWaitFor([&] {
+            for (const QJsonValue &request : requests()) {
+                if (request.toObject().value(QStringLiteral("path")).toString() == path)
+                    found = request.toObject();
+            }
+            return !found.isEmpty();
+        }, 5000);
+        return found;
     }
 
 private:

@@ -138,16 +138,13 @@ std::optional<SecureModel> TranscriptionTest::format(const QString &title) const
 
 QList<QJsonObject> TranscriptionTest::loggedRequests(const QString &path)
 {
-    // The service logs a request just after answering it.
     QList<QJsonObject> found;
-    [[maybe_unused]] const bool logged = QTest::qWaitFor([&] {
-        found.clear();
-        for (const QJsonValue &request : m_server.requests()) {
-            if (request.toObject().value(u"path"_s).toString() == path)
-                found << request.toObject();
-        }
-        return !found.isEmpty();
-    }, 2000);
+    if (m_server.lastRequestTo(path).isEmpty())
+        return found;
+    for (const QJsonValue &request : m_server.requests()) {
+        if (request.toObject().value(u"path"_s).toString() == path)
+            found << request.toObject();
+    }
     return found;
 }
 

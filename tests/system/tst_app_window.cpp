@@ -23,6 +23,7 @@
 
 #include "platform/secure_store.h"
 #include "service/preference_store.h"
+#include "recording_notification_server.h"
 #include "x11_driver.h"
 
 using namespace Qt::StringLiterals;
@@ -173,6 +174,9 @@ private:
     QTemporaryDir m_dir;
     QProcess m_devserver;
     QString m_origin;
+    // The desktop's notification server while the host runs: without an owner the bus would
+    // start one of its own, which would keep the name from the tests after this one.
+    RecordingNotificationServer m_notifications;
 };
 
 void TestAppWindow::initTestCase()
@@ -183,6 +187,7 @@ void TestAppWindow::initTestCase()
     QVERIFY2(missing.isEmpty(), qPrintable(u"missing tools: "_s + missing.join(u", "_s)));
     QVERIFY(QFileInfo::exists(HostProcess::program()));
     QVERIFY(m_dir.isValid());
+    QVERIFY(m_notifications.start());
 
     // The same names as the host program, so that both open the same preference database.
     QCoreApplication::setApplicationName(u"voxaly-desktop-companion"_s);

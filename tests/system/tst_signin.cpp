@@ -24,6 +24,7 @@
 #include "atspi_driver.h"
 #include "platform/secure_store.h"
 #include "service/preference_store.h"
+#include "recording_notification_server.h"
 #include "x11_driver.h"
 
 using namespace Qt::StringLiterals;
@@ -87,6 +88,9 @@ private:
     QString m_origin;
     QString m_application;
     AtspiDriver m_atspi;
+    // The desktop's notification server while the host runs: without an owner the bus would
+    // start one of its own, which would keep the name from the tests after this one.
+    RecordingNotificationServer m_notifications;
 };
 
 void SignInTest::initTestCase()
@@ -99,6 +103,7 @@ void SignInTest::initTestCase()
         QVERIFY2(!QStandardPaths::findExecutable(tool).isEmpty(), qPrintable(tool + u" is missing"_s));
     QVERIFY(QFileInfo::exists(hostProgram()));
     QVERIFY(m_dir.isValid());
+    QVERIFY(m_notifications.start());
     QVERIFY2(m_atspi.isConnected(), "no accessibility bus in this D-Bus session");
     QCoreApplication::setApplicationName(u"voxaly-desktop-companion"_s);
     QCoreApplication::setOrganizationName(u"Voxaly"_s);
