@@ -57,14 +57,7 @@ QCoro::Task<> NotificationService::openNotificationSettings()
         {u"systemsettings"_s, {u"kcm_notifications"_s}},
         {u"xfce4-notifyd-config"_s, {}},
     };
-    try {
-        const auto program = ProcessRunner::firstAvailable(programs);
-        if (!program)
-            throw std::runtime_error("this desktop has no notification settings program");
-        ProcessRunner::startDetached(program->first, program->second);
-    } catch (const std::exception &e) {
-        qCWarning(lcPlatform) << "Could not open the notification settings:" << e.what();
-    }
+    ProcessRunner::startFirstAvailable(programs, u"notification settings"_s);
     co_return;
 }
 

@@ -55,14 +55,7 @@ QCoro::Task<> PermissionService::openMicrophoneSettings()
         {u"gnome-control-center"_s, {u"sound"_s}},
         {u"systemsettings"_s, {u"kcm_pulseaudio"_s}},
     };
-    try {
-        const auto program = ProcessRunner::firstAvailable(programs);
-        if (!program)
-            throw std::runtime_error("this desktop has no sound settings program");
-        ProcessRunner::startDetached(program->first, program->second);
-    } catch (const std::exception &e) {
-        qCWarning(lcPlatform) << "Could not open the sound settings:" << e.what();
-    }
+    ProcessRunner::startFirstAvailable(programs, u"sound settings"_s);
     co_return;
 }
 
