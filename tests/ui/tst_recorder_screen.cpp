@@ -85,6 +85,13 @@ private Q_SLOTS:
     void init()
     {
         Navigator::instance().reset();
+        m_server->calls.clear();
+        openScreen();
+    }
+
+    // Opens the screen in a new window, as the navigator would.
+    void openScreen()
+    {
         m_view = std::make_unique<QQuickView>();
         m_view->engine()->addImportPath(u"qrc:/"_s);
         m_view->resize(400, 560);
@@ -142,6 +149,35 @@ private Q_SLOTS:
         QCOMPARE(item(u"clock"_s)->property("text").toString(),
                  RecorderController::formatDuration(recorder()->recordingDuration()));
         screenshot(u"stopped"_s);
+    }
+
+    void openingWhilePausedKeepsThatRecording()
+    {
+        QTRY_VERIFY(recorder()->isRecording());
+        QCoro::waitFor(recorder()->pauseRecording());
+        const QString path = recorder()->recordingPath();
+        openScreen();
+        QTRY_VERIFY(iconOf().endsWith(u"play.svg"_s));
+        QVERIFY(recorder()->isPaused());
+        QCOMPARE(recorder()->recordingPath(), path);
+        QVERIFY(item(u"stopButton"_s)->isVisible());
+        QVERIFY(item(u"discardButton"_s)->isVisible());
+        QCOMPARE(m_server->summaries().count(u"Recording Started"_s), 1);
+    }
+
+    void doublePressFromIdleStartsOneRecording()
+    {
+        QTRY_VERIFY(recorder()->isRecording());
+        QCoro::waitFor(recorder()->stopRecording());
+        QTRY_VERIFY(iconOf().endsWith(u"red_record.svg"_s));
+        m_server->calls.clear();
+        const QDir folder(RecorderController::recordingsFolder());
+        const qsizetype files = folder.entryList({u"*.m4a"_s}, QDir::Files).size();
+        click(u"recordButton"_s);
+        click(u"recordButton"_s);
+        QTRY_VERIFY(recorder()->isRecording());
+        QTRY_COMPARE(m_server->summaries().count(u"Recording Started"_s), 1);
+        QCOMPARE(folder.entryList({u"*.m4a"_s}, QDir::Files).size(), files + 1);
     }
 
     void discardAsksFirst_data()
