@@ -6,6 +6,7 @@
 #include <QCoroTimer>
 #include <QElapsedTimer>
 #include <QMediaDevices>
+#include <QPointer>
 #include <QPromise>
 #include <QTimer>
 
@@ -163,9 +164,12 @@ QCoro::Task<> QtAudioRecorder::firstSamples()
     QElapsedTimer waited;
     waited.start();
     const qint64 before = m_received;
+    QPointer<QtAudioRecorder> self(this);
     QTimer tick;
     tick.setSingleShot(true);
     for (;;) {
+        if (!self)
+            throw std::runtime_error("The recorder was closed");
         readAvailable();
         if (m_received != before || !m_source)
             co_return;
