@@ -171,17 +171,20 @@ QCoro::Task<> RecorderController::_registerShortcuts()
 
     const QString recordId = QUuid::createUuid().toString(QUuid::WithoutBraces);
     HotKey record{'r', {HotKeyModifier::Meta}};
+    // Handlers are named before the co_await: g++ 12 destroys a lambda built inside a
+    // co_await expression twice, the second time at a wrong address.
+    std::function<void()> onRecordKey = [self] {
+        if (!self)
+            return;
+        if (self->isRecording() && !self->isPaused())
+            detach(self->pauseRecording());
+        else if (self->isRecording() && self->isPaused())
+            detach(self->resumeRecording());
+        else
+            detach(self->startRecording());
+    };
     try {
-        co_await hotKeys.registerHotKey(recordId, record, [self] {
-            if (!self)
-                return;
-            if (self->isRecording() && !self->isPaused())
-                detach(self->pauseRecording());
-            else if (self->isRecording() && self->isPaused())
-                detach(self->resumeRecording());
-            else
-                detach(self->startRecording());
-        });
+        co_await hotKeys.registerHotKey(recordId, record, std::move(onRecordKey));
         if (self)
             self->m_hotKeyIds << recordId;
     } catch (const std::exception &e) {
@@ -192,8 +195,9 @@ QCoro::Task<> RecorderController::_registerShortcuts()
 
     const QString windowId = QUuid::createUuid().toString(QUuid::WithoutBraces);
     HotKey window{'s', {HotKeyModifier::Shift, HotKeyModifier::Meta}};
+    std::function<void()> onWindowKey = [] { detach(toggleMainWindow()); };
     try {
-        co_await hotKeys.registerHotKey(windowId, window, [] { detach(toggleMainWindow()); });
+        co_await hotKeys.registerHotKey(windowId, window, std::move(onWindowKey));
         if (self)
             self->m_hotKeyIds << windowId;
     } catch (const std::exception &e) {

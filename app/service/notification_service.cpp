@@ -30,15 +30,17 @@ QCoro::Task<bool> NotificationService::requestNotificationPermission()
     if (granted)
         co_return true;
 
+    // Everything the dialog gets is named before the co_await (g++ 12 destroys temporaries
+    // built inside a co_await expression twice).
     CommonDialog::Options options;
     options.showCancelButton = true;
     options.cancelButtonTitle = u"Cancel"_s;
     options.icon = u"assets/images/ui/bell-off.svg"_s;
-    co_await CommonDialog::show(
-        u"Open Settings"_s,
-        u"To receive important alerts, please enable notifications in System Settings → Notifications → Voxaly Desktop Companion."_s,
-        [] { detach(openNotificationSettings()); }, u"Notification Permission Required"_s,
-        std::move(options));
+    std::optional<QString> message =
+        u"To receive important alerts, please enable notifications in System Settings → Notifications → Voxaly Desktop Companion."_s;
+    std::function<void()> onConfirm = [] { detach(openNotificationSettings()); };
+    co_await CommonDialog::show(u"Open Settings"_s, std::move(message), std::move(onConfirm),
+                                u"Notification Permission Required"_s, std::move(options));
     co_return false;
 }
 
@@ -55,14 +57,7 @@ QCoro::Task<> NotificationService::openNotificationSettings()
         {u"systemsettings"_s, {u"kcm_notifications"_s}},
         {u"xfce4-notifyd-config"_s, {}},
     };
-    try {
-        const auto program = ProcessRunner::firstAvailable(programs);
-        if (!program)
-            throw std::runtime_error("this desktop has no notification settings program");
-        ProcessRunner::startDetached(program->first, program->second);
-    } catch (const std::exception &e) {
-        qCWarning(lcPlatform) << "Could not open the notification settings:" << e.what();
-    }
+    ProcessRunner::startFirstAvailable(programs, u"notification settings"_s);
     co_return;
 }
 

@@ -34,11 +34,12 @@ QCoro::Task<bool> PermissionService::requestMicrophonePermission()
             options.showCancelButton = true;
             options.cancelButtonTitle = u"Cancel"_s;
             options.icon = u"assets/images/ui/mic-off.svg"_s;
-            co_await CommonDialog::show(
-                u"Open Settings"_s,
-                u"Please enable microphone access in System Preferences → Privacy & Security → Microphone to use voice features."_s,
-                [] { detach(openMicrophoneSettings()); }, u"Microphone Permission Required"_s,
-                std::move(options));
+            // Named before the co_await: g++ 12 destroys temporaries of a co_await expression twice.
+            std::optional<QString> message =
+                u"Please enable microphone access in System Preferences → Privacy & Security → Microphone to use voice features."_s;
+            std::function<void()> onConfirm = [] { detach(openMicrophoneSettings()); };
+            co_await CommonDialog::show(u"Open Settings"_s, std::move(message), std::move(onConfirm),
+                                        u"Microphone Permission Required"_s, std::move(options));
         }
         co_return co_await recorder.hasPermission();
     } catch (const std::exception &e) {
@@ -54,14 +55,7 @@ QCoro::Task<> PermissionService::openMicrophoneSettings()
         {u"gnome-control-center"_s, {u"sound"_s}},
         {u"systemsettings"_s, {u"kcm_pulseaudio"_s}},
     };
-    try {
-        const auto program = ProcessRunner::firstAvailable(programs);
-        if (!program)
-            throw std::runtime_error("this desktop has no sound settings program");
-        ProcessRunner::startDetached(program->first, program->second);
-    } catch (const std::exception &e) {
-        qCWarning(lcPlatform) << "Could not open the sound settings:" << e.what();
-    }
+    ProcessRunner::startFirstAvailable(programs, u"sound settings"_s);
     co_return;
 }
 

@@ -99,21 +99,24 @@ Item {
                     layoutDirection: Qt.RightToLeft
                     interactive: false
                     model: samples
+                    // 4 px bars with 2 px on either side; (320 / |dB|) × k high, clipped by the box.
                     delegate: Item {
+                        id: slot
                         width: 8
                         height: bars.height
                         readonly property real loudness: Math.min(160, Math.max(1, Math.abs(model.level)))
-                        readonly property real target: 320 / loudness * levels.k
+                        readonly property real barHeight: 320 / loudness * levels.k
                         Rectangle {
-                            id: bar
+                            objectName: "levelBar"
                             anchors.centerIn: parent
                             width: 4
                             radius: 10
                             color: AppColors.text
-                            height: 0
+                            height: slot.barHeight
+                            // New bars grow in.
                             NumberAnimation on height {
                                 from: 0
-                                to: target
+                                to: slot.barHeight
                                 duration: 120
                                 easing.type: Easing.OutCubic
                             }

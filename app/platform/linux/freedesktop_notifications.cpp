@@ -25,7 +25,7 @@ const QString kDesktopEntry = u"voxaly-desktop-companion"_s;
 constexpr int kCallTimeoutMs = 5000;
 
 // Plain messages: a QDBusInterface would introspect the server with a blocking call first.
-QDBusPendingCall callServer(const QString &method, const QList<QVariant> &arguments = {})
+QDBusPendingCall callServer(const QString &method, const QList<QVariant> &arguments)
 {
     QDBusMessage message = QDBusMessage::createMethodCall(kService, kPath, kInterface, method);
     message.setArguments(arguments);
@@ -54,7 +54,10 @@ QCoro::Task<bool> FreedesktopNotifications::requestPermission()
     // notification server answers on the session bus.
     if (!QDBusConnection::sessionBus().isConnected())
         co_return false;
-    const QDBusMessage reply = co_await callServer(u"GetServerInformation"_s);
+    // No default argument: it would be a temporary of the co_await expression, which g++ 12
+    // destroys twice.
+    const QList<QVariant> none;
+    const QDBusMessage reply = co_await callServer(u"GetServerInformation"_s, none);
     if (reply.type() == QDBusMessage::ErrorMessage) {
         qCInfo(lcPlatform).noquote() << "No notification server:" << reply.errorMessage();
         co_return false;

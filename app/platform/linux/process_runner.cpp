@@ -6,6 +6,8 @@
 
 #include <stdexcept>
 
+#include "core/logging.h"
+
 using namespace Qt::StringLiterals;
 
 namespace voxaly {
@@ -45,6 +47,22 @@ ProcessRunner::firstAvailable(const std::vector<Candidate> &candidates)
             return candidate;
     }
     return std::nullopt;
+}
+
+bool ProcessRunner::startFirstAvailable(const std::vector<Candidate> &candidates, const QString &what)
+{
+    const std::optional<Candidate> program = firstAvailable(candidates);
+    if (!program) {
+        qCWarning(lcPlatform).noquote() << "Could not open the" << what << "- this desktop has no program for them";
+        return false;
+    }
+    try {
+        startDetached(program->first, program->second);
+        return true;
+    } catch (const std::exception &e) {
+        qCWarning(lcPlatform).noquote() << "Could not open the" << what << "-" << e.what();
+        return false;
+    }
 }
 
 } // namespace voxaly

@@ -25,6 +25,11 @@ public:
     using Candidate = std::pair<QString, QStringList>;
     /// The first candidate whose program is found on PATH.
     static std::optional<Candidate> firstAvailable(const std::vector<Candidate> &candidates);
+
+    /// Starts the first of @p candidates found on PATH without waiting for it; when none is
+    /// found or it cannot be started, logs that @p what could not be opened. True when one
+    /// was started.
+    static bool startFirstAvailable(const std::vector<Candidate> &candidates, const QString &what);
 };
 
 } // namespace voxaly

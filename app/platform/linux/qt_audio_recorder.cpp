@@ -3,7 +3,10 @@
 #include <QAudioDevice>
 #include <QAudioSource>
 #include <QCoroFuture>
+#include <QCoroTimer>
+#include <QElapsedTimer>
 #include <QMediaDevices>
+#include <QPointer>
 #include <QPromise>
 #include <QTimer>
 
@@ -126,6 +129,7 @@ QCoro::Task<> QtAudioRecorder::start(RecordConfig config, QString path)
         const QString ignored = co_await onEncoder(std::move(closeJob));
         throw std::runtime_error("Could not open the microphone");
     }
+    co_await firstSamples();
     m_path = path;
     m_recording = true;
     m_paused = false;
@@ -150,13 +154,44 @@ bool QtAudioRecorder::openSource()
     return true;
 }
 
+QCoro::Task<> QtAudioRecorder::firstSamples()
+{
+    // A new stream is open at once, but the sound server may take up to a second or so
+    // before it delivers its first samples, and what is said meanwhile is never captured.
+    // Capture has begun when samples arrive; a microphone that sends none at all still
+    // records, late, rather than failing.
+    constexpr qint64 kPatienceMs = 3000;
+    QElapsedTimer waited;
+    waited.start();
+    const qint64 before = m_received;
+    QPointer<QtAudioRecorder> self(this);
+    QTimer tick;
+    tick.setSingleShot(true);
+    for (;;) {
+        if (!self)
+            throw std::runtime_error("The recorder was closed");
+        readAvailable();
+        if (m_received != before || !m_source)
+            co_return;
+        if (waited.elapsed() > kPatienceMs) {
+            qCWarning(lcRecorder) << "The microphone has sent nothing yet; recording anyway";
+            co_return;
+        }
+        tick.start(5);
+        co_await tick;
+    }
+}
+
 void QtAudioRecorder::readAvailable()
 {
     if (!m_input)
         return;
     QByteArray data = m_input->readAll();
-    if (data.isEmpty() || m_paused)
+    if (data.isEmpty())
         return;
+    m_received += data.size();
+    // Samples are two bytes: an odd byte waits for its other half, also across a pause, so
+    // the stream never slips by one byte.
     if (!m_pending.isEmpty()) {
         data.prepend(m_pending);
         m_pending.clear();
@@ -165,6 +200,10 @@ void QtAudioRecorder::readAvailable()
         m_pending = data.right(1);
         data.chop(1);
     }
+    // While paused the stream keeps running and what it delivers is dropped: a resume then
+    // records from its first sample on, where a reopened stream would start late.
+    if (m_paused || data.isEmpty())
+        return;
     measure(data);
     QMetaObject::invokeMethod(
         m_worker,
@@ -209,11 +248,9 @@ QCoro::Task<> QtAudioRecorder::pause()
         throw std::runtime_error("No recording is running");
     if (m_paused)
         co_return;
+    // Everything captured up to now belongs to the recording.
     readAvailable();
     m_paused = true;
-    // The stream is closed while paused (the microphone is not in use) and opened again on
-    // resume; suspending a capture stream proved unreliable.
-    releaseSource();
     co_return;
 }
 
@@ -223,9 +260,16 @@ QCoro::Task<> QtAudioRecorder::resume()
         throw std::runtime_error("No recording is running");
     if (!m_paused)
         co_return;
-    if (!openSource())
-        throw std::runtime_error("Could not open the microphone");
-    m_pending.clear();
+    // What arrived during the pause is dropped; a stream the system ended meanwhile is
+    // opened again.
+    readAvailable();
+    if (!m_source || m_source->state() == QAudio::StoppedState) {
+        releaseSource();
+        if (!openSource())
+            throw std::runtime_error("Could not open the microphone");
+        m_paused = false;
+        co_await firstSamples();
+    }
     m_sumSquares = 0;
     m_measured = 0;
     m_paused = false;
@@ -239,11 +283,9 @@ void QtAudioRecorder::releaseSource()
     m_input = nullptr;
     if (m_source) {
         m_source->stop();
-        // The sound server's thread may still deliver to a stream that was just stopped;
-        // the object outlives that.
-        QAudioSource *retired = m_source.release();
-        QTimer::singleShot(2000, retired, [retired] { retired->deleteLater(); });
+        m_source.reset();
     }
+    m_pending.clear();
 }
 
 QCoro::Task<QString> QtAudioRecorder::stop()

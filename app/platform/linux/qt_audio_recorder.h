@@ -53,6 +53,8 @@ public:
 
 private:
     void readAvailable();
+    /// Completes when the open stream has delivered its first samples.
+    QCoro::Task<> firstSamples();
     void measure(const QByteArray &pcm);
     /// Runs @p job on the encoder thread; the future holds its error text, empty on success.
     QFuture<QString> onEncoder(std::function<void(EncoderWorker &)> job);
@@ -66,6 +68,7 @@ private:
     RecordConfig m_config;
     QIODevice *m_input = nullptr;
     QByteArray m_pending;
+    qint64 m_received = 0; // bytes the stream has delivered, also while paused
     QString m_path;
     bool m_recording = false;
     bool m_paused = false;

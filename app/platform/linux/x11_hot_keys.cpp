@@ -18,6 +18,9 @@ namespace voxaly {
 namespace {
 // Lock modifiers that are ignored when matching: Caps Lock and Num Lock (Mod2).
 constexpr uint16_t kLockMasks = XCB_MOD_MASK_LOCK | XCB_MOD_MASK_2;
+// A combination is grabbed once per state of the lock modifiers: none, Caps Lock, Num Lock,
+// both. X would otherwise not report it while a lock is on.
+constexpr uint16_t kLockStates[] = {0, XCB_MOD_MASK_LOCK, XCB_MOD_MASK_2, XCB_MOD_MASK_LOCK | XCB_MOD_MASK_2};
 
 uint16_t maskOf(HotKeyModifier modifier)
 {
@@ -74,12 +77,27 @@ X11HotKeys::~X11HotKeys()
 {
     if (m_filterInstalled && QCoreApplication::instance())
         QCoreApplication::instance()->removeNativeEventFilter(this);
-    if (m_connection) {
-        for (const Registration &r : m_registrations)
-            for (const Grab &g : r.grabs)
-                xcb_ungrab_key(m_connection, g.keycode, m_root, g.modifiers);
-        xcb_flush(m_connection);
-    }
+    ungrabAll();
+}
+
+void X11HotKeys::ungrabAll()
+{
+    if (!m_connection)
+        return;
+    for (const Registration &r : m_registrations)
+        for (const Grab &g : r.grabs)
+            xcb_ungrab_key(m_connection, g.keycode, m_root, g.modifiers);
+    xcb_flush(m_connection);
+}
+
+void X11HotKeys::ungrabUnshared(const std::vector<Grab> &grabs, const QString &owner)
+{
+    if (!m_connection)
+        return;
+    for (const Grab &g : grabs)
+        if (!grabbedElsewhere(g, owner))
+            xcb_ungrab_key(m_connection, g.keycode, m_root, g.modifiers);
+    xcb_flush(m_connection);
 }
 
 bool X11HotKeys::ensureConnection()
@@ -95,6 +113,14 @@ bool X11HotKeys::ensureConnection()
     m_root = it.data ? it.data->root : 0;
     QCoreApplication::instance()->installNativeEventFilter(this);
     m_filterInstalled = true;
+    // This object outlives the application, whose connection goes with it: give the keys
+    // back while the connection is still open, and never touch it afterwards.
+    connect(QCoreApplication::instance(), &QObject::destroyed, this, [this] {
+        ungrabAll();
+        m_connection = nullptr;
+        m_root = 0;
+        m_filterInstalled = false;
+    });
     return m_root != 0;
 }
 
@@ -123,24 +149,23 @@ QCoro::Task<> X11HotKeys::registerHotKey(QString identifier, HotKey hotKey, std:
     if (keycodes.empty())
         throw HotKeyError("Cannot register " + name.toStdString() + ": no key of the keyboard produces it");
 
-    std::vector<uint16_t> variants;
-    for (uint16_t extra : {uint16_t(0), uint16_t(XCB_MOD_MASK_LOCK), uint16_t(XCB_MOD_MASK_2),
-                           uint16_t(XCB_MOD_MASK_LOCK | XCB_MOD_MASK_2)}) {
-        if (std::find(variants.begin(), variants.end(), uint16_t(mask | extra)) == variants.end())
-            variants.push_back(mask | extra);
-    }
-
     Registration registration;
     registration.identifier = identifier;
     registration.onKeyDown = std::move(onKeyDown);
-    std::vector<xcb_void_cookie_t> cookies;
     for (uint8_t code : keycodes) {
-        for (uint16_t mods : variants) {
-            registration.grabs.push_back({code, mods});
-            cookies.push_back(xcb_grab_key_checked(m_connection, 1, m_root, mods, code, XCB_GRAB_MODE_ASYNC,
-                                                   XCB_GRAB_MODE_ASYNC));
+        for (uint16_t locks : kLockStates) {
+            const Grab grab{code, uint16_t(mask | locks)};
+            // A combination that names a lock itself has fewer distinct states.
+            if (std::none_of(registration.grabs.begin(), registration.grabs.end(), [&](const Grab &g) {
+                    return g.keycode == grab.keycode && g.modifiers == grab.modifiers;
+                }))
+                registration.grabs.push_back(grab);
         }
     }
+    std::vector<xcb_void_cookie_t> cookies;
+    for (const Grab &g : registration.grabs)
+        cookies.push_back(xcb_grab_key_checked(m_connection, 1, m_root, g.modifiers, g.keycode, XCB_GRAB_MODE_ASYNC,
+                                               XCB_GRAB_MODE_ASYNC));
     bool refused = false;
     for (const xcb_void_cookie_t &cookie : cookies) {
         if (xcb_generic_error_t *error = xcb_request_check(m_connection, cookie)) {
@@ -151,10 +176,7 @@ QCoro::Task<> X11HotKeys::registerHotKey(QString identifier, HotKey hotKey, std:
     if (refused) {
         // Give back whatever part of the combination was granted, unless another of our
         // registrations holds it.
-        for (const Grab &g : registration.grabs)
-            if (!grabbedElsewhere(g, identifier))
-                ungrab(g);
-        xcb_flush(m_connection);
+        ungrabUnshared(registration.grabs, identifier);
         throw HotKeyError("Cannot register " + name.toStdString() + ": another application holds it");
     }
     m_registrations.push_back(std::move(registration));
@@ -174,11 +196,6 @@ bool X11HotKeys::grabbedElsewhere(const Grab &grab, const QString &except) const
     return false;
 }
 
-void X11HotKeys::ungrab(const Grab &grab)
-{
-    xcb_ungrab_key(m_connection, grab.keycode, m_root, grab.modifiers);
-}
-
 QCoro::Task<> X11HotKeys::unregister(QString identifier)
 {
     auto it = std::find_if(m_registrations.begin(), m_registrations.end(),
@@ -187,22 +204,12 @@ QCoro::Task<> X11HotKeys::unregister(QString identifier)
         co_return;
     const Registration removed = std::move(*it);
     m_registrations.erase(it);
-    if (m_connection) {
-        for (const Grab &g : removed.grabs)
-            if (!grabbedElsewhere(g, identifier))
-                ungrab(g);
-        xcb_flush(m_connection);
-    }
+    ungrabUnshared(removed.grabs, identifier);
 }
 
 QCoro::Task<> X11HotKeys::unregisterAll()
 {
-    if (m_connection) {
-        for (const Registration &r : m_registrations)
-            for (const Grab &g : r.grabs)
-                ungrab(g);
-        xcb_flush(m_connection);
-    }
+    ungrabAll();
     m_registrations.clear();
     co_return;
 }

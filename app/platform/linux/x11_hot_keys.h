@@ -44,7 +44,10 @@ private:
 
     bool ensureConnection();
     bool grabbedElsewhere(const Grab &grab, const QString &except) const;
-    void ungrab(const Grab &grab);
+    /// Gives back every grab of every registration.
+    void ungrabAll();
+    /// Gives back those of @p grabs that no registration but @p owner's holds.
+    void ungrabUnshared(const std::vector<Grab> &grabs, const QString &owner);
 
     xcb_connection_t *m_connection = nullptr;
     uint32_t m_root = 0;

@@ -1,0 +1,98 @@
+// A desktop without any microphone: the recorder refuses to start and explains where to
+// allow one. This test cuts itself off from the sound server before anything audio starts.
+
+#include <QCoreApplication>
+#include <QCoroTask>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "controller/recorder_controller.h"
+#include "recording_notification_server.h"
+#include "service/permission_service.h"
+#include "utils/common_dialog.h"
+
+using namespace Qt::StringLiterals;
+using namespace voxaly;
+
+class RecorderPermissionTest : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<RecordingNotificationServer> m_server;
+    QTemporaryDir m_bin;
+
+    QString startedPrograms() const
+    {
+        QFile f(m_bin.filePath(u"started.txt"_s));
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()).trimmed() : QString();
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY2(QDBusConnection::sessionBus().isConnected(), "needs scripts/with-testenv.sh");
+        m_server = std::make_unique<RecordingNotificationServer>();
+        QVERIFY(m_server->start());
+        // A stand-in for the sound settings program, which is not installed here.
+        QVERIFY(m_bin.isValid());
+        QFile f(m_bin.filePath(u"pavucontrol"_s));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("#!/bin/sh\necho \"$0 $*\" >> \"" + m_bin.filePath(u"started.txt"_s).toUtf8() + "\"\n");
+        f.close();
+        QVERIFY(f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        qputenv("PATH", QFile::encodeName(m_bin.path()) + ":/usr/bin:/bin");
+    }
+
+    void refusedMicrophone_data()
+    {
+        QTest::addColumn<bool>("openSettings");
+        QTest::newRow("cancel") << false;
+        QTest::newRow("open settings") << true;
+    }
+
+    void refusedMicrophone()
+    {
+        QFETCH(bool, openSettings);
+        QFile::remove(m_bin.filePath(u"started.txt"_s));
+        m_server->calls.clear();
+        QDir(RecorderController::recordingsFolder()).removeRecursively();
+
+        RecorderController recorder;
+        auto start = recorder.startRecording();
+        QTRY_VERIFY(CommonDialog::instance().topDialog());
+        DialogItem *dialog = CommonDialog::instance().topDialog();
+        QCOMPARE(dialog->title, u"Microphone Permission Required"_s);
+        QCOMPARE(
+            dialog->messageText(),
+            u"Please enable microphone access in System Preferences → Privacy & Security → Microphone to use voice features."_s);
+        QCOMPARE(dialog->buttonTitle, u"Open Settings"_s);
+        QCOMPARE(dialog->cancelButtonTitle, u"Cancel"_s);
+        QCOMPARE(dialog->icon, u"assets/images/ui/mic-off.svg"_s);
+        openSettings ? dialog->confirm() : dialog->cancel();
+        QCoro::waitFor(std::move(start));
+
+        // Nothing changed and the recorder said nothing itself.
+        QVERIFY(!recorder.isRecording());
+        QCOMPARE(recorder.recordingPath(), QString());
+        QCOMPARE(m_server->calls.size(), 0);
+        QVERIFY(QDir(RecorderController::recordingsFolder()).entryList({u"*.m4a"_s}).isEmpty());
+        if (openSettings)
+            QTRY_VERIFY(startedPrograms().endsWith(u"pavucontrol --tab=4"_s));
+        else
+            QCOMPARE(startedPrograms(), QString());
+    }
+};
+
+int main(int argc, char **argv)
+{
+    // No sound server: the desktop reports no audio input at all.
+    qputenv("PULSE_SERVER", "unix:/nonexistent/voxaly-no-sound");
+    qputenv("PULSE_CLIENTCONFIG", "/nonexistent");
+    QCoreApplication app(argc, argv);
+    RecorderPermissionTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_recorder_permission.moc"

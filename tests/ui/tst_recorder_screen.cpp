@@ -1,0 +1,216 @@
+// The recorder screen in a window, recording from the test desktop's virtual microphone:
+// it starts on opening, its button follows the state, bars arrive, the clock advances, stop
+// and discard show only while a recording exists, and discarding asks first.
+// With VOXALY_SCREENSHOT_DIR set it saves what it drew (VOXALY_SCREENSHOT_THEME=dark for the
+// dark theme). Run inside scripts/with-testenv.sh.
+
+#include <QCoroTask>
+#include <QDir>
+#include <QFontDatabase>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "controller/recorder_controller.h"
+#include "controller/theme_controller.h"
+#include "core/controller_registry.h"
+#include "core/layout_scale.h"
+#include "core/navigator.h"
+#include "recording_notification_server.h"
+#include "service/preference_store.h"
+#include "utils/common_dialog.h"
+
+using namespace Qt::StringLiterals;
+using namespace voxaly;
+
+class RecorderScreenTest : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_data;
+    std::unique_ptr<RecordingNotificationServer> m_server;
+    std::unique_ptr<QQuickView> m_view;
+
+    RecorderController *recorder() { return ControllerRegistry::instance().ensure<RecorderController>(true); }
+
+    QQuickItem *item(const QString &name) { return m_view->rootObject()->findChild<QQuickItem *>(name); }
+
+    void click(const QString &name)
+    {
+        QQuickItem *target = item(name);
+        QVERIFY(target);
+        const QPointF centre(target->width() / 2, target->height() / 2);
+        QTest::mouseClick(m_view.get(), Qt::LeftButton, {}, target->mapToScene(centre).toPoint());
+    }
+
+    // The height of the bar of the @p index-th newest level sample, once it has grown in.
+    double barHeight(int index)
+    {
+        QQuickItem *slot = nullptr;
+        QMetaObject::invokeMethod(item(u"levelBars"_s), "itemAtIndex", Q_RETURN_ARG(QQuickItem *, slot),
+                                  Q_ARG(int, index));
+        auto *bar = slot ? slot->findChild<QQuickItem *>(u"levelBar"_s) : nullptr;
+        return bar ? bar->height() : -1;
+    }
+
+    QString iconOf() { return item(u"recordButtonIcon"_s)->property("source").toString(); }
+
+    void screenshot(const QString &name)
+    {
+        const QString dir = qEnvironmentVariable("VOXALY_SCREENSHOT_DIR");
+        if (dir.isEmpty())
+            return;
+        QDir().mkpath(dir);
+        const QString theme = qgetenv("VOXALY_SCREENSHOT_THEME") == "dark" ? u"dark"_s : u"light"_s;
+        QVERIFY(m_view->grabWindow().save(dir + u"/recorder_"_s + name + u'_' + theme + u".png"_s));
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(m_data.isValid());
+        qputenv("XDG_DATA_HOME", QFile::encodeName(m_data.path()));
+        m_server = std::make_unique<RecordingNotificationServer>();
+        QVERIFY(m_server->start());
+        if (qgetenv("VOXALY_SCREENSHOT_THEME") == "dark")
+            PreferenceStore::setString(u"themeMode"_s, u"dark"_s);
+        QCoro::waitFor(ThemeController::global()->loaded());
+        const QDir fonts(u":/assets/fonts"_s);
+        for (const QString &file : fonts.entryList({u"*.ttf"_s}))
+            QFontDatabase::addApplicationFont(fonts.filePath(file));
+    }
+
+    void init()
+    {
+        Navigator::instance().reset();
+        m_server->calls.clear();
+        openScreen();
+    }
+
+    // Opens the screen in a new window, as the navigator would.
+    void openScreen()
+    {
+        m_view = std::make_unique<QQuickView>();
+        m_view->engine()->addImportPath(u"qrc:/"_s);
+        m_view->resize(400, 560);
+        LayoutScale::instance().setAvailableSize(400, 560);
+        m_view->setResizeMode(QQuickView::SizeRootObjectToView);
+        m_view->setSource(QUrl(u"qrc:/Voxaly/page/recorder/RecorderScreen.qml"_s));
+        QVERIFY2(m_view->status() == QQuickView::Ready, qPrintable(QString::number(m_view->errors().size())));
+        m_view->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_view.get()));
+    }
+
+    void cleanup()
+    {
+        while (auto *dialog = CommonDialog::instance().topDialog())
+            dialog->cancel();
+        QCoro::waitFor(recorder()->discardRecording());
+        m_view.reset();
+    }
+
+    void openingStartsAndTheButtonFollowsTheState()
+    {
+        QTRY_VERIFY(recorder()->isRecording());
+        QTRY_VERIFY(iconOf().endsWith(u"pause.svg"_s));
+        QVERIFY(item(u"stopButton"_s)->isVisible());
+        QVERIFY(item(u"discardButton"_s)->isVisible());
+
+        // Bars arrive; on the idle microphone's silence (-160 dB) each is 320/160 × k high.
+        auto *bars = item(u"levelBars"_s);
+        QTRY_VERIFY_WITH_TIMEOUT(bars->property("count").toInt() >= 10, 5000);
+        const int k = qRound(2 * LayoutScale::instance().sx());
+        QTRY_COMPARE(barHeight(5), 2.0 * k);
+        QTRY_COMPARE_WITH_TIMEOUT(item(u"clock"_s)->property("text").toString(), u"00:02"_s, 5000);
+        screenshot(u"recording"_s);
+
+        click(u"recordButton"_s);
+        QTRY_VERIFY(recorder()->isPaused());
+        QTRY_VERIFY(iconOf().endsWith(u"play.svg"_s));
+        QVERIFY(item(u"stopButton"_s)->isVisible());
+        screenshot(u"paused"_s);
+
+        click(u"recordButton"_s);
+        QTRY_VERIFY(!recorder()->isPaused());
+        QTRY_VERIFY(iconOf().endsWith(u"pause.svg"_s));
+    }
+
+    void stopShowsIdleWithTheLastDuration()
+    {
+        QTRY_VERIFY(recorder()->isRecording());
+        QTRY_COMPARE_WITH_TIMEOUT(recorder()->recordingDuration(), 1, 5000);
+        click(u"stopButton"_s);
+        QTRY_VERIFY(!recorder()->isRecording());
+        QTRY_VERIFY(!item(u"stopButton"_s)->isVisible());
+        QVERIFY(!item(u"discardButton"_s)->isVisible());
+        QVERIFY(iconOf().endsWith(u"red_record.svg"_s));
+        QCOMPARE(item(u"clock"_s)->property("text").toString(),
+                 RecorderController::formatDuration(recorder()->recordingDuration()));
+        screenshot(u"stopped"_s);
+    }
+
+    void openingWhilePausedKeepsThatRecording()
+    {
+        QTRY_VERIFY(recorder()->isRecording());
+        QCoro::waitFor(recorder()->pauseRecording());
+        const QString path = recorder()->recordingPath();
+        openScreen();
+        QTRY_VERIFY(iconOf().endsWith(u"play.svg"_s));
+        QVERIFY(recorder()->isPaused());
+        QCOMPARE(recorder()->recordingPath(), path);
+        QVERIFY(item(u"stopButton"_s)->isVisible());
+        QVERIFY(item(u"discardButton"_s)->isVisible());
+        QCOMPARE(m_server->summaries().count(u"Recording Started"_s), 1);
+    }
+
+    void doublePressFromIdleStartsOneRecording()
+    {
+        QTRY_VERIFY(recorder()->isRecording());
+        QCoro::waitFor(recorder()->stopRecording());
+        QTRY_VERIFY(iconOf().endsWith(u"red_record.svg"_s));
+        m_server->calls.clear();
+        const QDir folder(RecorderController::recordingsFolder());
+        const qsizetype files = folder.entryList({u"*.m4a"_s}, QDir::Files).size();
+        click(u"recordButton"_s);
+        click(u"recordButton"_s);
+        QTRY_VERIFY(recorder()->isRecording());
+        QTRY_COMPARE(m_server->summaries().count(u"Recording Started"_s), 1);
+        QCOMPARE(folder.entryList({u"*.m4a"_s}, QDir::Files).size(), files + 1);
+    }
+
+    void discardAsksFirst_data()
+    {
+        QTest::addColumn<bool>("confirm");
+        QTest::newRow("cancel keeps recording") << false;
+        QTest::newRow("confirm discards") << true;
+    }
+
+    void discardAsksFirst()
+    {
+        QFETCH(bool, confirm);
+        QTRY_VERIFY(recorder()->isRecording());
+        click(u"discardButton"_s);
+        QTRY_VERIFY(CommonDialog::instance().topDialog());
+        DialogItem *dialog = CommonDialog::instance().topDialog();
+        QCOMPARE(dialog->title, u"Discard Recording"_s);
+        QCOMPARE(dialog->messageText(), u"Are you sure you want to discard this recording?"_s);
+        QCOMPARE(dialog->buttonTitle, u"Discard"_s);
+        QVERIFY(dialog->showCancelButton);
+        const QString path = recorder()->recordingPath();
+        confirm ? dialog->confirm() : dialog->cancel();
+        if (confirm) {
+            QTRY_VERIFY(!recorder()->isRecording());
+            QVERIFY(!QFileInfo::exists(path));
+            QCOMPARE(recorder()->recordingPath(), QString());
+            QCOMPARE(Navigator::instance().top()->screen, u"MainHomeScreen"_s);
+        } else {
+            QVERIFY(recorder()->isRecording());
+            QVERIFY(QFileInfo::exists(path));
+        }
+    }
+};
+
+QTEST_MAIN(RecorderScreenTest)
+#include "tst_recorder_screen.moc"
