@@ -329,8 +329,10 @@ QCoro::Task<> RecorderController::stopRecording()
         // A new recording may start while this one is transcribed.
         unlock();
         Q_EMIT recordingFinished(m_recordingPath);
-        if (m_transcriptionStep)
-            co_await transcribeLastRecording();
+        if (m_transcriptionStep) {
+            auto transcription = m_transcriptionStep(m_recordingPath);
+            co_await transcription;
+        }
         if (!self)
             co_return;
         Navigator::instance().back();
@@ -338,12 +340,6 @@ QCoro::Task<> RecorderController::stopRecording()
         if (self)
             notifyFailure(u"Stop Error"_s, errorText(e));
     }
-}
-
-QCoro::Task<> RecorderController::transcribeLastRecording()
-{
-    // Not a coroutine: g++ 12 mishandles a path copied into a local of stopRecording's frame.
-    return m_transcriptionStep(m_recordingPath);
 }
 
 QCoro::Task<> RecorderController::discardRecording()

@@ -166,7 +166,6 @@ private:
     void _startAmplitudeUpdates();
     void _stopAmplitudeUpdates();
     QCoro::Task<> sampleLevel();
-    QCoro::Task<> transcribeLastRecording();
     // Each request passes its own format and notification id, so that overlapping requests
     // never mix them up.
     QCoro::Task<> _handleTranscriptNoteResponse(Json object, std::optional<SecureModel> format,

@@ -98,8 +98,11 @@ QCoro::Task<> MainHomeScreenBackend::showExitConfirmationDialog()
 {
     CommonDialog::Options options;
     options.showCancelButton = true;
-    co_await CommonDialog::show(u"Exit"_s, u"Are you sure you want to exit the app?"_s, [] { exitApplication(); },
-                                u"Exit App"_s, std::move(options));
+    // Named: g++ 12 destroys temporaries of a co_await expression twice.
+    std::function<void()> onConfirm = [] { exitApplication(); };
+    auto dialog = CommonDialog::show(u"Exit"_s, u"Are you sure you want to exit the app?"_s, std::move(onConfirm),
+                                     u"Exit App"_s, std::move(options));
+    co_await dialog;
 }
 
 } // namespace voxaly
