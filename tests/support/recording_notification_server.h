@@ -8,6 +8,8 @@
 #include <QDBusMessage>
 #include <QDBusVirtualObject>
 #include <QList>
+
+#include <functional>
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
@@ -69,6 +71,8 @@ public:
     }
 
     QList<Call> calls;
+    /// Called with each notification's title as it arrives.
+    std::function<void(const QString &)> onNotify;
     /// Answers every call with an error, as a broken server would. (Stopping the server is no
     /// way to go without one: the bus would start the desktop's own.)
     bool refusing = false;
@@ -97,6 +101,8 @@ public:
             call.hints = qdbus_cast<QVariantMap>(args.at(6));
             call.serverId = call.replacesId != 0 ? call.replacesId : ++m_lastId;
             calls.append(call);
+            if (onNotify)
+                onNotify(call.summary);
             reply = message.createReply(QVariant::fromValue(call.serverId));
         } else if (member == QLatin1String("GetCapabilities")) {
             reply = message.createReply(QStringList{QStringLiteral("body"), QStringLiteral("sound")});

@@ -21,28 +21,21 @@
 
 #include <optional>
 
-#include "atspi_driver.h"
+#include "host_under_test.h"
 #include "platform/secure_store.h"
 #include "service/preference_store.h"
 #include "recording_notification_server.h"
 #include "x11_driver.h"
 
 using namespace Qt::StringLiterals;
-using voxaly::test::AccessibleNode;
-using voxaly::test::AtspiDriver;
+using voxaly::test::HostUnderTest;
 using voxaly::test::runTool;
 using voxaly::test::waitUntil;
 using voxaly::test::X11Driver;
 
 namespace {
 const QString kTokenKey = u"userToken"_s;
-constexpr int kStartTimeout = 60000;
-constexpr int kStepTimeout = 30000;
-
-QString hostProgram()
-{
-    return QStringLiteral(VOXALY_BINARY_DIR "/host/voxaly-desktop-companion");
-}
+constexpr int kStepTimeout = HostUnderTest::StepTimeout;
 
 bool writeFile(const QString &path, const QByteArray &content, bool executable = false)
 {
@@ -71,23 +64,12 @@ private Q_SLOTS:
     void signInProfileAndSignOut();
 
 private:
-    bool startHost();
-    void stopHost();
-    QStringList screens() const;
-    bool waitForScreen(const QString &screen, qsizetype after);
-    static constexpr bool Topmost = true;
-    std::optional<AccessibleNode> waitForNode(const QString &name, const QString &role = {}, bool topmost = false);
-    bool press(const QString &name, const QString &role = {});
-    QString showing() const;
+    QProcessEnvironment hostEnvironment() const;
 
     QTemporaryDir m_dir;
     QProcess m_devserver;
-    QProcess m_host;
-    QByteArray m_hostErr;
-    QByteArray m_allHostErr;
     QString m_origin;
-    QString m_application;
-    AtspiDriver m_atspi;
+    HostUnderTest m_host;
     // The desktop's notification server while the host runs: without an owner the bus would
     // start one of its own, which would keep the name from the tests after this one.
     RecordingNotificationServer m_notifications;
@@ -101,10 +83,10 @@ void SignInTest::initTestCase()
     QVERIFY2(X11Driver::missingTools().isEmpty(), qPrintable(X11Driver::missingTools().join(u' ')));
     for (const QString &tool : {u"xdg-open"_s, u"xdg-mime"_s, u"curl"_s})
         QVERIFY2(!QStandardPaths::findExecutable(tool).isEmpty(), qPrintable(tool + u" is missing"_s));
-    QVERIFY(QFileInfo::exists(hostProgram()));
+    QVERIFY(QFileInfo::exists(HostUnderTest::program()));
     QVERIFY(m_dir.isValid());
     QVERIFY(m_notifications.start());
-    QVERIFY2(m_atspi.isConnected(), "no accessibility bus in this D-Bus session");
+    QVERIFY2(m_host.accessibilityAvailable(), "no accessibility bus in this D-Bus session");
     QCoreApplication::setApplicationName(u"voxaly-desktop-companion"_s);
     QCoreApplication::setOrganizationName(u"Voxaly"_s);
 
@@ -140,7 +122,7 @@ exec xdg-open "$location"
     QFile entry(QStringLiteral(VOXALY_SOURCE_DIR "/assets/voxaly-desktop-companion.desktop"));
     QVERIFY(entry.open(QIODevice::ReadOnly));
     QByteArray handler = entry.readAll();
-    handler.replace("Exec=voxaly-desktop-companion", QByteArray("Exec=" + hostProgram().toUtf8()));
+    handler.replace("Exec=voxaly-desktop-companion", QByteArray("Exec=" + HostUnderTest::program().toUtf8()));
     QVERIFY(writeFile(applications + u"/voxaly-desktop-companion.desktop"_s, handler));
     const QList<std::pair<QString, QString>> defaults = {
         {u"voxaly-test-browser.desktop"_s, u"x-scheme-handler/http"_s},
@@ -150,16 +132,11 @@ exec xdg-open "$location"
         QVERIFY(runTool(u"xdg-mime"_s, {u"default"_s, file, type}).ok());
         QCOMPARE(QString::fromUtf8(runTool(u"xdg-mime"_s, {u"query"_s, u"default"_s, type}).out).trimmed(), file);
     }
-    connect(&m_host, &QProcess::readyReadStandardError, this, [this] {
-        const QByteArray chunk = m_host.readAllStandardError();
-        m_hostErr += chunk;
-        m_allHostErr += chunk;
-    });
 }
 
 void SignInTest::cleanupTestCase()
 {
-    stopHost();
+    m_host.stop();
     if (m_devserver.state() != QProcess::NotRunning) {
         m_devserver.terminate();
         if (!m_devserver.waitForFinished(10000))
@@ -167,107 +144,33 @@ void SignInTest::cleanupTestCase()
     }
 }
 
-bool SignInTest::startHost()
+QProcessEnvironment SignInTest::hostEnvironment() const
 {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment env = HostUnderTest::environment(m_origin);
     env.insert(u"BROWSER"_s, m_dir.filePath(u"browser.sh"_s));
-    env.insert(u"VOXALY_API_BASE_URL"_s, m_origin + u"v1/"_s);
-    env.insert(u"VOXALY_WEB_APP_URL"_s, m_origin + u"app/"_s);
-    env.insert(u"VOXALY_WEBSITE_URL"_s, m_origin + u"site"_s);
-    env.insert(u"QT_LINUX_ACCESSIBILITY_ALWAYS_ON"_s, u"1"_s);
-    env.remove(u"QT_MESSAGE_PATTERN"_s);
-    env.remove(u"QT_LOGGING_RULES"_s);
-    m_hostErr.clear();
-    m_host.setProcessEnvironment(env);
-    m_host.start(hostProgram(), {});
-    if (!m_host.waitForStarted(kStepTimeout))
-        return false;
-    if (!waitUntil([&] { return (m_application = m_atspi.applicationOf(m_host.processId()).value_or(QString())).size() > 0; },
-                   kStartTimeout))
-        return false;
-    QList<X11Driver::WindowId> windows;
-    if (!waitUntil([&] {
-            windows = X11Driver::windowsOf(m_host.processId(), u"Voxaly Desktop Companion"_s);
-            return windows.size() == 1 && X11Driver::isViewable(windows.constFirst());
-        }, kStartTimeout))
-        return false;
-    return X11Driver::activate(windows.constFirst());
-}
-
-void SignInTest::stopHost()
-{
-    if (m_host.state() == QProcess::NotRunning)
-        return;
-    m_host.terminate();
-    if (!m_host.waitForFinished(10000)) {
-        m_host.kill();
-        m_host.waitForFinished(10000);
-    }
-}
-
-QStringList SignInTest::screens() const
-{
-    static const QRegularExpression re(u"Screen shown: (\\S+)"_s);
-    QStringList shown;
-    for (const QByteArray &line : m_hostErr.split('\n')) {
-        if (const auto match = re.match(QString::fromUtf8(line)); match.hasMatch())
-            shown << match.captured(1);
-    }
-    return shown;
-}
-
-bool SignInTest::waitForScreen(const QString &screen, qsizetype after)
-{
-    return waitUntil([&] { return screens().mid(after).contains(screen); }, kStartTimeout);
-}
-
-QString SignInTest::showing() const
-{
-    QStringList nodes;
-    for (const AccessibleNode &node : m_atspi.showingNodes(m_application)) {
-        if (!node.name.isEmpty() || node.role.contains(u"button"_s))
-            nodes << u"%1 (%2 %3,%4 %5x%6)"_s.arg(node.name, node.role).arg(node.extents.x()).arg(node.extents.y())
-                         .arg(node.extents.width()).arg(node.extents.height());
-    }
-    return u"showing: "_s + nodes.join(u" | "_s) + u"\nlog:\n"_s + QString::fromUtf8(m_hostErr);
-}
-
-std::optional<AccessibleNode> SignInTest::waitForNode(const QString &name, const QString &role, bool topmost)
-{
-    std::optional<AccessibleNode> node;
-    waitUntil([&] {
-        node = m_atspi.find(m_application, name, role, topmost);
-        return node.has_value() && !node->extents.isEmpty();
-    }, kStepTimeout);
-    return node;
-}
-
-bool SignInTest::press(const QString &name, const QString &role)
-{
-    const auto node = waitForNode(name, role);
-    return node && X11Driver::click(node->extents.center());
+    return env;
 }
 
 void SignInTest::signInProfileAndSignOut()
 {
     QCoro::waitFor(voxaly::SecureStore::remove(kTokenKey));
-    QVERIFY(startHost());
+    QVERIFY2(m_host.start(hostEnvironment()), m_host.log().constData());
 
     // First start: the onboarding, three pages, then the landing screen.
-    QVERIFY2(waitForScreen(u"OnboardingScreen"_s, 0), m_hostErr.constData());
+    QVERIFY2(m_host.waitForScreen(u"OnboardingScreen"_s, 0), m_host.log().constData());
     for (const QString &button : {u"Next"_s, u"Next"_s, u"Continue"_s}) {
-        const qsizetype before = screens().size();
-        QVERIFY2(press(button, u"push button"_s), qPrintable(showing()));
+        const qsizetype before = m_host.screens().size();
+        QVERIFY2(m_host.press(button, u"push button"_s), qPrintable(m_host.describe()));
         if (button == u"Continue"_s)
-            QVERIFY2(waitForScreen(u"LandPage"_s, before), qPrintable(showing()));
+            QVERIFY2(m_host.waitForScreen(u"LandPage"_s, before), qPrintable(m_host.describe()));
         else
             QTest::qWait(700); // the page slide
     }
 
     // Signing in through the browser ends on the home screen with the notes section.
-    qsizetype before = screens().size();
-    QVERIFY2(press(u"Login with Voxaly Account"_s, u"push button"_s), qPrintable(showing()));
-    QVERIFY2(waitForScreen(u"MainHomeScreen"_s, before), qPrintable(showing()));
+    qsizetype before = m_host.screens().size();
+    QVERIFY2(m_host.press(u"Login with Voxaly Account"_s, u"push button"_s), qPrintable(m_host.describe()));
+    QVERIFY2(m_host.waitForScreen(u"MainHomeScreen"_s, before), qPrintable(m_host.describe()));
     QFile callback(m_dir.filePath(u"callback.txt"_s));
     QVERIFY(callback.open(QIODevice::ReadOnly));
     const QUrl address(QString::fromUtf8(callback.readAll()));
@@ -277,30 +180,30 @@ void SignInTest::signInProfileAndSignOut()
     QVERIFY(waitUntil([&] { return readToken() == token; }, kStepTimeout));
 
     // The settings section shows who signed in, the name capitalised.
-    QVERIFY2(press(u"Settings"_s, u"page tab"_s), qPrintable(showing()));
-    QVERIFY2(waitForNode(u"Sam Signer"_s).has_value(), qPrintable(showing()));
-    QVERIFY2(waitForNode(u"sam@example.test"_s).has_value(), qPrintable(showing()));
+    QVERIFY2(m_host.press(u"Settings"_s, u"page tab"_s), qPrintable(m_host.describe()));
+    QVERIFY2(m_host.waitForNode(u"Sam Signer"_s).has_value(), qPrintable(m_host.describe()));
+    QVERIFY2(m_host.waitForNode(u"sam@example.test"_s).has_value(), qPrintable(m_host.describe()));
 
     // Sign-out asks first, then shows the landing screen and forgets the session.
-    QVERIFY2(press(u"Logout"_s, u"push button"_s), qPrintable(showing()));
-    QVERIFY2(waitForNode(u"Are you sure you want to log out?"_s).has_value(), qPrintable(showing()));
-    before = screens().size();
+    QVERIFY2(m_host.press(u"Logout"_s, u"push button"_s), qPrintable(m_host.describe()));
+    QVERIFY2(m_host.waitForNode(u"Are you sure you want to log out?"_s).has_value(), qPrintable(m_host.describe()));
+    before = m_host.screens().size();
     // The dialog's button, not the one of the settings bar behind it.
-    const auto confirm = waitForNode(u"Logout"_s, u"push button"_s, Topmost);
+    const auto confirm = m_host.waitForNode(u"Logout"_s, u"push button"_s, HostUnderTest::Topmost);
     QVERIFY(confirm.has_value());
     QVERIFY(X11Driver::click(confirm->extents.center()));
-    QVERIFY2(waitForScreen(u"LandPage"_s, before), qPrintable(showing()));
+    QVERIFY2(m_host.waitForScreen(u"LandPage"_s, before), qPrintable(m_host.describe()));
     QVERIFY(waitUntil([&] { return !readToken().has_value(); }, kStepTimeout));
 
     // A new start knows nobody: the onboarding again.
-    stopHost();
-    QVERIFY(startHost());
-    QVERIFY2(waitForScreen(u"OnboardingScreen"_s, 0), m_hostErr.constData());
-    stopHost();
+    m_host.stop();
+    QVERIFY2(m_host.start(hostEnvironment()), m_host.log().constData());
+    QVERIFY2(m_host.waitForScreen(u"OnboardingScreen"_s, 0), m_host.log().constData());
+    m_host.stop();
 
     // The session token never reached a file of the application or a log line.
     const QByteArray secret = token.toUtf8();
-    QVERIFY2(!m_allHostErr.contains(secret), "the token was logged");
+    QVERIFY2(!m_host.wholeLog().contains(secret), "the token was logged");
     for (const char *variable : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"}) {
         const QString root = qEnvironmentVariable(variable);
         if (root.isEmpty())

@@ -63,6 +63,9 @@ Item {
             Layout.preferredWidth: root.windowHeight / 5
             Layout.preferredHeight: root.windowHeight / 5
             scale: recordArea.pressed ? 0.95 : 1
+            Accessible.role: Accessible.Button
+            Accessible.name: "Start Recording"
+            Accessible.onPressAction: root.startRecording()
             SvgIcon {
                 anchors.fill: parent
                 source: "assets/images/red_record.svg"

@@ -46,6 +46,7 @@ Item {
                 readonly property string mode: !root.recorder.isRecording ? "start" : root.recorder.isPaused ? "resume" : "pause"
                 implicitWidth: diameter
                 implicitHeight: diameter
+                Accessible.name: mode === "start" ? "Start Recording" : mode === "pause" ? "Pause Recording" : "Resume Recording"
                 background: Rectangle {
                     radius: width / 2
                     color: "#FEF2F2"

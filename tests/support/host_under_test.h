@@ -1,0 +1,159 @@
+#pragma once
+
+// The host program as system tests drive it: started with the accessibility bridge on, its
+// screens followed through its log, what it shows read over AT-SPI and pressed through the
+// X server like a user would.
+
+#include <QObject>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QRegularExpression>
+#include <QStringList>
+
+#include <optional>
+
+#include "atspi_driver.h"
+#include "x11_driver.h"
+
+namespace voxaly::test {
+
+class HostUnderTest : public QObject
+{
+public:
+    static constexpr int StartTimeout = 60000;
+    static constexpr int StepTimeout = 30000;
+
+    HostUnderTest()
+    {
+        connect(&m_process, &QProcess::readyReadStandardError, this, [this] {
+            const QByteArray chunk = m_process.readAllStandardError();
+            m_log += chunk;
+            m_wholeLog += chunk;
+        });
+    }
+    ~HostUnderTest() override { stop(); }
+
+    static QString program() { return QStringLiteral(VOXALY_BINARY_DIR "/host/voxaly-desktop-companion"); }
+
+    /// The test's own environment pointed at the service at @p origin.
+    static QProcessEnvironment environment(const QString &origin)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("VOXALY_API_BASE_URL"), origin + QStringLiteral("v1/"));
+        env.insert(QStringLiteral("VOXALY_WEB_APP_URL"), origin + QStringLiteral("app/"));
+        env.insert(QStringLiteral("VOXALY_WEBSITE_URL"), origin + QStringLiteral("site"));
+        env.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
+        env.remove(QStringLiteral("QT_MESSAGE_PATTERN"));
+        env.remove(QStringLiteral("QT_LOGGING_RULES"));
+        return env;
+    }
+
+    /// Starts the program and waits until its one window shows and is active.
+    bool start(const QProcessEnvironment &env)
+    {
+        m_log.clear();
+        m_process.setProcessEnvironment(env);
+        m_process.start(program(), {});
+        if (!m_process.waitForStarted(StepTimeout))
+            return false;
+        if (!waitUntil([&] {
+                m_application = m_atspi.applicationOf(m_process.processId()).value_or(QString());
+                return !m_application.isEmpty();
+            }, StartTimeout))
+            return false;
+        QList<X11Driver::WindowId> windows;
+        if (!waitUntil([&] {
+                windows = X11Driver::windowsOf(m_process.processId(), QStringLiteral("Voxaly Desktop Companion"));
+                return windows.size() == 1 && X11Driver::isViewable(windows.constFirst());
+            }, StartTimeout))
+            return false;
+        return X11Driver::activate(windows.constFirst());
+    }
+
+    void stop()
+    {
+        if (m_process.state() == QProcess::NotRunning)
+            return;
+        m_process.terminate();
+        if (!m_process.waitForFinished(10000)) {
+            m_process.kill();
+            m_process.waitForFinished(10000);
+        }
+    }
+
+    qint64 processId() const { return m_process.processId(); }
+    bool isRunning() const { return m_process.state() == QProcess::Running; }
+    /// What the program logged since its last start; wholeLog() over all its starts.
+    const QByteArray &log() const { return m_log; }
+    const QByteArray &wholeLog() const { return m_wholeLog; }
+
+    /// The screens shown since the last start, in order.
+    QStringList screens() const
+    {
+        static const QRegularExpression re(QStringLiteral("Screen shown: (\\S+)"));
+        QStringList shown;
+        for (const QByteArray &line : m_log.split('\n')) {
+            if (const auto match = re.match(QString::fromUtf8(line)); match.hasMatch())
+                shown << match.captured(1);
+        }
+        return shown;
+    }
+
+    /// Waits until @p screen is shown after the first @p after screens.
+    bool waitForScreen(const QString &screen, qsizetype after = 0)
+    {
+        return waitUntil([&] { return screens().mid(after).contains(screen); }, StartTimeout);
+    }
+
+    static constexpr bool Topmost = true;
+
+    /// Waits until a node named @p name (of @p role, when given) shows; with @p topmost the
+    /// one drawn on top.
+    std::optional<AccessibleNode> waitForNode(const QString &name, const QString &role = {}, bool topmost = false,
+                                              int timeoutMs = StepTimeout)
+    {
+        std::optional<AccessibleNode> node;
+        waitUntil([&] {
+            node = m_atspi.find(m_application, name, role, topmost);
+            return node.has_value() && !node->extents.isEmpty();
+        }, timeoutMs);
+        return node;
+    }
+
+    /// Clicks the middle of what waitForNode finds.
+    bool press(const QString &name, const QString &role = {}, bool topmost = false)
+    {
+        const auto node = waitForNode(name, role, topmost);
+        return node && X11Driver::click(node->extents.center());
+    }
+
+    QList<AccessibleNode> showingNodes() const { return m_atspi.showingNodes(m_application); }
+
+    /// What shows and what was logged, for failure messages.
+    QString describe() const
+    {
+        QStringList nodes;
+        for (const AccessibleNode &node : m_atspi.showingNodes(m_application)) {
+            if (!node.name.isEmpty() || node.role.contains(QStringLiteral("button")))
+                nodes << QStringLiteral("%1 (%2 %3,%4 %5x%6)")
+                             .arg(node.name, node.role)
+                             .arg(node.extents.x())
+                             .arg(node.extents.y())
+                             .arg(node.extents.width())
+                             .arg(node.extents.height());
+        }
+        return QStringLiteral("showing: ") + nodes.join(QStringLiteral(" | ")) + QStringLiteral("\nlog:\n") +
+               QString::fromUtf8(m_log);
+    }
+
+    bool accessibilityAvailable() const { return m_atspi.isConnected(); }
+
+private:
+    QProcess m_process;
+    QByteArray m_log;
+    QByteArray m_wholeLog;
+    QString m_application;
+    AtspiDriver m_atspi;
+};
+
+} // namespace voxaly::test

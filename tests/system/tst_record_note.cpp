@@ -1,0 +1,239 @@
+// From the microphone to a stored note, as a user makes one: a signed-in user opens the
+// recorder from the notes list, speaks (espeak-ng played into the virtual microphone), pauses,
+// resumes and stops; the note comes back from the development service, lands at the top of
+// the list and on the clipboard, and the user was told every step by a notification.
+//
+// Run inside scripts/with-testenv.sh (X server, D-Bus session, keyring, PulseAudio).
+
+#include <QApplication>
+#include <QClipboard>
+#include <QCoroTask>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrlQuery>
+
+#include "host_under_test.h"
+#include "platform/secure_store.h"
+#include "recording_notification_server.h"
+#include "service/preference_store.h"
+
+using namespace Qt::StringLiterals;
+using voxaly::test::HostUnderTest;
+using voxaly::test::runTool;
+using voxaly::test::waitUntil;
+
+namespace {
+constexpr int kStepTimeout = HostUnderTest::StepTimeout;
+const QString kSentence = u"Remember to buy milk and bread tomorrow morning"_s;
+
+/// The audio stream of @p path as ffprobe reports it, with the container's duration.
+QJsonObject probe(const QString &path)
+{
+    const auto result = runTool(u"ffprobe"_s, {u"-v"_s, u"error"_s, u"-print_format"_s, u"json"_s, u"-show_streams"_s,
+                                               u"-show_format"_s, path});
+    const QJsonObject info = QJsonDocument::fromJson(result.out).object();
+    QJsonObject stream = info.value(u"streams"_s).toArray().at(0).toObject();
+    stream.insert(u"format_duration"_s, info.value(u"format"_s).toObject().value(u"duration"_s));
+    return stream;
+}
+} // namespace
+
+class RecordNoteTest : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void cleanupTestCase();
+    void recordPauseResumeStop();
+
+private:
+    QByteArray get(const QString &address, const QString &token = {});
+    bool speak();
+    qint64 notifiedAt(const QString &title) const;
+
+    QTemporaryDir m_dir;
+    QProcess m_devserver;
+    QString m_origin;
+    QString m_speech;
+    HostUnderTest m_host;
+    RecordingNotificationServer m_notifications;
+    QElapsedTimer m_clock;
+    QHash<QString, qint64> m_notifiedAt;
+};
+
+QByteArray RecordNoteTest::get(const QString &address, const QString &token)
+{
+    QNetworkAccessManager nam;
+    QNetworkRequest request{QUrl(address)};
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    if (!token.isEmpty())
+        request.setRawHeader("Authorization", "Bearer " + token.toUtf8());
+    std::unique_ptr<QNetworkReply> reply(nam.get(request));
+    QSignalSpy finished(reply.get(), &QNetworkReply::finished);
+    if (!finished.wait(kStepTimeout))
+        return {};
+    if (const QUrl location = reply->header(QNetworkRequest::LocationHeader).toUrl(); location.isValid())
+        return location.toString().toUtf8();
+    return reply->readAll();
+}
+
+void RecordNoteTest::initTestCase()
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY") || qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS") ||
+        qEnvironmentVariableIsEmpty("PULSE_SERVER"))
+        QSKIP("needs the desktop of scripts/with-testenv.sh");
+    for (const QString &tool : {u"espeak-ng"_s, u"paplay"_s, u"ffprobe"_s})
+        QVERIFY2(!QStandardPaths::findExecutable(tool).isEmpty(), qPrintable(tool + u" is missing"_s));
+    QVERIFY(QFileInfo::exists(HostUnderTest::program()));
+    QVERIFY(m_dir.isValid());
+    QVERIFY(m_notifications.start());
+    QVERIFY2(m_host.accessibilityAvailable(), "no accessibility bus in this D-Bus session");
+    QCoreApplication::setApplicationName(u"voxaly-desktop-companion"_s);
+    QCoreApplication::setOrganizationName(u"Voxaly"_s);
+    m_clock.start();
+    m_notifications.onNotify = [this](const QString &summary) { m_notifiedAt.insert(summary, m_clock.elapsed()); };
+
+    const QString devserver = QStringLiteral(VOXALY_BINARY_DIR "/devserver/voxaly-devserver");
+    m_devserver.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_devserver.start(devserver, {u"--port"_s, u"0"_s, u"--data-dir"_s, m_dir.filePath(u"devserver"_s)});
+    QVERIFY(m_devserver.waitForStarted(kStepTimeout));
+    QVERIFY(waitUntil([&] { return m_devserver.canReadLine(); }, kStepTimeout));
+    m_origin = QString::fromUtf8(m_devserver.readLine()).trimmed().mid(qsizetype(qstrlen("listening on ")));
+
+    // A user signed in earlier: the session in the secret store, the id in the preferences.
+    const QUrl callback(QString::fromUtf8(get(m_origin + u"app/login?name=Rita%20Recorder&email=rita@example.test"_s)));
+    const QString token = QUrlQuery(callback).queryItemValue(u"token"_s, QUrl::FullyDecoded);
+    QVERIFY(!token.isEmpty());
+    const QJsonObject profile = QJsonDocument::fromJson(get(m_origin + u"v1/user/get-my-details"_s, token)).object();
+    QVERIFY(!profile.value(u"_id"_s).toString().isEmpty());
+    QVERIFY(QCoro::waitFor(voxaly::SecureStore::write(u"userToken"_s, token)));
+    QVERIFY(voxaly::PreferenceStore::setString(u"userId"_s, profile.value(u"_id"_s).toString()));
+
+    m_speech = m_dir.filePath(u"speech.wav"_s);
+    QCOMPARE(QProcess::execute(u"espeak-ng"_s, {u"-v"_s, u"en-us"_s, u"-s"_s, u"130"_s, u"-w"_s, m_speech, kSentence}), 0);
+}
+
+void RecordNoteTest::cleanupTestCase()
+{
+    m_host.stop();
+    if (m_devserver.state() != QProcess::NotRunning) {
+        m_devserver.terminate();
+        if (!m_devserver.waitForFinished(10000))
+            m_devserver.kill();
+    }
+}
+
+bool RecordNoteTest::speak()
+{
+    return runTool(u"paplay"_s, {m_speech}, 30000).ok();
+}
+
+/// A picture of the screen for people to look at, when VOXALY_SCREENSHOT_DIR names a folder.
+void shot(const QString &name)
+{
+    const QString dir = qEnvironmentVariable("VOXALY_SCREENSHOT_DIR");
+    if (!dir.isEmpty())
+        runTool(u"import"_s, {u"-window"_s, u"root"_s, dir + u'/' + name + u".png"_s});
+}
+
+qint64 RecordNoteTest::notifiedAt(const QString &title) const
+{
+    return m_notifiedAt.value(title, -1);
+}
+
+void RecordNoteTest::recordPauseResumeStop()
+{
+    QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) + u"/VoxalyRecordings"_s).removeRecursively();
+    QVERIFY2(m_host.start(HostUnderTest::environment(m_origin)), m_host.log().constData());
+    QVERIFY2(m_host.waitForScreen(u"MainHomeScreen"_s), m_host.log().constData());
+
+    // The notes list's record button opens the recorder, which starts at once.
+    qsizetype before = m_host.screens().size();
+    QVERIFY2(m_host.press(u"Start Recording"_s), qPrintable(m_host.describe()));
+    QVERIFY2(m_host.waitForScreen(u"RecorderScreen"_s, before), qPrintable(m_host.describe()));
+    QVERIFY2(waitUntil([&] { return notifiedAt(u"Recording Started"_s) >= 0; }, kStepTimeout), qPrintable(m_host.describe()));
+    QVERIFY(speak());
+    shot(u"record-recording"_s);
+
+    // Paused speech is not recorded.
+    QVERIFY2(m_host.press(u"Pause Recording"_s), qPrintable(m_host.describe()));
+    QVERIFY(waitUntil([&] { return notifiedAt(u"Recording Paused"_s) >= 0; }, kStepTimeout));
+    QVERIFY(speak());
+    shot(u"record-paused"_s);
+    QVERIFY2(m_host.press(u"Resume Recording"_s), qPrintable(m_host.describe()));
+    QVERIFY(waitUntil([&] { return notifiedAt(u"Recording Resumed"_s) >= 0; }, kStepTimeout));
+    QVERIFY(speak());
+
+    before = m_host.screens().size();
+    QVERIFY2(m_host.press(u"Stop Recording"_s, u"push button"_s), qPrintable(m_host.describe()));
+    QVERIFY(waitUntil([&] { return notifiedAt(u"Recording Stopped"_s) >= 0; }, kStepTimeout));
+    const qint64 recordedMs = (notifiedAt(u"Recording Paused"_s) - notifiedAt(u"Recording Started"_s)) +
+                              (notifiedAt(u"Recording Stopped"_s) - notifiedAt(u"Recording Resumed"_s));
+
+    // Back on the notes list once the note is in; the clipboard holds its text.
+    QVERIFY2(m_host.waitForScreen(u"MainHomeScreen"_s, before), qPrintable(m_host.describe()));
+    QString copied;
+    QVERIFY2(waitUntil([&] {
+        copied = QGuiApplication::clipboard()->text();
+        return !copied.isEmpty();
+    }, 120000), qPrintable(m_host.describe()));
+    QVERIFY2(copied.contains(u"tomorrow"_s, Qt::CaseInsensitive), qPrintable(copied));
+
+    // The note's row is the first one under the header: its title is where the text begins.
+    QList<voxaly::test::AccessibleNode> titles;
+    QVERIFY2(waitUntil([&] {
+        titles.clear();
+        for (const auto &node : m_host.showingNodes()) {
+            if (node.role == u"label"_s && !node.name.isEmpty() &&
+                copied.startsWith(node.name.section(u' ', 0, 1), Qt::CaseInsensitive) && node.name.size() > 3)
+                titles << node;
+        }
+        return !titles.isEmpty();
+    }, kStepTimeout), qPrintable(m_host.describe()));
+    shot(u"record-note-listed"_s);
+
+    // The file: AAC-LC, 48 kHz, mono, about 128 kb/s, as long as the time recorded.
+    const QFileInfoList files = QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) +
+                                     u"/VoxalyRecordings"_s)
+                                    .entryInfoList({u"record_*.m4a"_s}, QDir::Files, QDir::Time);
+    QCOMPARE(files.size(), 1);
+    const QJsonObject audio = probe(files.first().absoluteFilePath());
+    QCOMPARE(audio.value(u"codec_name"_s).toString(), u"aac"_s);
+    QCOMPARE(audio.value(u"profile"_s).toString(), u"LC"_s);
+    QCOMPARE(audio.value(u"sample_rate"_s).toString(), u"48000"_s);
+    QCOMPARE(audio.value(u"channels"_s).toInt(), 1);
+    const double bitRate = audio.value(u"bit_rate"_s).toString().toDouble();
+    QVERIFY2(bitRate > 64000 && bitRate < 200000, qPrintable(QString::number(bitRate)));
+    const double seconds = audio.value(u"format_duration"_s).toString().toDouble();
+    QVERIFY2(std::abs(seconds - recordedMs / 1000.0) < 1.0,
+             qPrintable(u"file %1 s, recorded %2 s"_s.arg(seconds).arg(recordedMs / 1000.0)));
+
+    // Every step was told, in order.
+    QStringList told;
+    for (const auto &call : m_notifications.calls)
+        told << call.summary + u": "_s + call.body;
+    const QStringList recording{
+        u"Recording Started: To Stop Press - Cmd + Opt + S"_s,
+        u"Recording Paused: To Resume Press - Cmd + Opt + R"_s,
+        u"Recording Resumed: To Stop Press - Cmd + Opt + S"_s,
+        u"Recording Stopped: Transcription in Progress"_s,
+    };
+    QVERIFY2(told.size() == 6, qPrintable(told.join(u" | "_s)));
+    QCOMPARE(told.mid(0, 4), recording);
+    QVERIFY2(told.mid(4).contains(u"Transcription Complete: Copied to clipboard."_s), qPrintable(told.join(u" | "_s)));
+    QVERIFY2(told.mid(4).contains(u"Transcription Complete: Your transcription is ready."_s), qPrintable(told.join(u" | "_s)));
+    m_host.stop();
+}
+
+QTEST_MAIN(RecordNoteTest)
+#include "tst_record_note.moc"
