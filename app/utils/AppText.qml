@@ -4,7 +4,11 @@ import Voxaly
 // Text in one of the named styles, in the theme's text colour with line height 1.5.
 Text {
     property font style: AppTextStyle.normalRegular16
-    font: style
+    // Bound part by part, so that a user's own font.pixelSize or font.underline changes only that part.
+    font.family: style.family
+    font.pixelSize: style.pixelSize
+    font.weight: style.weight
+    font.italic: style.italic
     color: AppColors.text
     lineHeight: AppTextStyle.lineHeight
     lineHeightMode: Text.ProportionalHeight

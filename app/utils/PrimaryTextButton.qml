@@ -50,6 +50,9 @@ AbstractButton {
                 font.pixelSize: root.labelSize
                 color: root.shownForeground
                 horizontalAlignment: Text.AlignHCenter
+                verticalAlignment: Text.AlignVCenter
+                // One line: the body text's extra leading would lift it above the icon.
+                lineHeight: 1
                 fontSizeMode: Text.HorizontalFit
                 minimumPixelSize: 8
                 wrapMode: Text.NoWrap
