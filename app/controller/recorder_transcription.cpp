@@ -68,6 +68,14 @@ QString errorText(const std::exception &e)
     return QString::fromUtf8(e.what());
 }
 
+/// A request that failed on its way: the home screen, then the error as a short notice.
+void reportRequestFailure(const std::exception &e)
+{
+    qCWarning(lcRecorder) << "Transcription request failed:" << e.what();
+    Navigator::instance().replaceAll(kHomeScreen);
+    CommonMethod::showNotice(u"Error"_s, u"Error during transcription: "_s + errorText(e));
+}
+
 } // namespace
 
 void RecorderController::setSelectedFormat(std::optional<SecureModel> format)
@@ -163,9 +171,7 @@ QCoro::Task<> RecorderController::transcriptNote()
         if (!self)
             co_return;
         endProcessing();
-        qCWarning(lcRecorder) << "Transcription failed:" << e.what();
-        Navigator::instance().replaceAll(kHomeScreen);
-        CommonMethod::showNotice(u"Error"_s, u"Error during transcription: "_s + errorText(e));
+        reportRequestFailure(e);
     }
 }
 
@@ -219,9 +225,7 @@ QCoro::Task<> RecorderController::transcriptExtensionFormat(QString text)
         if (!self)
             co_return;
         endProcessing();
-        qCWarning(lcRecorder) << "Format request failed:" << e.what();
-        Navigator::instance().replaceAll(kHomeScreen);
-        CommonMethod::showNotice(u"Error"_s, u"Error during transcription: "_s + errorText(e));
+        reportRequestFailure(e);
     }
 }
 

@@ -4,10 +4,13 @@
 // screens followed through its log, what it shows read over AT-SPI and pressed through the
 // X server like a user would.
 
+#include <QCoreApplication>
+#include <QFileInfo>
 #include <QObject>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QStringList>
 
 #include <optional>
@@ -146,7 +149,23 @@ public:
                QString::fromUtf8(m_log);
     }
 
-    bool accessibilityAvailable() const { return m_atspi.isConnected(); }
+    /// What keeps this desktop from running the host for a test, or nothing. Also gives the
+    /// test the host's names, so that both open the same preference database.
+    QString missingPrerequisites(const QStringList &tools) const
+    {
+        QStringList missing = X11Driver::missingTools();
+        for (const QString &tool : tools) {
+            if (QStandardPaths::findExecutable(tool).isEmpty())
+                missing << tool;
+        }
+        if (!QFileInfo::exists(program()))
+            missing << program();
+        if (!m_atspi.isConnected())
+            missing << QStringLiteral("the accessibility bus");
+        QCoreApplication::setApplicationName(QStringLiteral("voxaly-desktop-companion"));
+        QCoreApplication::setOrganizationName(QStringLiteral("Voxaly"));
+        return missing.join(QStringLiteral(", "));
+    }
 
 private:
     QProcess m_process;

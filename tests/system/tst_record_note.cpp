@@ -92,14 +92,10 @@ void RecordNoteTest::initTestCase()
     if (qEnvironmentVariableIsEmpty("DISPLAY") || qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS") ||
         qEnvironmentVariableIsEmpty("PULSE_SERVER"))
         QSKIP("needs the desktop of scripts/with-testenv.sh");
-    for (const QString &tool : {u"espeak-ng"_s, u"paplay"_s, u"ffprobe"_s})
-        QVERIFY2(!QStandardPaths::findExecutable(tool).isEmpty(), qPrintable(tool + u" is missing"_s));
-    QVERIFY(QFileInfo::exists(HostUnderTest::program()));
+    const QString missing = m_host.missingPrerequisites({u"espeak-ng"_s, u"paplay"_s, u"ffprobe"_s});
+    QVERIFY2(missing.isEmpty(), qPrintable(u"missing: "_s + missing));
     QVERIFY(m_dir.isValid());
     QVERIFY(m_notifications.start());
-    QVERIFY2(m_host.accessibilityAvailable(), "no accessibility bus in this D-Bus session");
-    QCoreApplication::setApplicationName(u"voxaly-desktop-companion"_s);
-    QCoreApplication::setOrganizationName(u"Voxaly"_s);
     m_clock.start();
     m_notifications.onNotify = [this](const QString &summary) { m_notifiedAt.insert(summary, m_clock.elapsed()); };
 

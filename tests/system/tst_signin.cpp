@@ -80,15 +80,10 @@ void SignInTest::initTestCase()
     if (qEnvironmentVariableIsEmpty("DISPLAY") || qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS") ||
         qEnvironmentVariableIsEmpty("XDG_DATA_HOME") || qEnvironmentVariableIsEmpty("XDG_CONFIG_HOME"))
         QSKIP("needs the desktop of scripts/with-testenv.sh");
-    QVERIFY2(X11Driver::missingTools().isEmpty(), qPrintable(X11Driver::missingTools().join(u' ')));
-    for (const QString &tool : {u"xdg-open"_s, u"xdg-mime"_s, u"curl"_s})
-        QVERIFY2(!QStandardPaths::findExecutable(tool).isEmpty(), qPrintable(tool + u" is missing"_s));
-    QVERIFY(QFileInfo::exists(HostUnderTest::program()));
+    const QString missing = m_host.missingPrerequisites({u"xdg-open"_s, u"xdg-mime"_s, u"curl"_s});
+    QVERIFY2(missing.isEmpty(), qPrintable(u"missing: "_s + missing));
     QVERIFY(m_dir.isValid());
     QVERIFY(m_notifications.start());
-    QVERIFY2(m_host.accessibilityAvailable(), "no accessibility bus in this D-Bus session");
-    QCoreApplication::setApplicationName(u"voxaly-desktop-companion"_s);
-    QCoreApplication::setOrganizationName(u"Voxaly"_s);
 
     const QString devserver = QStringLiteral(VOXALY_BINARY_DIR "/devserver/voxaly-devserver");
     QVERIFY2(QFileInfo::exists(devserver), "build the voxaly-devserver target");
