@@ -32,6 +32,8 @@ public:
     std::shared_ptr<const TranscriptModel> shared() const;
     /// The stored text this item was made from; empty for a record made in memory.
     const QByteArray &text() const { return m_text; }
+    /// Whether the record has been read (or was given).
+    bool isRead() const { return bool(m_note); }
 
 private:
     QString m_id;
