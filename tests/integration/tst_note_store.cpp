@@ -597,6 +597,77 @@ private Q_SLOTS:
         QCOMPARE(shownIds(controller), QStringList{u"b1"_s});
     }
 
+    void textsChangedOutsideTheStore_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QStringList>("expectedTitles");
+        QTest::addColumn<bool>("warned");
+        QTest::newRow("made unreadable") << u"UPDATE notes SET json = '{broken' WHERE note_id = 'n2'"_s
+                                         << QStringList{u"one"_s, u"three"_s} << true;
+        QTest::newRow("wrong value type") << u"UPDATE notes SET json = replace(json, '\"title\":\"two\"', "
+                                             "'\"title\":2') WHERE note_id = 'n2'"_s
+                                          << QStringList{u"one"_s, u"three"_s} << true;
+        QTest::newRow("changed but readable") << u"UPDATE notes SET json = replace(json, '\"two\"', "
+                                                 "'\"two, changed\"') WHERE note_id = 'n2'"_s
+                                              << QStringList{u"one"_s, u"two, changed"_s, u"three"_s} << false;
+        QTest::newRow("no digests kept") << u"UPDATE notes SET digest = NULL"_s
+                                         << QStringList{u"one"_s, u"two"_s, u"three"_s} << false;
+    }
+
+    void textsChangedOutsideTheStore()
+    {
+        QFETCH(QString, change);
+        QFETCH(QStringList, expectedTitles);
+        QFETCH(bool, warned);
+        {
+            NoteController writer;
+            QCoro::waitFor(writer.loadUserIdAndNotes());
+            QCoro::waitFor(writer.addNote(makeNote(u"n1"_s, u"one"_s)));
+            QCoro::waitFor(writer.addNote(makeNote(u"n2"_s, u"two"_s)));
+            QCoro::waitFor(writer.addNote(makeNote(u"n3"_s, u"three"_s)));
+        }
+        execSql(change);
+        QSqlQuery before(Storage::database());
+        QVERIFY(before.exec(u"SELECT group_concat(json, '|') FROM notes"_s) && before.next());
+        const QString storedBefore = before.value(0).toString();
+        before.finish();
+
+        if (warned) {
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"cannot be read"_s));
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"1 stored notes could not be read; they are kept"_s));
+        }
+        NoteController controller;
+        QCoro::waitFor(controller.loadUserIdAndNotes());
+        QStringList titles;
+        for (const auto &note : controller.userNotes())
+            titles << note->title;
+        QCOMPARE(titles, expectedTitles);
+        // Reading changes nothing stored; a later change leaves the other rows as they are.
+        QCoro::waitFor(controller.addNote(makeNote(u"n4"_s, u"four"_s)));
+        QSqlQuery after(Storage::database());
+        QVERIFY(after.exec(u"SELECT group_concat(json, '|') FROM notes WHERE note_id <> 'n4'"_s) && after.next());
+        QCOMPARE(after.value(0).toString(), storedBefore);
+    }
+
+    void tableWithoutDigestColumnIsRead()
+    {
+        // A table as made before texts carried a digest.
+        execSql(u"CREATE TABLE notes (position INTEGER PRIMARY KEY, owner TEXT, note_id TEXT, json TEXT NOT NULL, "
+                "readable INTEGER NOT NULL DEFAULT 1)"_s);
+        const QString text = textOf(makeNote(u"old"_s, u"from before"_s, u"user-a"_s));
+        QSqlQuery insert(Storage::database());
+        insert.prepare(u"INSERT INTO notes(owner, note_id, json) VALUES('user-a', 'old', ?)"_s);
+        insert.addBindValue(text);
+        QVERIFY(insert.exec());
+        NoteController controller;
+        QCoro::waitFor(controller.loadUserIdAndNotes());
+        QCOMPARE(shownIds(controller), QStringList{u"old"_s});
+        QCoro::waitFor(controller.updateNote(makeNote(u"old"_s, u"edited"_s)));
+        QCoro::waitFor(controller.loadUserIdAndNotes());
+        QCOMPARE(controller.userNotes().front()->title, u"edited"_s);
+        QCOMPARE(rowCount(u"digest IS NOT NULL"_s), 1);
+    }
+
     void legacyValueThatIsNoListStays()
     {
         QVERIFY(PreferenceStore::setString(NoteStore::kLegacyKey, u"{\"not\": \"a list\"}"_s));
