@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 
 #include "controller/note_controller.h"
@@ -240,7 +241,13 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(u"bench_note_store"_s);
-    for (const int size : {1000, 10000, 100000})
+    // Sizes may be given on the command line (for profiling one of them); by default all three.
+    std::vector<int> sizes;
+    for (int i = 1; i < argc; ++i)
+        sizes.push_back(std::atoi(argv[i]));
+    if (sizes.empty())
+        sizes = {1000, 10000, 100000};
+    for (const int size : sizes)
         run(size);
     return 0;
 }

@@ -6,6 +6,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstring>
+
 #include "core/logging.h"
 #include "core/storage.h"
 
@@ -91,13 +93,20 @@ bool insertRow(QSqlDatabase db, std::optional<qint64> position, const NoteStore:
 
 qint64 NoteStore::digestOf(const QByteArray &utf8)
 {
-    // FNV-1a: the same on every machine (unlike qHash), and fast enough to check every text
-    // of a large list at each load.
-    quint64 hash = 14695981039346656037ull;
-    for (const char c : utf8) {
-        hash ^= quint8(c);
-        hash *= 1099511628211ull;
+    // FNV-1a over 8-byte words: the same on every machine (unlike qHash), and fast enough to
+    // check every text of a large list at each load.
+    constexpr quint64 prime = 1099511628211ull;
+    quint64 hash = 14695981039346656037ull ^ quint64(utf8.size());
+    const char *data = utf8.constData();
+    qsizetype left = utf8.size();
+    for (; left >= 8; left -= 8, data += 8) {
+        quint64 word;
+        std::memcpy(&word, data, 8);
+        hash = (hash ^ word) * prime;
+        hash ^= hash >> 32;
     }
+    for (; left > 0; --left, ++data)
+        hash = (hash ^ quint8(*data)) * prime;
     return qint64(hash);
 }
 
@@ -120,7 +129,8 @@ bool NoteStore::ensureTable(QSqlDatabase db)
     return true
         && runSql(db, u"CREATE INDEX IF NOT EXISTS notes_owner ON notes(owner, position)"_s)
         && runSql(db, u"CREATE INDEX IF NOT EXISTS notes_owner_id ON notes(owner, note_id)"_s)
-        && runSql(db, u"CREATE INDEX IF NOT EXISTS notes_unreadable ON notes(readable) WHERE readable = 0"_s);
+        && runSql(db, u"CREATE INDEX IF NOT EXISTS notes_unreadable ON notes(readable) WHERE readable = 0"_s)
+        && runSql(db, u"CREATE INDEX IF NOT EXISTS notes_unchecked ON notes(owner, position) WHERE digest IS NULL"_s);
 }
 
 bool NoteStore::migrateLegacyList(const Reader &reader)
@@ -224,15 +234,19 @@ std::optional<std::vector<QString>> NoteStore::textsOf(const Owner &owner, const
         return std::nullopt;
     QSqlQuery query(db);
     query.setForwardOnly(true);
-    query.prepare(u"SELECT json FROM notes WHERE owner IS ? AND readable = 1 "
-                  "AND (note_id = ? OR digest IS NULL) ORDER BY position"_s);
+    // Two index lookups: the rows stored under the id, and the few rows without a digest.
+    query.prepare(u"SELECT position, json FROM notes WHERE owner IS ? AND note_id = ? AND readable = 1 "
+                  "AND digest IS NOT NULL "
+                  "UNION ALL SELECT position, json FROM notes WHERE owner IS ? AND readable = 1 AND digest IS NULL "
+                  "ORDER BY 1"_s);
     query.addBindValue(ownerValue(owner));
     query.addBindValue(id);
+    query.addBindValue(ownerValue(owner));
     if (!run(query, "lookup"))
         return std::nullopt;
     std::vector<QString> texts;
     while (query.next())
-        texts.push_back(query.value(0).toString());
+        texts.push_back(query.value(1).toString());
     return texts;
 }
 

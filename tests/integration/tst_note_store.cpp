@@ -709,6 +709,12 @@ private Q_SLOTS:
         QTest::addColumn<quint32>("seed");
         for (const quint32 seed : {1u, 7u, 42u, 2024u, 31337u, 90210u})
             QTest::newRow(qPrintable(u"seed %1"_s.arg(seed))) << seed;
+        // More seeds for a longer search by hand: VOXALY_NOTE_SEEDS=FIRST:COUNT.
+        const QStringList extra = qEnvironmentVariable("VOXALY_NOTE_SEEDS").split(u':');
+        if (extra.size() == 2) {
+            for (quint32 seed = extra[0].toUInt(), end = seed + extra[1].toUInt(); seed < end; ++seed)
+                QTest::newRow(qPrintable(u"seed %1"_s.arg(seed))) << seed;
+        }
     }
 
     void rowsReadLikeTheWholeList()
