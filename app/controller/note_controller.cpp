@@ -6,6 +6,7 @@
 #include <QJsonDocument>
 #include <QPointer>
 #include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QThread>
 
 #include <algorithm>
@@ -158,6 +159,9 @@ QCoro::Task<> NoteController::_loadAllNotes()
                 QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, name);
                 db.setDatabaseName(path);
                 if (db.open()) {
+                    // Pages straight from the file mapping: the connection is fresh, so its page
+                    // cache would otherwise copy in every page of the list.
+                    QSqlQuery(u"PRAGMA mmap_size = 268435456"_s, db);
                     if (auto rows = NoteStore::rowsOf(db, owner)) {
                         loaded->ok = true;
                         loaded->entries.reserve(rows->size());
