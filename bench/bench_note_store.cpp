@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 
 #include "controller/note_controller.h"
@@ -179,9 +180,20 @@ void run(int size)
     WholeList floor;
     floor.userId = kUser;
     const double loadRows = medianMs(5, [&](int) { QCoro::waitFor(controller.loadUserIdAndNotes()); });
-    // A reload that finds every row unchanged keeps the records it holds; the first load reads all.
+    // A reload that finds every row unchanged keeps the records it holds; the first load reads
+    // all rows, and is timed up to the roles of the first screenful of rows being read, as a
+    // list view reads them for its first frame.
     NoteController fresh;
-    const double firstLoadRows = medianMs(1, [&](int) { QCoro::waitFor(fresh.loadUserIdAndNotes()); });
+    const double firstLoadRows = medianMs(1, [&](int) {
+        QCoro::waitFor(fresh.loadUserIdAndNotes());
+        NoteListModel *list = fresh.noteList();
+        for (int row = 0; row < std::min(20, list->count()); ++row) {
+            const QModelIndex index = list->index(row);
+            for (const int role : {int(NoteListModel::TitleRole), int(NoteListModel::DateTextRole),
+                                   int(NoteListModel::FormatIconRole), int(NoteListModel::NoteIdRole)})
+                index.data(role);
+        }
+    });
     const double loadFloor = medianMs(floorRuns, [&](int) { floor.load(); });
     compare(u"load"_s, size, firstLoadRows, loadFloor);
     figure(u"note_store_reload_rows_"_s + QString::number(size), loadRows, "ms");
@@ -192,7 +204,7 @@ void run(int size)
     compare(u"add"_s, size, addRows, addFloor);
 
     const double updateRows = medianMs(rowRuns, [&](int i) {
-        TranscriptModel note = *controller.userNotes()[std::size_t(i * 97) % controller.userNotes().size()];
+        TranscriptModel note = controller.userNoteAt(std::size_t(i * 97) % controller.userNoteCount())->note();
         note.title = u"Edited "_s + QString::number(i);
         QCoro::waitFor(controller.updateNote(note));
     });
@@ -204,7 +216,7 @@ void run(int size)
     compare(u"update"_s, size, updateRows, updateFloor);
 
     const double deleteRows = medianMs(rowRuns, [&](int i) {
-        QCoro::waitFor(controller.deleteNote(controller.userNotes()[std::size_t(i * 89) % controller.userNotes().size()]->id));
+        QCoro::waitFor(controller.deleteNote(controller.userNoteAt(std::size_t(i * 89) % controller.userNoteCount())->id()));
     });
     const double deleteFloor = medianMs(floorRuns, [&](int i) {
         floor.remove(floor.userNotes[std::size_t(i * 89) % floor.userNotes.size()].id);
@@ -212,7 +224,7 @@ void run(int size)
     compare(u"delete"_s, size, deleteRows, deleteFloor);
 
     const double lookupRows = medianMs(rowRuns, [&](int i) {
-        const QString id = controller.userNotes()[std::size_t(i * 83) % controller.userNotes().size()]->id;
+        const QString id = controller.userNoteAt(std::size_t(i * 83) % controller.userNoteCount())->id();
         QCoro::waitFor(controller.getTranscriptByIdFromStorage(id));
     });
     const double lookupFloor = medianMs(floorRuns, [&](int i) {
@@ -229,7 +241,13 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(u"bench_note_store"_s);
-    for (const int size : {1000, 10000, 100000})
+    // Sizes may be given on the command line (for profiling one of them); by default all three.
+    std::vector<int> sizes;
+    for (int i = 1; i < argc; ++i)
+        sizes.push_back(std::atoi(argv[i]));
+    if (sizes.empty())
+        sizes = {1000, 10000, 100000};
+    for (const int size : sizes)
         run(size);
     return 0;
 }

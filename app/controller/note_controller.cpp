@@ -1,9 +1,12 @@
 #include "controller/note_controller.h"
 
-#include <QCoroThread>
+#include <QCoroFuture>
+#include <QFuture>
+#include <QPromise>
 #include <QJsonDocument>
 #include <QPointer>
 #include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QThread>
 
 #include <algorithm>
@@ -20,13 +23,6 @@ using namespace Qt::StringLiterals;
 namespace voxaly {
 
 namespace {
-
-size_t hashOfText(const QString &json)
-{
-    // 0 marks records that were not read from the store.
-    const size_t hash = qHash(json, size_t(0x5eed));
-    return hash == 0 ? 1 : hash;
-}
 
 std::optional<TranscriptModel> noteFromVariant(const QVariantMap &map)
 {
@@ -52,19 +48,24 @@ NoteController *NoteController::global()
     return ControllerRegistry::instance().ensure<NoteController>(true);
 }
 
-std::vector<NoteController::NotePtr> NoteController::userNotes() const
+std::vector<std::shared_ptr<const TranscriptModel>> NoteController::userNotes() const
 {
-    std::vector<NotePtr> notes;
+    std::vector<std::shared_ptr<const TranscriptModel>> notes;
     notes.reserve(m_userNotes.size());
     for (const Entry &entry : m_userNotes)
-        notes.push_back(entry.note);
+        notes.push_back(entry.note->shared());
     return notes;
 }
 
 std::optional<TranscriptModel> NoteController::readNote(const QString &json)
 {
+    return readNote(json.toUtf8());
+}
+
+std::optional<TranscriptModel> NoteController::readNote(const QByteArray &utf8)
+{
     try {
-        const Json value = Json::parse(json.toStdString());
+        const Json value = Json::parse(utf8.constData(), utf8.constData() + utf8.size());
         if (!value.is_object()) {
             qCWarning(lcNotes) << "A stored note is not a JSON object; it is skipped";
             return std::nullopt;
@@ -79,6 +80,14 @@ std::optional<TranscriptModel> NoteController::readNote(const QString &json)
 NoteStore::Record NoteController::recordOf(const TranscriptModel &note)
 {
     return NoteStore::Record{note.userId, note.id, QString::fromStdString(note.toJson().dump())};
+}
+
+NoteStore::Record NoteController::storedRecordOf(const Entry &entry) const
+{
+    // A note as it was loaded is written back as the text it was read from.
+    if (!entry.note->text().isEmpty())
+        return NoteStore::Record{m_userId, entry.note->id(), QString::fromUtf8(entry.note->text())};
+    return recordOf(entry.note->note());
 }
 
 void NoteController::setUserId(std::optional<QString> id)
@@ -123,38 +132,51 @@ QCoro::Task<> NoteController::_loadAllNotes()
     ++m_loadsRunning;
     setLoading(true);
     auto loaded = std::make_shared<Loaded>();
-    // Reading and parsing 100 000 notes takes seconds, so it happens off the UI thread, on a
-    // connection of its own; WAL lets it read while the UI thread writes.
+    // Reading 100 000 rows takes a while, so it happens off the UI thread, on a connection of
+    // its own; WAL lets it read while the UI thread writes. Texts this store wrote are taken as
+    // they are and read into records only when shown or asked for; any other text is read
+    // here, and skipped (but left stored) when it cannot be.
     for (int attempt = 0;; ++attempt) {
         const quint64 writesBefore = m_writeSerial;
-        using Known = std::unordered_map<qint64, std::pair<size_t, NotePtr>>;
+        using Known = std::unordered_map<qint64, NotePtr>;
         auto known = std::make_shared<Known>();
         for (const Entry &entry : m_userNotes) {
-            if (entry.textHash != 0)
-                known->emplace(entry.position, std::make_pair(entry.textHash, entry.note));
+            if (entry.position != 0 && !entry.note->text().isEmpty())
+                known->emplace(entry.position, entry.note);
         }
         loaded = std::make_shared<Loaded>();
         const QString path = Storage::databasePath();
         const std::optional<QString> owner = m_userId;
-        std::unique_ptr<QThread> thread(QThread::create([path, owner, known, loaded] {
+        // The reader reports through a future, not through QThread::finished: a signal that
+        // the thread emits before the waiting side has connected to it would be lost, and the
+        // load would then never end.
+        QPromise<void> done;
+        QFuture<void> finished = done.future();
+        done.start();
+        std::unique_ptr<QThread> thread(QThread::create([path, owner, known, loaded, done = std::move(done)]() mutable {
             const QString name = u"voxaly-note-reader-"_s + QString::number(quintptr(loaded.get()), 16);
             {
                 QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, name);
                 db.setDatabaseName(path);
                 if (db.open()) {
-                    if (const auto rows = NoteStore::rowsOf(db, owner)) {
+                    // Pages straight from the file mapping: the connection is fresh, so its page
+                    // cache would otherwise copy in every page of the list.
+                    QSqlQuery(u"PRAGMA mmap_size = 268435456"_s, db);
+                    if (auto rows = NoteStore::rowsOf(db, owner)) {
                         loaded->ok = true;
                         loaded->entries.reserve(rows->size());
-                        for (const NoteStore::Row &row : *rows) {
-                            const size_t hash = hashOfText(row.json);
-                            // A row unchanged since it was last read keeps its record object,
-                            // so that a reload signals only what changed.
+                        for (NoteStore::Row &row : *rows) {
+                            // A row unchanged since it was last read keeps its item, so that a
+                            // reload signals only what changed.
                             const auto it = known->find(row.position);
-                            if (it != known->end() && it->second.first == hash) {
-                                loaded->entries.push_back(Entry{row.position, hash, it->second.second});
+                            if (it != known->end() && it->second->text() == row.json) {
+                                loaded->entries.push_back(Entry{row.position, it->second});
+                            } else if (row.checked) {
+                                loaded->entries.push_back(Entry{
+                                    row.position, std::make_shared<const NoteItem>(std::move(row.id), std::move(row.json))});
                             } else if (auto note = readNote(row.json)) {
-                                loaded->entries.push_back(
-                                    Entry{row.position, hash, std::make_shared<const TranscriptModel>(std::move(*note))});
+                                loaded->entries.push_back(Entry{
+                                    row.position, std::make_shared<const NoteItem>(std::move(*note), std::move(row.json))});
                             } else {
                                 ++loaded->skipped;
                             }
@@ -166,9 +188,11 @@ QCoro::Task<> NoteController::_loadAllNotes()
                 }
             }
             QSqlDatabase::removeDatabase(name);
+            done.finish();
         }));
         thread->start();
-        co_await qCoro(thread.get()).waitForFinished();
+        co_await finished;
+        thread->wait();
         thread.reset();
         if (!self)
             co_return;
@@ -210,17 +234,15 @@ bool NoteController::rewriteAll()
     for (const Entry &entry : m_userNotes) {
         if (entry.position != 0)
             positions.push_back(entry.position);
-        records.push_back(recordOf(*entry.note));
+        records.push_back(storedRecordOf(entry));
     }
     const auto inserted = NoteStore::rewriteOwner(m_userId, positions, records);
     if (!inserted) {
         m_needsRewrite = true;
         return false;
     }
-    for (std::size_t i = 0; i < m_userNotes.size(); ++i) {
+    for (std::size_t i = 0; i < m_userNotes.size(); ++i)
         m_userNotes[i].position = (*inserted)[i];
-        m_userNotes[i].textHash = 0;
-    }
     m_stalePositions.clear();
     m_needsRewrite = false;
     return true;
@@ -241,10 +263,10 @@ bool NoteController::save(const std::function<bool()> &change)
 QCoro::Task<> NoteController::addNote(TranscriptModel note)
 {
     note.userId = m_userId;
-    m_userNotes.push_back(Entry{0, 0, std::make_shared<const TranscriptModel>(std::move(note))});
+    m_userNotes.push_back(Entry{0, std::make_shared<const NoteItem>(std::move(note))});
     const NotePtr added = m_userNotes.back().note;
     const bool saved = save([this, added] {
-        const auto position = NoteStore::append(recordOf(*added));
+        const auto position = NoteStore::append(recordOf(added->note()));
         if (!position)
             return false;
         m_userNotes.back().position = *position;
@@ -259,17 +281,16 @@ QCoro::Task<> NoteController::addNote(TranscriptModel note)
 QCoro::Task<> NoteController::updateNote(TranscriptModel note)
 {
     const auto it = std::find_if(m_userNotes.begin(), m_userNotes.end(),
-                                 [&note](const Entry &entry) { return entry.note->id == note.id; });
+                                 [&note](const Entry &entry) { return entry.note->id() == note.id; });
     if (it == m_userNotes.end())
         co_return;
     note.userId = m_userId;
-    it->note = std::make_shared<const TranscriptModel>(std::move(note));
-    it->textHash = 0;
+    it->note = std::make_shared<const NoteItem>(std::move(note));
     const std::size_t index = std::size_t(it - m_userNotes.begin());
     postNoteUpdatedNotification();
     const bool saved = save([this, index] {
         Entry &entry = m_userNotes[index];
-        return entry.position != 0 && NoteStore::replace(entry.position, recordOf(*entry.note));
+        return entry.position != 0 && NoteStore::replace(entry.position, recordOf(entry.note->note()));
     });
     if (!saved)
         throw NoteStoreError("The note could not be updated");
@@ -279,10 +300,10 @@ QCoro::Task<> NoteController::updateNote(TranscriptModel note)
 QCoro::Task<> NoteController::deleteNote(QString id)
 {
     for (const Entry &entry : m_userNotes) {
-        if (entry.note->id == id && entry.position != 0)
+        if (entry.note->id() == id && entry.position != 0)
             m_stalePositions.push_back(entry.position);
     }
-    std::erase_if(m_userNotes, [&id](const Entry &entry) { return entry.note->id == id; });
+    std::erase_if(m_userNotes, [&id](const Entry &entry) { return entry.note->id() == id; });
     const bool saved = save([this] {
         if (!NoteStore::remove(m_userId, m_stalePositions))
             return false;
@@ -303,7 +324,8 @@ QCoro::Task<std::optional<TranscriptModel>> NoteController::getTranscriptByIdFro
     if (!texts)
         throw NoteStoreError("The notes could not be read");
     for (const QString &text : *texts) {
-        if (auto note = readNote(text))
+        auto note = readNote(text);
+        if (note && note->id == *id && note->userId == m_userId)
             co_return std::optional<TranscriptModel>(std::move(note));
     }
     co_return std::optional<TranscriptModel>();
@@ -340,8 +362,8 @@ void NoteController::removeNote(const QString &id)
 QVariantMap NoteController::noteById(const QString &id) const
 {
     for (const Entry &entry : m_userNotes) {
-        if (entry.note->id == id)
-            return NoteListModel::toVariantMap(*entry.note);
+        if (entry.note->id() == id)
+            return NoteListModel::toVariantMap(entry.note->note());
     }
     return {};
 }

@@ -51,8 +51,12 @@ public:
     NoteListModel *noteList() { return &m_noteList; }
     bool loading() const { return m_loading; }
 
-    /// The working copy, oldest added first.
-    std::vector<NotePtr> userNotes() const;
+    /// The working copy, oldest added first, every record read (which costs time for a long
+    /// list; userNoteCount and userNoteAt do not).
+    std::vector<std::shared_ptr<const TranscriptModel>> userNotes() const;
+    std::size_t userNoteCount() const { return m_userNotes.size(); }
+    /// The note at @p index of the working copy, oldest added first.
+    const NotePtr &userNoteAt(std::size_t index) const { return m_userNotes.at(index).note; }
 
     /// Reads the stored user id, then the notes.
     QCoro::Task<> loadUserIdAndNotes();
@@ -81,6 +85,7 @@ public:
 
     /// Reads a stored text into a note; nothing (and a log line) when it cannot be read.
     static std::optional<TranscriptModel> readNote(const QString &json);
+    static std::optional<TranscriptModel> readNote(const QByteArray &utf8);
     /// The store's view of a note: its owner, id and JSON text.
     static NoteStore::Record recordOf(const TranscriptModel &note);
 
@@ -93,9 +98,8 @@ Q_SIGNALS:
 private:
     struct Entry
     {
-        qint64 position = 0;  ///< row in the store; 0 while not stored
-        size_t textHash = 0;  ///< hash of the stored text this record was read from, 0 otherwise
-        NotePtr note;
+        qint64 position = 0; ///< row in the store; 0 while not stored
+        NotePtr note;        ///< holds the stored text while the note is as it was loaded
     };
     struct Loaded;
 
@@ -106,6 +110,7 @@ private:
     /// whole working copy of the user is written instead. False when nothing could be written.
     bool save(const std::function<bool()> &change);
     bool rewriteAll();
+    NoteStore::Record storedRecordOf(const Entry &entry) const;
     void postNoteUpdatedNotification();
 
     std::optional<QString> m_userId;

@@ -5,6 +5,7 @@
 
 #include <unordered_set>
 
+#include "core/logging.h"
 #include "utils/common_method.h"
 
 using namespace Qt::StringLiterals;
@@ -26,6 +27,40 @@ bool isSubsequence(It smallBegin, It smallEnd, It largeBegin, It largeEnd)
 
 } // namespace
 
+NoteItem::NoteItem(TranscriptModel note)
+    : m_id(note.id), m_note(std::make_shared<const TranscriptModel>(std::move(note)))
+{
+}
+
+NoteItem::NoteItem(QString id, QByteArray text) : m_id(std::move(id)), m_text(std::move(text)) {}
+
+NoteItem::NoteItem(TranscriptModel note, QByteArray text)
+    : m_id(note.id), m_text(std::move(text)), m_note(std::make_shared<const TranscriptModel>(std::move(note)))
+{
+}
+
+const TranscriptModel &NoteItem::note() const
+{
+    if (!m_note) {
+        TranscriptModel read;
+        try {
+            read = TranscriptModel::fromJson(Json::parse(m_text.constData(), m_text.constData() + m_text.size()));
+        } catch (const std::exception &e) {
+            // The store checked this text when it loaded it; only a fault gets here.
+            qCWarning(lcNotes) << "A stored note cannot be read; it is shown without content:" << e.what();
+        }
+        read.id = m_id;
+        m_note = std::make_shared<const TranscriptModel>(std::move(read));
+    }
+    return *m_note;
+}
+
+std::shared_ptr<const TranscriptModel> NoteItem::shared() const
+{
+    note();
+    return m_note;
+}
+
 NoteListModel::NoteListModel(QObject *parent) : QAbstractListModel(parent) {}
 
 int NoteListModel::rowCount(const QModelIndex &parent) const
@@ -37,10 +72,12 @@ QVariant NoteListModel::data(const QModelIndex &index, int role) const
 {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
         return {};
-    const TranscriptModel &note = *m_notes[std::size_t(index.row())];
+    const NoteItem &item = *m_notes[std::size_t(index.row())];
+    if (role == NoteIdRole)
+        return item.id();
+    // Only now is the stored text read: a list shows a screenful of its rows.
+    const TranscriptModel &note = item.note();
     switch (role) {
-    case NoteIdRole:
-        return note.id;
     case Qt::DisplayRole:
     case TitleRole:
         return note.title;
@@ -77,7 +114,7 @@ QVariantMap NoteListModel::get(int row) const
 {
     if (row < 0 || row >= count())
         return {};
-    return toVariantMap(*m_notes[std::size_t(row)]);
+    return toVariantMap(m_notes[std::size_t(row)]->note());
 }
 
 QString NoteListModel::formatIconOf(const TranscriptModel &note)
@@ -123,7 +160,7 @@ void NoteListModel::setNotes(std::vector<NotePtr> target)
         return;
     }
 
-    std::unordered_set<const TranscriptModel *> wanted;
+    std::unordered_set<const NoteItem *> wanted;
     for (std::size_t i = prefix; i < newEnd; ++i)
         wanted.insert(target[i].get());
     std::size_t shared = 0;

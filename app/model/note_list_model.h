@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractListModel>
+#include <QByteArray>
 #include <QQmlEngine>
 
 #include <memory>
@@ -10,9 +11,39 @@
 
 namespace voxaly {
 
-/// The notes a list shows, in display order. Rows hold shared, immutable records: a changed
-/// note is a new record object, so that a refresh can tell changed rows from kept ones by
-/// identity and signal only the rows that differ.
+/// One note as the lists hold it: its id and either the record itself or the JSON text it was
+/// stored as, read into a record only when something first asks for it. A list of 100 000
+/// stored notes thus loads without reading every record, and the rows a view shows are read
+/// as they scroll into sight. Used on the UI thread only once made.
+class NoteItem
+{
+public:
+    /// A record made or changed in memory.
+    explicit NoteItem(TranscriptModel note);
+    /// A stored note whose @p text (UTF-8 JSON, as the store wrote it) is read on first use.
+    NoteItem(QString id, QByteArray text);
+    /// A stored note already read from @p text.
+    NoteItem(TranscriptModel note, QByteArray text);
+
+    const QString &id() const { return m_id; }
+    /// The record, read from the stored text on first use.
+    const TranscriptModel &note() const;
+    /// The same record, shared.
+    std::shared_ptr<const TranscriptModel> shared() const;
+    /// The stored text this item was made from; empty for a record made in memory.
+    const QByteArray &text() const { return m_text; }
+    /// Whether the record has been read (or was given).
+    bool isRead() const { return bool(m_note); }
+
+private:
+    QString m_id;
+    QByteArray m_text;
+    mutable std::shared_ptr<const TranscriptModel> m_note;
+};
+
+/// The notes a list shows, in display order. Rows hold shared, immutable items: a changed
+/// note is a new item, so that a refresh can tell changed rows from kept ones by identity and
+/// signal only the rows that differ.
 class NoteListModel : public QAbstractListModel
 {
     Q_OBJECT
@@ -21,7 +52,7 @@ class NoteListModel : public QAbstractListModel
     /// @brief How many notes the list holds.
     Q_PROPERTY(int count READ count NOTIFY countChanged)
 public:
-    using NotePtr = std::shared_ptr<const TranscriptModel>;
+    using NotePtr = std::shared_ptr<const NoteItem>;
 
     enum Roles {
         NoteIdRole = Qt::UserRole + 1,

@@ -6,6 +6,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstring>
+
 #include "core/logging.h"
 #include "core/storage.h"
 
@@ -72,12 +74,14 @@ bool insertRow(QSqlDatabase db, std::optional<qint64> position, const NoteStore:
                qint64 *inserted = nullptr)
 {
     QSqlQuery query(db);
-    query.prepare(u"INSERT INTO notes(position, owner, note_id, json, readable) VALUES(?, ?, ?, ?, ?)"_s);
+    query.prepare(u"INSERT INTO notes(position, owner, note_id, json, readable, digest) VALUES(?, ?, ?, ?, ?, ?)"_s);
     query.addBindValue(position ? QVariant(*position) : QVariant(QMetaType::fromType<qlonglong>()));
     query.addBindValue(ownerValue(record.owner));
     query.addBindValue(readable ? QVariant(record.id) : QVariant(QMetaType::fromType<QString>()));
     query.addBindValue(record.json);
     query.addBindValue(readable ? 1 : 0);
+    query.addBindValue(readable ? QVariant(NoteStore::digestOf(record.json.toUtf8()))
+                                : QVariant(QMetaType::fromType<qlonglong>()));
     if (!run(query, "insert"))
         return false;
     if (inserted)
@@ -87,16 +91,46 @@ bool insertRow(QSqlDatabase db, std::optional<qint64> position, const NoteStore:
 
 } // namespace
 
+qint64 NoteStore::digestOf(const QByteArray &utf8)
+{
+    // FNV-1a over 8-byte words: the same on every machine (unlike qHash), and fast enough to
+    // check every text of a large list at each load.
+    constexpr quint64 prime = 1099511628211ull;
+    quint64 hash = 14695981039346656037ull ^ quint64(utf8.size());
+    const char *data = utf8.constData();
+    qsizetype left = utf8.size();
+    for (; left >= 8; left -= 8, data += 8) {
+        quint64 word;
+        std::memcpy(&word, data, 8);
+        hash = (hash ^ word) * prime;
+        hash ^= hash >> 32;
+    }
+    for (; left > 0; --left, ++data)
+        hash = (hash ^ quint8(*data)) * prime;
+    return qint64(hash);
+}
+
 bool NoteStore::ensureTable(QSqlDatabase db)
 {
     // Positions only grow for new rows (SQLite picks max + 1), so the stored order is the
     // order of adding; rows taken over from the legacy list are placed before them.
-    return runSql(db, u"CREATE TABLE IF NOT EXISTS notes ("
-                      "position INTEGER PRIMARY KEY, owner TEXT, note_id TEXT, json TEXT NOT NULL, "
-                      "readable INTEGER NOT NULL DEFAULT 1)"_s)
+    if (!runSql(db, u"CREATE TABLE IF NOT EXISTS notes ("
+                    "position INTEGER PRIMARY KEY, owner TEXT, note_id TEXT, json TEXT NOT NULL, "
+                    "readable INTEGER NOT NULL DEFAULT 1, digest INTEGER)"_s))
+        return false;
+    {
+        // Tables made before texts carried a digest get the column; their rows are then
+        // checked by reading them.
+        QSqlQuery probe(db);
+        if (!probe.exec(u"SELECT digest FROM notes LIMIT 0"_s)
+            && !runSql(db, u"ALTER TABLE notes ADD COLUMN digest INTEGER"_s))
+            return false;
+    }
+    return true
         && runSql(db, u"CREATE INDEX IF NOT EXISTS notes_owner ON notes(owner, position)"_s)
         && runSql(db, u"CREATE INDEX IF NOT EXISTS notes_owner_id ON notes(owner, note_id)"_s)
-        && runSql(db, u"CREATE INDEX IF NOT EXISTS notes_unreadable ON notes(readable) WHERE readable = 0"_s);
+        && runSql(db, u"CREATE INDEX IF NOT EXISTS notes_unreadable ON notes(readable) WHERE readable = 0"_s)
+        && runSql(db, u"CREATE INDEX IF NOT EXISTS notes_unchecked ON notes(owner, position) WHERE digest IS NULL"_s);
 }
 
 bool NoteStore::migrateLegacyList(const Reader &reader)
@@ -177,13 +211,19 @@ std::optional<std::vector<NoteStore::Row>> NoteStore::rowsOf(QSqlDatabase db, co
         return std::nullopt;
     QSqlQuery query(db);
     query.setForwardOnly(true);
-    query.prepare(u"SELECT position, json FROM notes WHERE owner IS ? AND readable = 1 ORDER BY position"_s);
+    // The text as bytes: no conversion to UTF-16 for rows most of which are never shown.
+    query.prepare(u"SELECT position, note_id, CAST(json AS BLOB), digest FROM notes "
+                  "WHERE owner IS ? AND readable = 1 ORDER BY position"_s);
     query.addBindValue(ownerValue(owner));
     if (!run(query, "load"))
         return std::nullopt;
     std::vector<Row> rows;
-    while (query.next())
-        rows.push_back(Row{query.value(0).toLongLong(), query.value(1).toString()});
+    while (query.next()) {
+        Row row{query.value(0).toLongLong(), query.value(1).toString(), query.value(2).toByteArray(), false};
+        const QVariant digest = query.value(3);
+        row.checked = !digest.isNull() && digest.toLongLong() == digestOf(row.json);
+        rows.push_back(std::move(row));
+    }
     return rows;
 }
 
@@ -194,14 +234,19 @@ std::optional<std::vector<QString>> NoteStore::textsOf(const Owner &owner, const
         return std::nullopt;
     QSqlQuery query(db);
     query.setForwardOnly(true);
-    query.prepare(u"SELECT json FROM notes WHERE owner IS ? AND note_id = ? AND readable = 1 ORDER BY position"_s);
+    // Two index lookups: the rows stored under the id, and the few rows without a digest.
+    query.prepare(u"SELECT position, json FROM notes WHERE owner IS ? AND note_id = ? AND readable = 1 "
+                  "AND digest IS NOT NULL "
+                  "UNION ALL SELECT position, json FROM notes WHERE owner IS ? AND readable = 1 AND digest IS NULL "
+                  "ORDER BY 1"_s);
     query.addBindValue(ownerValue(owner));
     query.addBindValue(id);
+    query.addBindValue(ownerValue(owner));
     if (!run(query, "lookup"))
         return std::nullopt;
     std::vector<QString> texts;
     while (query.next())
-        texts.push_back(query.value(0).toString());
+        texts.push_back(query.value(1).toString());
     return texts;
 }
 
@@ -220,9 +265,11 @@ bool NoteStore::replace(qint64 position, const Record &record)
     if (!ensureTable(db))
         return false;
     QSqlQuery query(db);
-    query.prepare(u"UPDATE notes SET note_id = ?, json = ? WHERE position = ? AND owner IS ? AND readable = 1"_s);
+    query.prepare(u"UPDATE notes SET note_id = ?, json = ?, digest = ? "
+                  "WHERE position = ? AND owner IS ? AND readable = 1"_s);
     query.addBindValue(record.id);
     query.addBindValue(record.json);
+    query.addBindValue(digestOf(record.json.toUtf8()));
     query.addBindValue(position);
     query.addBindValue(ownerValue(record.owner));
     return run(query, "update") && query.numRowsAffected() == 1;

@@ -12,9 +12,11 @@ namespace voxaly {
 /// The notes of every user of this computer, one row per note in the application database.
 ///
 /// Rows keep the order in which they were stored (their position), their owner (the record's
-/// `userId`, null when it has none), the note id and the note's JSON text. Each change touches
-/// only its own rows in one transaction. A row whose text could not be read when it was taken
-/// over from the old single-entry list is kept as it is and never returned.
+/// `userId`, null when it has none), the note id, the note's JSON text and a digest of that
+/// text. Each change touches only its own rows in one transaction. A row whose text could not
+/// be read when it was taken over from the old single-entry list is kept as it is and never
+/// returned. The digest tells a text this store wrote (and so can be read back) from one that
+/// was changed or put there by something else, which a reader must check before trusting it.
 class NoteStore
 {
 public:
@@ -32,7 +34,9 @@ public:
     struct Row
     {
         qint64 position = 0;
-        QString json;
+        QString id;
+        QByteArray json;      ///< UTF-8
+        bool checked = false; ///< the text is the one this store wrote for the row
     };
 
     /// The preference key under which earlier versions kept all notes as one list of texts.
@@ -52,7 +56,8 @@ public:
     /// The same on another connection (for a reader on a worker thread).
     static std::optional<std::vector<Row>> rowsOf(QSqlDatabase db, const Owner &owner);
 
-    /// The texts of @p owner's notes with id @p id, in stored order.
+    /// The texts of @p owner's notes that may have id @p id, in stored order: those stored with
+    /// that id and those not written by this store, whose id only their text tells.
     static std::optional<std::vector<QString>> textsOf(const Owner &owner, const QString &id);
 
     /// Stores a note after every other row; returns its position.
@@ -70,6 +75,9 @@ public:
 
     /// How many stored rows could not be read.
     static int unreadableCount();
+
+    /// The digest kept beside a text (of its UTF-8 form).
+    static qint64 digestOf(const QByteArray &utf8);
 };
 
 } // namespace voxaly

@@ -2,6 +2,7 @@
 // for each user, the move of an old single-entry list into rows, and unreadable records.
 
 #include <QCoroTask>
+#include <QElapsedTimer>
 #include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QSqlQuery>
@@ -38,7 +39,9 @@ QString textOf(const TranscriptModel &note)
     return QString::fromStdString(note.toJson().dump());
 }
 
-QStringList idsOf(const std::vector<NoteController::NotePtr> &notes)
+using Record = std::shared_ptr<const TranscriptModel>;
+
+QStringList idsOf(const std::vector<Record> &notes)
 {
     QStringList ids;
     for (const auto &note : notes)
@@ -50,7 +53,7 @@ QStringList shownIds(NoteController &controller)
 {
     QStringList ids;
     for (const auto &note : controller.noteList()->notes())
-        ids << note->id;
+        ids << note->id();
     return ids;
 }
 
@@ -148,7 +151,7 @@ QStringList textsOf(const std::vector<TranscriptModel> &notes)
     return texts;
 }
 
-QStringList textsOf(const std::vector<NoteController::NotePtr> &notes)
+QStringList textsOf(const std::vector<Record> &notes)
 {
     QStringList texts;
     for (const auto &note : notes)
@@ -170,6 +173,219 @@ void execSql(const QString &sql)
     QVERIFY2(query.exec(sql), qPrintable(sql));
 }
 
+
+void resetDatabase()
+{
+    Storage::close();
+    QFile::remove(Storage::databasePath());
+    QFile::remove(Storage::databasePath() + u"-wal"_s);
+    QFile::remove(Storage::databasePath() + u"-shm"_s);
+}
+
+const std::vector<Owner> kUsers{u"user-a"_s, u"user-b"_s, Owner()};
+
+/// One step of a mixed run of note operations.
+struct Step
+{
+    enum Kind { Add, Update, Delete, SwitchUser, Reload, Restart, Lookup } kind = Add;
+    QString id;
+    QString title;
+    int user = 0;
+
+    QString toString() const
+    {
+        switch (kind) {
+        case Add: return u"add %1 \"%2\""_s.arg(id, title);
+        case Update: return u"update %1 \"%2\""_s.arg(id, title);
+        case Delete: return u"delete %1"_s.arg(id);
+        case SwitchUser: return u"switch to %1"_s.arg(kUsers[std::size_t(user)].value_or(u"(no user)"_s));
+        case Reload: return u"reload"_s;
+        case Restart: return u"restart"_s;
+        case Lookup: return u"lookup %1"_s.arg(id);
+        }
+        return {};
+    }
+};
+
+/// A run of @p count steps drawn from @p seed: adds (every fifth reusing an id), updates and
+/// deletes of known and unknown ids, user switches, reloads, restarts and lookups.
+std::vector<Step> stepsFor(quint32 seed, int count)
+{
+    QRandomGenerator random(seed);
+    std::vector<Step> steps;
+    QStringList ids;
+    int serial = 0;
+    for (int i = 0; i < count; ++i) {
+        const int draw = int(random.bounded(100));
+        const QString someId = ids.isEmpty() ? u"none"_s : ids.at(int(random.bounded(int(ids.size()))));
+        Step step;
+        if (draw < 40) {
+            step.kind = Step::Add;
+            step.id = (random.bounded(5) == 0 && !ids.isEmpty()) ? someId : u"n%1"_s.arg(++serial);
+            step.title = u"title %1"_s.arg(i);
+            ids << step.id;
+        } else if (draw < 58) {
+            step.kind = Step::Update;
+            step.id = someId;
+            step.title = u"edit %1"_s.arg(i);
+        } else if (draw < 73) {
+            step.kind = Step::Delete;
+            step.id = someId;
+        } else if (draw < 85) {
+            step.kind = Step::SwitchUser;
+            step.user = int(random.bounded(int(kUsers.size())));
+        } else if (draw < 90) {
+            step.kind = Step::Reload;
+        } else if (draw < 93) {
+            step.kind = Step::Restart;
+        } else {
+            step.kind = Step::Lookup;
+            step.id = someId;
+        }
+        steps.push_back(step);
+    }
+    return steps;
+}
+
+struct Divergence
+{
+    int step = 0; ///< index of the first step after which the store and the whole list differ
+    QString what;
+};
+
+QString listed(const QStringList &texts)
+{
+    return texts.isEmpty() ? u"(none)"_s : texts.join(u"\n      "_s);
+}
+
+/// Runs @p steps on a fresh database, through the controller and through the whole list side
+/// by side, comparing after every step what each gives: the working copy, the shown list, the
+/// notifications and lookups. At the end every user's notes are loaded by a fresh controller.
+std::optional<Divergence> divergenceOf(const std::vector<Step> &steps)
+{
+    resetDatabase();
+    WholeListStore reference;
+    auto controller = std::make_unique<NoteController>();
+    int expectedNotifications = 0;
+    int notifications = 0;
+    auto watch = [&] {
+        QObject::connect(controller.get(), &NoteController::noteUpdated, controller.get(), [&] { ++notifications; });
+    };
+    watch();
+    auto switchTo = [&](const Owner &user) {
+        setStoredUserId(user);
+        reference.userId = user;
+        reference.load();
+        QCoro::waitFor(controller->loadUserIdAndNotes());
+    };
+    auto compare = [&](int index) -> std::optional<Divergence> {
+        const QStringList held = textsOf(controller->userNotes());
+        const QStringList expected = textsOf(reference.userNotes);
+        if (held != expected) {
+            return Divergence{index, u"working copy\n    rows:       %1\n    whole list: %2"_s.arg(listed(held),
+                                                                                                  listed(expected))};
+        }
+        QStringList shown;
+        for (const auto &note : controller->noteList()->notes())
+            shown.prepend(textOf(note->note()));
+        if (shown != expected)
+            return Divergence{index, u"shown list (oldest first)\n    rows:       %1\n    whole list: %2"_s.arg(
+                                         listed(shown), listed(expected))};
+        if (notifications != expectedNotifications)
+            return Divergence{index, u"%1 notifications instead of %2"_s.arg(notifications).arg(expectedNotifications)};
+        return std::nullopt;
+    };
+
+    switchTo(kUsers[0]);
+    for (int index = 0; index < int(steps.size()); ++index) {
+        const Step &step = steps[std::size_t(index)];
+        switch (step.kind) {
+        case Step::Add: {
+            // Sent with another owner: the store stamps the current user.
+            const TranscriptModel note = makeNote(step.id, step.title, u"sender"_s);
+            reference.add(note);
+            QCoro::waitFor(controller->addNote(note));
+            break;
+        }
+        case Step::Update: {
+            const TranscriptModel note = makeNote(step.id, step.title);
+            if (reference.update(note))
+                ++expectedNotifications;
+            QCoro::waitFor(controller->updateNote(note));
+            break;
+        }
+        case Step::Delete:
+            reference.remove(step.id);
+            QCoro::waitFor(controller->deleteNote(step.id));
+            break;
+        case Step::SwitchUser:
+            switchTo(kUsers[std::size_t(step.user)]);
+            break;
+        case Step::Reload:
+            reference.load();
+            QCoro::waitFor(controller->loadUserIdAndNotes());
+            break;
+        case Step::Restart:
+            controller = std::make_unique<NoteController>();
+            watch();
+            notifications = expectedNotifications;
+            Storage::close();
+            reference.load();
+            QCoro::waitFor(controller->loadUserIdAndNotes());
+            break;
+        case Step::Lookup: {
+            const auto expected = reference.lookup(step.id);
+            const auto found = QCoro::waitFor(controller->getTranscriptByIdFromStorage(step.id));
+            const QString foundText = found ? textOf(*found) : u"(none)"_s;
+            const QString expectedText = expected ? textOf(*expected) : u"(none)"_s;
+            if (foundText != expectedText)
+                return Divergence{index, u"lookup\n    rows:       %1\n    whole list: %2"_s.arg(foundText, expectedText)};
+            break;
+        }
+        }
+        if (auto divergence = compare(index))
+            return divergence;
+    }
+    // What every user reads back after all of it.
+    const int end = int(steps.size());
+    for (const Owner &user : kUsers) {
+        controller = std::make_unique<NoteController>();
+        watch();
+        notifications = expectedNotifications;
+        switchTo(user);
+        if (auto divergence = compare(end)) {
+            divergence->what = u"final read of %1: "_s.arg(user.value_or(u"(no user)"_s)) + divergence->what;
+            return divergence;
+        }
+    }
+    return std::nullopt;
+}
+
+/// The shortest run found by leaving steps out of @p steps that still diverges; tries for at
+/// most @p budgetMs so that a failure report comes back in reasonable time.
+std::pair<std::vector<Step>, Divergence> shrink(std::vector<Step> steps, Divergence divergence, qint64 budgetMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    steps.resize(std::size_t(std::min<int>(divergence.step + 1, int(steps.size()))));
+    for (std::size_t chunk = std::max<std::size_t>(steps.size() / 2, 1); chunk >= 1; chunk /= 2) {
+        for (std::size_t begin = 0; begin < steps.size() && timer.elapsed() < budgetMs;) {
+            std::vector<Step> candidate = steps;
+            candidate.erase(candidate.begin() + std::ptrdiff_t(begin),
+                            candidate.begin() + std::ptrdiff_t(std::min(begin + chunk, candidate.size())));
+            if (auto found = divergenceOf(candidate)) {
+                candidate.resize(std::size_t(std::min<int>(found->step + 1, int(candidate.size()))));
+                steps = std::move(candidate);
+                divergence = *found;
+            } else {
+                begin += chunk;
+            }
+        }
+        if (chunk == 1)
+            break;
+    }
+    return {steps, divergence};
+}
 } // namespace
 
 class NoteStoreTest : public QObject
@@ -185,10 +401,7 @@ private Q_SLOTS:
 
     void init()
     {
-        Storage::close();
-        QFile::remove(Storage::databasePath());
-        QFile::remove(Storage::databasePath() + u"-wal"_s);
-        QFile::remove(Storage::databasePath() + u"-shm"_s);
+        resetDatabase();
         setStoredUserId(u"user-a"_s);
     }
 
@@ -210,8 +423,8 @@ private Q_SLOTS:
         NoteController restarted;
         QCoro::waitFor(restarted.loadUserIdAndNotes());
         QCOMPARE(shownIds(restarted), (QStringList{u"n3"_s, u"n2"_s, u"n1"_s}));
-        QCOMPARE(restarted.noteList()->notes().front()->title, u"third"_s);
-        QCOMPARE(restarted.noteList()->notes().front()->userId, std::optional(u"user-a"_s));
+        QCOMPARE(restarted.noteList()->notes().front()->note().title, u"third"_s);
+        QCOMPARE(restarted.noteList()->notes().front()->note().userId, std::optional(u"user-a"_s));
     }
 
     void usersSeeOnlyTheirOwnNotes()
@@ -384,6 +597,77 @@ private Q_SLOTS:
         QCOMPARE(shownIds(controller), QStringList{u"b1"_s});
     }
 
+    void textsChangedOutsideTheStore_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QStringList>("expectedTitles");
+        QTest::addColumn<bool>("warned");
+        QTest::newRow("made unreadable") << u"UPDATE notes SET json = '{broken' WHERE note_id = 'n2'"_s
+                                         << QStringList{u"one"_s, u"three"_s} << true;
+        QTest::newRow("wrong value type") << u"UPDATE notes SET json = replace(json, '\"title\":\"two\"', "
+                                             "'\"title\":2') WHERE note_id = 'n2'"_s
+                                          << QStringList{u"one"_s, u"three"_s} << true;
+        QTest::newRow("changed but readable") << u"UPDATE notes SET json = replace(json, '\"two\"', "
+                                                 "'\"two, changed\"') WHERE note_id = 'n2'"_s
+                                              << QStringList{u"one"_s, u"two, changed"_s, u"three"_s} << false;
+        QTest::newRow("no digests kept") << u"UPDATE notes SET digest = NULL"_s
+                                         << QStringList{u"one"_s, u"two"_s, u"three"_s} << false;
+    }
+
+    void textsChangedOutsideTheStore()
+    {
+        QFETCH(QString, change);
+        QFETCH(QStringList, expectedTitles);
+        QFETCH(bool, warned);
+        {
+            NoteController writer;
+            QCoro::waitFor(writer.loadUserIdAndNotes());
+            QCoro::waitFor(writer.addNote(makeNote(u"n1"_s, u"one"_s)));
+            QCoro::waitFor(writer.addNote(makeNote(u"n2"_s, u"two"_s)));
+            QCoro::waitFor(writer.addNote(makeNote(u"n3"_s, u"three"_s)));
+        }
+        execSql(change);
+        QSqlQuery before(Storage::database());
+        QVERIFY(before.exec(u"SELECT group_concat(json, '|') FROM notes"_s) && before.next());
+        const QString storedBefore = before.value(0).toString();
+        before.finish();
+
+        if (warned) {
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"cannot be read"_s));
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"1 stored notes could not be read; they are kept"_s));
+        }
+        NoteController controller;
+        QCoro::waitFor(controller.loadUserIdAndNotes());
+        QStringList titles;
+        for (const auto &note : controller.userNotes())
+            titles << note->title;
+        QCOMPARE(titles, expectedTitles);
+        // Reading changes nothing stored; a later change leaves the other rows as they are.
+        QCoro::waitFor(controller.addNote(makeNote(u"n4"_s, u"four"_s)));
+        QSqlQuery after(Storage::database());
+        QVERIFY(after.exec(u"SELECT group_concat(json, '|') FROM notes WHERE note_id <> 'n4'"_s) && after.next());
+        QCOMPARE(after.value(0).toString(), storedBefore);
+    }
+
+    void tableWithoutDigestColumnIsRead()
+    {
+        // A table as made before texts carried a digest.
+        execSql(u"CREATE TABLE notes (position INTEGER PRIMARY KEY, owner TEXT, note_id TEXT, json TEXT NOT NULL, "
+                "readable INTEGER NOT NULL DEFAULT 1)"_s);
+        const QString text = textOf(makeNote(u"old"_s, u"from before"_s, u"user-a"_s));
+        QSqlQuery insert(Storage::database());
+        insert.prepare(u"INSERT INTO notes(owner, note_id, json) VALUES('user-a', 'old', ?)"_s);
+        insert.addBindValue(text);
+        QVERIFY(insert.exec());
+        NoteController controller;
+        QCoro::waitFor(controller.loadUserIdAndNotes());
+        QCOMPARE(shownIds(controller), QStringList{u"old"_s});
+        QCoro::waitFor(controller.updateNote(makeNote(u"old"_s, u"edited"_s)));
+        QCoro::waitFor(controller.loadUserIdAndNotes());
+        QCOMPARE(controller.userNotes().front()->title, u"edited"_s);
+        QCOMPARE(rowCount(u"digest IS NOT NULL"_s), 1);
+    }
+
     void legacyValueThatIsNoListStays()
     {
         QVERIFY(PreferenceStore::setString(NoteStore::kLegacyKey, u"{\"not\": \"a list\"}"_s));
@@ -423,70 +707,33 @@ private Q_SLOTS:
     void rowsReadLikeTheWholeList_data()
     {
         QTest::addColumn<quint32>("seed");
-        QTest::newRow("seed 1") << 1u;
-        QTest::newRow("seed 7") << 7u;
-        QTest::newRow("seed 2024") << 2024u;
+        for (const quint32 seed : {1u, 7u, 42u, 2024u, 31337u, 90210u})
+            QTest::newRow(qPrintable(u"seed %1"_s.arg(seed))) << seed;
+        // More seeds for a longer search by hand: VOXALY_NOTE_SEEDS=FIRST:COUNT.
+        const QStringList extra = qEnvironmentVariable("VOXALY_NOTE_SEEDS").split(u':');
+        if (extra.size() == 2) {
+            for (quint32 seed = extra[0].toUInt(), end = seed + extra[1].toUInt(); seed < end; ++seed)
+                QTest::newRow(qPrintable(u"seed %1"_s.arg(seed))) << seed;
+        }
     }
 
     void rowsReadLikeTheWholeList()
     {
-        QSKIP("Known fault under repair: after some mixes of deletes and user switches the rows "
-              "read back in another order than the whole list");
         QFETCH(quint32, seed);
-        QRandomGenerator random(seed);
-        const std::vector<Owner> users{u"user-a"_s, u"user-b"_s, Owner()};
-        WholeListStore reference;
-        NoteController controller;
-        QSignalSpy notified(&controller, &NoteController::noteUpdated);
-        int expectedNotifications = 0;
-        QStringList ids;
-        int serial = 0;
-
-        auto switchUser = [&](const Owner &user) {
-            setStoredUserId(user);
-            reference.userId = user;
-            reference.load();
-            QCoro::waitFor(controller.loadUserIdAndNotes());
-        };
-        switchUser(users[0]);
-        for (int step = 0; step < 300; ++step) {
-            const int op = random.bounded(100);
-            const QString someId = ids.isEmpty() ? u"none"_s : ids.at(random.bounded(ids.size()));
-            if (op < 40) {
-                // Every fifth note reuses an id.
-                const QString id = (random.bounded(5) == 0 && !ids.isEmpty()) ? someId : u"n%1"_s.arg(++serial);
-                ids << id;
-                const auto note = makeNote(id, u"title %1"_s.arg(step), u"sender"_s);
-                reference.add(note);
-                QCoro::waitFor(controller.addNote(note));
-            } else if (op < 60) {
-                const auto note = makeNote(someId, u"edit %1"_s.arg(step));
-                if (reference.update(note))
-                    ++expectedNotifications;
-                QCoro::waitFor(controller.updateNote(note));
-            } else if (op < 75) {
-                reference.remove(someId);
-                QCoro::waitFor(controller.deleteNote(someId));
-            } else if (op < 85) {
-                switchUser(users[random.bounded(int(users.size()))]);
-            } else if (op < 92) {
-                reference.load();
-                QCoro::waitFor(controller.loadUserIdAndNotes());
-            } else {
-                const auto expected = reference.lookup(someId);
-                const auto found = QCoro::waitFor(controller.getTranscriptByIdFromStorage(someId));
-                QCOMPARE(found.has_value(), expected.has_value());
-                if (found)
-                    QCOMPARE(textOf(*found), textOf(*expected));
-            }
-            QCOMPARE(textsOf(controller.userNotes()), textsOf(reference.userNotes));
-            QCOMPARE(notified.count(), expectedNotifications);
-        }
-        // After everything, every user reads back what the whole list holds for them.
-        for (const Owner &user : users) {
-            switchUser(user);
-            QCOMPARE(textsOf(controller.userNotes()), textsOf(reference.userNotes));
-        }
+        const std::vector<Step> steps = stepsFor(seed, 300);
+        const auto divergence = divergenceOf(steps);
+        if (!divergence)
+            return;
+        const auto [shortest, last] = shrink(steps, *divergence, 60000);
+        QStringList lines;
+        for (std::size_t i = 0; i < shortest.size(); ++i)
+            lines << u"  %1. %2"_s.arg(i + 1).arg(shortest[i].toString());
+        QFAIL(qPrintable(u"seed %1: rows and whole list first differ after step %2 (%3)\n"
+                         "shortest diverging run found:\n%4\n  differs in %5"_s.arg(seed)
+                             .arg(divergence->step + 1)
+                             .arg(divergence->step < int(steps.size()) ? steps[std::size_t(divergence->step)].toString()
+                                                                       : u"final reads"_s)
+                             .arg(lines.join(u'\n'), last.what)));
     }
 
 private:

@@ -4,6 +4,7 @@
 // for the dark theme).
 
 #include <QCoroTask>
+#include <QCursor>
 #include <QDir>
 #include <QFontDatabase>
 #include <QQmlEngine>
@@ -12,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
 
 #include "controller/note_controller.h"
@@ -176,11 +178,25 @@ private Q_SLOTS:
 
     void manyNotesMakeOnlyVisibleRows()
     {
-        fill(500);
-        QTRY_COMPARE(m_list->property("count").toInt(), 500);
+        // A list of 100 000 notes: rows are made and records read only for what is in sight,
+        // at the top and after a jump far down, so scrolling costs the same at any length.
+        fill(100000);
+        auto *model = NoteController::global()->noteList();
+        QTRY_COMPARE(m_list->property("count").toInt(), 100000);
         QTRY_VERIFY(!tilesOf(m_list).isEmpty());
         QVERIFY(tilesOf(m_list).size() < 40);
-        QCOMPARE(textOf(tilesOf(m_list).front(), u"titleText"_s), u"Note number 499"_s);
+        QCOMPARE(textOf(tilesOf(m_list).front(), u"titleText"_s), u"Note number 99999"_s);
+
+        QMetaObject::invokeMethod(m_list, "positionViewAtIndex", Q_ARG(int, 50000), Q_ARG(int, 0));
+        QTRY_VERIFY(!tilesOf(m_list).isEmpty());
+        QVERIFY(tilesOf(m_list).size() < 40);
+        QQuickItem *cell = nullptr;
+        QMetaObject::invokeMethod(m_list, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, cell), Q_ARG(int, 50000));
+        QVERIFY(cell);
+        QCOMPARE(textOf(cell, u"titleText"_s), u"Note number 49999"_s);
+        const auto read = std::count_if(model->notes().begin(), model->notes().end(),
+                                        [](const auto &note) { return note->isRead(); });
+        QVERIFY2(read < 100, qPrintable(u"%1 records read"_s.arg(read)));
     }
 
     void recordButtonOpensTheRecorder()
@@ -207,6 +223,8 @@ private Q_SLOTS:
             QSKIP("VOXALY_SCREENSHOT_DIR is not set");
         fill(notes);
         QTRY_COMPARE(m_list->property("count").toInt(), notes);
+        // No row under the pointer, so none is drawn hovered.
+        QCursor::setPos(m_view->mapToGlobal(QPoint(m_view->width() + 200, m_view->height() + 200)));
         QTest::qWait(300);
         const QString theme = qgetenv("VOXALY_SCREENSHOT_THEME") == "dark" ? u"dark"_s : u"light"_s;
         const QImage image = m_view->grabWindow();

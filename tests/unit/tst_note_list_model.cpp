@@ -2,6 +2,7 @@
 // checked by QAbstractItemModelTester; the roles a row shows; the format icon rules.
 
 #include <QAbstractItemModelTester>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -21,7 +22,7 @@ NotePtr makeNote(const QString &id, Json extra = Json::object())
     extra["_id"] = id.toStdString();
     if (!extra.contains("title"))
         extra["title"] = "Note " + id.toStdString();
-    return std::make_shared<const TranscriptModel>(TranscriptModel::fromJson(extra));
+    return std::make_shared<const NoteItem>(TranscriptModel::fromJson(extra));
 }
 
 /// Records of a fixed pool, named by one letter; an upper-case letter is a changed copy of
@@ -148,6 +149,31 @@ private Q_SLOTS:
         QCOMPARE(model.roleNames().value(NoteListModel::DateTextRole), QByteArray("dateText"));
     }
 
+    void storedTextGivesTheSameRowsAsTheRecord()
+    {
+        Json json = Json::object();
+        json["_id"] = "n1";
+        json["summary"] = "First line\n- [ ] task";
+        json["createdAt"] = "2024-05-01T10:00:00.000Z";
+        json["format"] = Json{{"_id", "f1"}, {"svg", "<svg></svg>"}};
+        const TranscriptModel record = TranscriptModel::fromJson(json);
+        const QByteArray text = QByteArray::fromStdString(record.toJson().dump());
+        NoteListModel eager;
+        NoteListModel lazy;
+        eager.setNotes({std::make_shared<const NoteItem>(record)});
+        lazy.setNotes({std::make_shared<const NoteItem>(record.id, text)});
+        for (int role = NoteListModel::NoteIdRole; role <= NoteListModel::NoteRole; ++role)
+            QCOMPARE(lazy.index(0).data(role), eager.index(0).data(role));
+        QCOMPARE(lazy.index(0).data(NoteListModel::TitleRole).toString(), u"First line"_s);
+
+        // A text that cannot be read shows as an empty row with its id, and says so in the log.
+        NoteListModel broken;
+        broken.setNotes({std::make_shared<const NoteItem>(u"n2"_s, QByteArray("{broken"))});
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"cannot be read"_s));
+        QCOMPARE(broken.index(0).data(NoteListModel::TitleRole).toString(), QString());
+        QCOMPARE(broken.index(0).data(NoteListModel::NoteIdRole).toString(), u"n2"_s);
+    }
+
     void formatIcon_data()
     {
         QTest::addColumn<QByteArray>("format");
@@ -167,7 +193,7 @@ private Q_SLOTS:
         Json json = Json::object();
         if (!format.isEmpty())
             json["format"] = Json::parse(format.toStdString());
-        QCOMPARE(NoteListModel::formatIconOf(*makeNote(u"n"_s, json)), icon);
+        QCOMPARE(NoteListModel::formatIconOf(makeNote(u"n"_s, json)->note()), icon);
     }
 
     void svgMarkup_data()
