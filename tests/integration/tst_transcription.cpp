@@ -69,7 +69,7 @@ private Q_SLOTS:
 private:
     std::optional<SecureModel> format(const QString &title) const;
     QList<QJsonObject> loggedRequests(const QString &path);
-    std::vector<NoteController::NotePtr> notes() const { return NoteController::global()->userNotes(); }
+    auto notes() const { return NoteController::global()->userNotes(); }
     bool waitIdle(RecorderController &recorder);
 
     TestDevserver m_server;
