@@ -3,13 +3,7 @@
 #include <QString>
 
 #include <cstdint>
-
-struct AVCodecContext;
-struct AVFormatContext;
-struct AVFrame;
-struct AVPacket;
-struct AVAudioFifo;
-struct SwrContext;
+#include <memory>
 
 namespace voxaly {
 
@@ -27,37 +21,22 @@ public:
         int bitRate = 128000;
     };
 
-    AacFileWriter() = default;
-    ~AacFileWriter();
-    AacFileWriter(const AacFileWriter &) = delete;
-    AacFileWriter &operator=(const AacFileWriter &) = delete;
+    /// The FFmpeg encoder, loaded with its codec libraries on first use rather than at start.
+    /// Throws std::runtime_error when it cannot be loaded.
+    static std::unique_ptr<AacFileWriter> create();
+
+    virtual ~AacFileWriter() = default;
 
     /// Creates or overwrites @p path. Input is interleaved signed 16-bit at the same rate
     /// and channel count. Throws std::runtime_error.
-    void open(const QString &path, Format format);
+    virtual void open(const QString &path, Format format) = 0;
     /// Appends @p frames frames of interleaved samples. Throws std::runtime_error.
-    void write(const int16_t *samples, int frames);
+    virtual void write(const int16_t *samples, int frames) = 0;
     /// Encodes what is buffered and completes the file. Throws std::runtime_error.
-    void finish();
-    bool isOpen() const { return m_format != nullptr; }
+    virtual void finish() = 0;
+    virtual bool isOpen() const = 0;
     /// Frames handed to the encoder so far.
-    int64_t framesWritten() const { return m_nextPts; }
-
-private:
-    void encodeFrames(bool drain);
-    void sendFrame(AVFrame *frame);
-    void close();
-
-    Format m_fmt;
-    AVFormatContext *m_format = nullptr;
-    AVCodecContext *m_codec = nullptr;
-    SwrContext *m_swr = nullptr;
-    AVAudioFifo *m_fifo = nullptr;
-    AVFrame *m_frame = nullptr;
-    AVPacket *m_packet = nullptr;
-    int m_streamIndex = 0;
-    int64_t m_nextPts = 0;
-    bool m_headerWritten = false;
+    virtual int64_t framesWritten() const = 0;
 };
 
 } // namespace voxaly

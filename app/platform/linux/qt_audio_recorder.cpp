@@ -20,10 +20,15 @@ using namespace Qt::StringLiterals;
 
 namespace voxaly {
 
-EncoderWorker::EncoderWorker() : m_writer(std::make_unique<AacFileWriter>())
-{
-}
+EncoderWorker::EncoderWorker() = default;
 EncoderWorker::~EncoderWorker() = default;
+
+AacFileWriter &EncoderWorker::writer()
+{
+    if (!m_writer)
+        m_writer = AacFileWriter::create();
+    return *m_writer;
+}
 
 QtAudioRecorder::QtAudioRecorder()
 {

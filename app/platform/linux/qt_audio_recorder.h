@@ -25,7 +25,9 @@ class EncoderWorker : public QObject
 public:
     EncoderWorker();
     ~EncoderWorker() override;
-    AacFileWriter &writer() { return *m_writer; }
+    /// The file writer, made (and the encoder library loaded) on first use. Throws
+    /// std::runtime_error when the encoder cannot be loaded.
+    AacFileWriter &writer();
     /// The first failure since the file was opened, or empty.
     QString failure;
 
