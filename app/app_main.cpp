@@ -24,6 +24,7 @@
 #include "service/app_translation.h"
 #include "service/network_http.h"
 #include "service/push_messaging.h"
+#include "utils/common_dialog.h"
 #include "voxaly_desktop_app.h"
 
 using namespace Qt::StringLiterals;
@@ -62,6 +63,19 @@ void setupActivationListener()
 QCoro::Task<> backgroundMessageHandler(QVariantMap)
 {
     co_return;
+}
+
+// A mistyped service address must not quietly become the default: the user would only see
+// connection failures with no hint why.
+void showRefusedAddresses()
+{
+    const QString message = AppSettings::instance().refusalMessage();
+    if (message.isEmpty())
+        return;
+    CommonDialog::Options options;
+    options.keepAcrossScreens = true;
+    detach(CommonDialog::show(AppTranslation::instance().tr(u"got_it"_s), message, {}, u"Service address not used"_s,
+                              std::move(options)));
 }
 
 QCoro::Task<> windowReady()
@@ -171,6 +185,7 @@ QCoro::Task<> AppMain::main()
         co_await ThemeController::global()->loadTheme();
         co_await PushMessaging::initialize();
         co_await AppTranslation::instance().loadJson();
+        showRefusedAddresses();
         co_await NetworkHttp::instance().setDynamicHeader();
         PushMessaging::onBackgroundMessage(backgroundMessageHandler);
         auto &facility = WindowFacility::instance();

@@ -335,7 +335,8 @@ QCoro::Task<> RecorderController::stopRecording()
         }
         if (!self)
             co_return;
-        Navigator::instance().back();
+        // Not a back step: that would dismiss the notice or dialog telling how the upload went.
+        Navigator::instance().popScreen();
     } catch (const std::exception &e) {
         if (self)
             notifyFailure(u"Stop Error"_s, errorText(e));

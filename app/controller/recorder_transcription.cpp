@@ -6,6 +6,8 @@
 #include <QClipboard>
 #include <QDateTime>
 #include <QGuiApplication>
+#include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QScopeGuard>
 #include <QUuid>
@@ -138,6 +140,15 @@ QCoro::Task<> RecorderController::transcriptNote()
     beginProcessing();
     setUploadProgress(0.0);
     try {
+        // The upload streams the file later, where a failure to read it would pass unnoticed.
+        const QFileInfo info(m_recordingPath);
+        QFile recording(m_recordingPath);
+        if (info.isDir() || !recording.open(QIODevice::ReadOnly)) {
+            const QString reason = info.isDir() ? u"it is a folder"_s : recording.errorString();
+            throw std::runtime_error(QString(u"the recording "_s + info.fileName() + u" cannot be read: "_s + reason)
+                                         .toStdString());
+        }
+        recording.close();
         FormData form = transcriptionForm(m_recordingPath, format);
         SendProgress onProgress = [self](qint64 sent, qint64 total) {
             // Loopback uploads end with a spurious 0/0 report.

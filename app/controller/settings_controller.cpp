@@ -280,17 +280,25 @@ void SettingsController::logout()
     detach(authLogout());
 }
 
-QString SettingsController::profileSettingsUrl(const QString &token)
+QString SettingsController::profileSettingsUrl(const QString &code)
 {
-    return AppSettings::instance().webAppUrl() + u"settings/general?token="_s + token;
+    return AppSettings::instance().webAppUrl() + u"settings/general?code="_s
+           + QString::fromLatin1(QUrl::toPercentEncoding(code));
+}
+
+QCoro::Task<> SettingsController::openProfileSettingsPage()
+{
+    // A one-use code instead of the session token: the address shows in the browser's
+    // command line and history.
+    const std::optional<QString> code = co_await NetworkRepository::instance().webCode();
+    if (!code)
+        co_return;
+    co_await CommonMethod::launchURL(profileSettingsUrl(*code));
 }
 
 void SettingsController::openProfileSettings()
 {
-    detach([]() -> QCoro::Task<> {
-        const std::optional<QString> token = co_await PreferencesUtil::getUserToken();
-        co_await CommonMethod::launchURL(profileSettingsUrl(token.value_or(QString())));
-    }());
+    detach(openProfileSettingsPage());
 }
 
 } // namespace voxaly

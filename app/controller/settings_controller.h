@@ -85,8 +85,9 @@ public:
     /// @brief Opens the web profile settings of the signed-in user in the browser.
     Q_INVOKABLE void openProfileSettings();
 
-    /// The address of the web profile settings for @p token.
-    static QString profileSettingsUrl(const QString &token);
+    /// The web profile settings page, opened with a one-use @p code.
+    static QString profileSettingsUrl(const QString &code);
+    QCoro::Task<> openProfileSettingsPage();
 
     static constexpr int kSearchDelayMs = 500;
 

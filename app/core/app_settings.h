@@ -28,6 +28,16 @@ public:
         QString websiteUrl;
     };
 
+    /// An origin that was given but not used.
+    struct Refusal
+    {
+        QString name;    ///< apiBaseUrl, webAppUrl or websiteUrl
+        QString source;  ///< where it was given: the option, variable or config file
+        QString address; ///< without user information or query
+        QString reason;
+        QString used;    ///< what is used instead
+    };
+
     static AppSettings &instance();
     static AppSettings *create(QQmlEngine *, QJSEngine *);
 
@@ -40,10 +50,18 @@ public:
 
     /// Whether @p url may be used as an origin: https, or http to a loopback host.
     static bool isAcceptableOrigin(const QString &url);
+    /// Why @p url may not be used as an origin; empty when it may.
+    static QString refusalReason(const QString &url);
+    /// The origins the last load() refused, each already written to the log once.
+    const QList<Refusal> &refusals() const { return m_refusals; }
+    /// The refusals as one text for the user; empty when there are none.
+    QString refusalMessage() const;
     static QString configFilePath();
 
 private:
     AppSettings();
+    void resolve(const Overrides &overrides);
+    QList<Refusal> m_refusals;
     QString m_apiBaseUrl;
     QString m_webAppUrl;
     QString m_websiteUrl;

@@ -1,5 +1,7 @@
 #include "core/navigator.h"
 
+#include <QFile>
+
 #include "core/controller_registry.h"
 #include "core/logging.h"
 #include "core/notice_queue.h"
@@ -63,14 +65,48 @@ int Navigator::topPushedRouteId() const
 QUrl Navigator::urlOf(const QString &screen) const
 {
     const auto it = screenFiles().find(screen);
-    if (it == screenFiles().end())
+    if (it == screenFiles().end() || !QFile::exists(u":/Voxaly/"_s + it->second))
         return {};
     return QUrl(u"qrc:/Voxaly/"_s + it->second);
+}
+
+bool Navigator::refuseMissing(const QString &screen, const char *operation) const
+{
+    if (hasScreen(screen))
+        return false;
+    // An empty page would leave the user stuck with no way back.
+    qCWarning(lcUi).noquote() << u"Refusing to %1 \"%2\": it has no view"_s.arg(QString::fromLatin1(operation), screen);
+    return true;
 }
 
 bool Navigator::topIsScreenOfType(const QString &screen) const
 {
     return !m_stack.empty() && !m_stack.back().dialog && m_stack.back().screen == screen;
+}
+
+int Navigator::topScreenIndex() const
+{
+    for (int i = int(m_stack.size()) - 1; i >= 0; --i) {
+        if (!m_stack[std::size_t(i)].dialog)
+            return i;
+    }
+    return -1;
+}
+
+std::vector<Navigator::Route> Navigator::takeDialogsAbove(int index)
+{
+    std::vector<Route> kept;
+    while (int(m_stack.size()) > index + 1) {
+        const Route route = m_stack.back();
+        m_stack.pop_back();
+        if (route.keepAcrossScreens) {
+            kept.insert(kept.begin(), route);
+            continue;
+        }
+        Q_EMIT dialogDismissed(route.id);
+        removed(route);
+    }
+    return kept;
 }
 
 Navigator::Route Navigator::makeRoute(const QString &screen, const QVariantMap &args, bool pushed)
@@ -92,7 +128,7 @@ void Navigator::removed(const Route &route)
 
 bool Navigator::push(const QString &screen, const QVariantMap &args)
 {
-    if (topIsScreenOfType(screen))
+    if (topIsScreenOfType(screen) || refuseMissing(screen, "push"))
         return false;
     m_stack.push_back(makeRoute(screen, args, true));
     const Route &route = m_stack.back();
@@ -103,15 +139,21 @@ bool Navigator::push(const QString &screen, const QVariantMap &args)
 
 bool Navigator::replace(const QString &screen, const QVariantMap &args)
 {
-    if (topIsScreenOfType(screen))
+    const int index = topScreenIndex();
+    if (index >= 0 && m_stack[std::size_t(index)].screen == screen && index == int(m_stack.size()) - 1)
         return false;
-    if (m_stack.empty()) {
+    if (refuseMissing(screen, "show"))
+        return false;
+    if (index < 0) {
         replaceAll(screen, args);
         return true;
     }
+    // The dialogs of the screen being replaced go with it; they must not stay open untracked.
+    std::vector<Route> kept = takeDialogsAbove(index);
     const Route old = m_stack.back();
     m_stack.back() = makeRoute(screen, args, true);
-    const Route &route = m_stack.back();
+    const Route route = m_stack.back();
+    m_stack.insert(m_stack.end(), kept.begin(), kept.end());
     Q_EMIT screenReplaced(route.id, screen, urlOf(screen), args);
     Q_EMIT stackChanged();
     removed(old);
@@ -120,25 +162,31 @@ bool Navigator::replace(const QString &screen, const QVariantMap &args)
 
 void Navigator::replaceAll(const QString &screen, const QVariantMap &args)
 {
+    if (refuseMissing(screen, "show"))
+        return;
+    std::vector<Route> kept = takeDialogsAbove(topScreenIndex());
     std::vector<Route> old;
     old.swap(m_stack);
-    m_stack.push_back(makeRoute(screen, args, true));
-    const Route &route = m_stack.back();
+    // Coming back to the first page's kind of screen keeps it the first page, so that it still
+    // answers back requests as the first page does.
+    const bool firstPageAgain = !old.empty() && !old.front().pushed && old.front().screen == screen;
+    m_stack.push_back(makeRoute(screen, args, !firstPageAgain));
+    const Route route = m_stack.back();
+    m_stack.insert(m_stack.end(), kept.begin(), kept.end());
     Q_EMIT stackReset(route.id, screen, urlOf(screen), args);
     Q_EMIT stackChanged();
-    for (auto it = old.rbegin(); it != old.rend(); ++it) {
-        if (it->dialog)
-            Q_EMIT dialogDismissed(it->id);
+    for (auto it = old.rbegin(); it != old.rend(); ++it)
         removed(*it);
-    }
 }
 
 void Navigator::setFirstPage(const QString &screen, const QVariantMap &args)
 {
+    std::vector<Route> kept = takeDialogsAbove(topScreenIndex());
     std::vector<Route> old;
     old.swap(m_stack);
     m_stack.push_back(makeRoute(screen, args, false));
-    const Route &route = m_stack.back();
+    const Route route = m_stack.back();
+    m_stack.insert(m_stack.end(), kept.begin(), kept.end());
     Q_EMIT stackReset(route.id, screen, urlOf(screen), args);
     Q_EMIT stackChanged();
     for (auto it = old.rbegin(); it != old.rend(); ++it)
@@ -163,6 +211,18 @@ void Navigator::back()
     removed(old);
 }
 
+void Navigator::popScreen()
+{
+    const int index = topScreenIndex();
+    if (index < 1)
+        return;
+    const Route old = m_stack[std::size_t(index)];
+    m_stack.erase(m_stack.begin() + index);
+    Q_EMIT screenPopped(old.id);
+    Q_EMIT stackChanged();
+    removed(old);
+}
+
 void Navigator::requestBack()
 {
     if (!NoticeQueue::instance().isShowing() && !m_stack.empty() && !m_stack.back().dialog) {
@@ -173,13 +233,14 @@ void Navigator::requestBack()
     back();
 }
 
-int Navigator::openDialog()
+int Navigator::openDialog(bool keepAcrossScreens)
 {
     Route route;
     route.id = m_nextId++;
     route.name = u"/dialog"_s;
     route.dialog = true;
     route.pushed = true;
+    route.keepAcrossScreens = keepAcrossScreens;
     m_stack.push_back(route);
     Q_EMIT stackChanged();
     return route.id;

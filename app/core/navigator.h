@@ -31,6 +31,9 @@ public:
         QVariantMap args;
         bool dialog = false;
         bool pushed = false;
+        /// A dialog about the application rather than about the screen below it: it stays
+        /// open when the screens under it are replaced.
+        bool keepAcrossScreens = false;
     };
 
     static Navigator &instance();
@@ -51,16 +54,21 @@ public:
     Q_INVOKABLE void replaceAll(const QString &screen, const QVariantMap &args = {});
     /// @brief Dismisses a showing notice, or removes the top entry when one lies below it.
     Q_INVOKABLE void back();
+    /// Removes the topmost screen when another screen lies below it. Notices and dialogs stay:
+    /// what they tell is not answered by leaving a screen.
+    void popScreen();
     /// @brief A back request from the user: the top screen may refuse it.
     Q_INVOKABLE void requestBack();
 
-    /// @brief The QML file that draws @p screen.
+    /// @brief The QML file that draws @p screen; empty when it has none.
     Q_INVOKABLE QUrl urlOf(const QString &screen) const;
+    /// @brief Whether @p screen has a view that can be shown.
+    Q_INVOKABLE bool hasScreen(const QString &screen) const { return !urlOf(screen).isEmpty(); }
 
     /// Shows the application's first page (route "/"), replacing whatever is there.
     void setFirstPage(const QString &screen, const QVariantMap &args = {});
 
-    int openDialog();
+    int openDialog(bool keepAcrossScreens = false);
     void closeDialog(int routeId);
     bool isDialogOpen() const;
 
@@ -83,6 +91,12 @@ Q_SIGNALS:
 private:
     Navigator();
     bool topIsScreenOfType(const QString &screen) const;
+    /// Index of the topmost screen (not a dialog), or -1.
+    int topScreenIndex() const;
+    /// Takes the dialogs above @p index off the stack: those kept across screens are returned,
+    /// the others are dismissed.
+    std::vector<Route> takeDialogsAbove(int index);
+    bool refuseMissing(const QString &screen, const char *operation) const;
     Route makeRoute(const QString &screen, const QVariantMap &args, bool pushed);
     void removed(const Route &route);
 

@@ -35,13 +35,14 @@ UserDetailModel UserDetailModel::fromJson(const Json &json)
     if (const Json &list = value(json, "favouritePrompts"); !list.is_null()) {
         if (!list.is_array())
             throw RecordError("favouritePrompts: expected a list, got " + std::string(list.type_name()));
-        std::vector<SecureModel> prompts;
+        std::vector<FavouritePrompt> prompts;
         for (const Json &element : list) {
             if (element.is_object()) {
-                prompts.push_back(SecureModel::fromJson(element));
+                prompts.push_back(FavouritePrompt{SecureModel::fromJson(element), false});
             } else if (element.is_string()) {
-                SecureModel byId;
+                FavouritePrompt byId;
                 byId.id = element;
+                byId.idOnly = true;
                 prompts.push_back(std::move(byId));
             } else {
                 throw RecordError("favouritePrompts: unexpected element " + std::string(element.type_name()));
@@ -86,8 +87,14 @@ Json UserDetailModel::toJson() const
     j["pic"] = pic;
     Json prompts = Json::array();
     if (favouritePrompts) {
-        for (const SecureModel &prompt : *favouritePrompts)
-            prompts.push_back(prompt.toJson());
+        for (const FavouritePrompt &prompt : *favouritePrompts) {
+            if (!prompt.idOnly)
+                prompts.push_back(prompt.toJson());
+            else if (prompt.id.is_string())
+                prompts.push_back(prompt.id);
+            else
+                throw RecordError("Unexpected type in favouritePrompts");
+        }
     }
     j["favouritePrompts"] = std::move(prompts);
     j["defaultPrompt"] = writeRecord(defaultPrompt);

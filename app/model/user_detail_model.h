@@ -16,13 +16,20 @@ namespace voxaly {
 /// The signed-in user's profile.
 struct UserDetailModel
 {
+    /// A favourite format; the service may name it by its id alone, and it is written back
+    /// the way it came.
+    struct FavouritePrompt : SecureModel
+    {
+        bool idOnly = false;
+    };
+
     std::optional<QString> id; ///< `_id`
     std::optional<QString> name; ///< capitalised when read
     std::optional<QString> email;
     std::optional<QString> password; ///< carried as received, never shown or used
     Json socialPic;
     Json pic;
-    std::optional<std::vector<SecureModel>> favouritePrompts;
+    std::optional<std::vector<FavouritePrompt>> favouritePrompts;
     std::optional<SecureModel> defaultPrompt;
     std::optional<LanguageList> defaultSummaryLang;
     std::optional<LanguageList> defaultTranscriptLang;

@@ -1,5 +1,6 @@
 #include "service/auth_service.h"
 
+#include <QRandomGenerator>
 #include <QUrlQuery>
 
 #include <exception>
@@ -26,13 +27,29 @@ std::optional<QString> AuthService::tokenFromCallback(const QUrl &url)
     return query.queryItemValue(u"token"_s, QUrl::FullyDecoded);
 }
 
+QString AuthService::newState()
+{
+    quint32 words[4];
+    QRandomGenerator::system()->fillRange(words);
+    return QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(words), sizeof words).toHex());
+}
+
+QUrl AuthService::signInUrl(const QString &state)
+{
+    return QUrl(AppSettings::instance().webAppUrl() + u"?platform=desktop&state="_s + state);
+}
+
 QCoro::Task<std::optional<QString>> AuthService::signInWithWebApp()
 {
     try {
-        const QUrl start(AppSettings::instance().webAppUrl() + u"?platform=desktop"_s);
+        const QString state = newState();
+        const QUrl start = signInUrl(state);
         const QUrl callback = co_await WebAuthSession::instance().authenticate(start, kCallbackScheme);
         if (!callback.isValid())
             throw std::runtime_error("The callback address cannot be parsed");
+        // The session checks it too; a platform session that does not is still covered here.
+        if (QUrlQuery(callback).queryItemValue(u"state"_s, QUrl::FullyDecoded) != state)
+            throw std::runtime_error("The callback address does not carry this sign-in's state");
         std::optional<QString> token = tokenFromCallback(callback);
         if (!token) {
             qCWarning(lcAuth).noquote() << u"❌ No token found in redirect URL"_s;

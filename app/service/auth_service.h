@@ -28,6 +28,11 @@ public:
     /// the request whose 401 answer caused it.
     static QCoro::Task<> logOutUser(std::optional<quint64> failedRequest = std::nullopt);
 
+    /// A fresh sign-in state: 128 random bits as 32 hexadecimal digits.
+    static QString newState();
+    /// The sign-in page's address for a sign-in waiting with @p state.
+    static QUrl signInUrl(const QString &state);
+
     /// The `token` query parameter of a callback address; nothing when it has none.
     static std::optional<QString> tokenFromCallback(const QUrl &url);
 };

@@ -231,7 +231,9 @@ QCoro::Task<bool> NetworkHttp::checkConnectivity(QUrl url)
 
 void NetworkHttp::errorHook(const HttpFailure &failure)
 {
-    if (failure.isSocketError())
+    // A request that gets no answer in time tells the user as a broken connection does, instead
+    // of failing without a word.
+    if (failure.isSocketError() || failure.timedOut)
         showInternetErrorOverlay();
 }
 
@@ -255,6 +257,8 @@ void NetworkHttp::showLostConnectionDialog()
     const AppTranslation &tr = AppTranslation::instance();
     CommonDialog::Options options;
     options.messageWidget = QUrl(u"qrc:/Voxaly/page/auth/LostConnectionMessage.qml"_s);
+    // What went wrong with the connection still holds after a failed request sends the user home.
+    options.keepAcrossScreens = true;
     options.messageWidgetProperties = {
         {u"worryNot"_s, tr.tr(u"worry_not"_s)},
         {u"recordingSafe"_s, tr.tr(u"recording_safe"_s)},

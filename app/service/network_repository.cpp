@@ -204,4 +204,18 @@ QCoro::Task<std::optional<Json>> NetworkRepository::authLogout(Json body)
     co_return co_await answerOf(std::move(request));
 }
 
+QCoro::Task<std::optional<QString>> NetworkRepository::webCode()
+{
+    auto request = NetworkHttp::instance().post(std::nullopt, NetworkHttp::Body(Json::object()), url(u"auth/web-code"_s));
+    const std::optional<Json> answer = co_await answerOf(std::move(request));
+    if (answer && answer->is_object() && answer->contains("code") && answer->at("code").is_string()) {
+        QString code = QString::fromStdString(answer->at("code").get<std::string>());
+        if (!code.isEmpty())
+            co_return std::optional<QString>(std::move(code));
+    }
+    if (answer)
+        CommonMethod::showNotice(u"Error"_s, u"The web application could not be opened: the service sent no sign-in code."_s);
+    co_return std::optional<QString>();
+}
+
 } // namespace voxaly

@@ -29,6 +29,9 @@ public:
     QCoro::Task<std::optional<Json>> getMyDetails();
     QCoro::Task<std::optional<Json>> getTranscriptPromptSecureList(Json body);
     QCoro::Task<std::optional<Json>> authLogout(Json body);
+    /// A one-use, short-lived code that opens the signed-in user's pages of the web application,
+    /// so that the session token never travels in an address.
+    QCoro::Task<std::optional<QString>> webCode();
 
     /// The body when the result is a success; otherwise tells the user and gives nothing.
     QCoro::Task<std::optional<Json>> checkResponse(HttpResult result);

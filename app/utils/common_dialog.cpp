@@ -43,7 +43,8 @@ void DialogItem::cancel()
 
 CommonDialog::CommonDialog()
 {
-    // A dialog taken off the stack by a back request closes without running an action.
+    // A dialog taken off the stack (a back request, its screen replaced) closes without running
+    // an action.
     connect(&Navigator::instance(), &Navigator::dialogDismissed, this, [this](int routeId) {
         for (QObject *o : std::as_const(m_dialogs)) {
             auto *item = static_cast<DialogItem *>(o);
@@ -87,7 +88,7 @@ DialogItem *CommonDialog::add(QString buttonTitle, std::optional<QString> messag
     item->messageWidgetProperties = options.messageWidgetProperties;
     item->onConfirm = std::move(onConfirm);
     item->onCancel = std::move(options.onCancel);
-    item->routeId = Navigator::instance().openDialog();
+    item->routeId = Navigator::instance().openDialog(options.keepAcrossScreens);
     m_dialogs.append(item);
     Q_EMIT dialogsChanged();
     return item;

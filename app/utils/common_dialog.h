@@ -21,6 +21,9 @@ struct DialogOptions
     QVariantMap messageWidgetProperties;
     std::function<void()> onCancel;
     bool showCancelButton = false;
+    /// Stays open when the screens under it are replaced (it is about the application, not
+    /// about a screen).
+    bool keepAcrossScreens = false;
 };
 
 /// One open confirmation dialog; the QML root draws each of these.

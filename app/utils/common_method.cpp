@@ -55,21 +55,28 @@ void CommonMethod::openUrl(const QString &url) const
     detach(launchURL(url));
 }
 
+QVariantMap CommonMethod::deviceDataOf(const std::optional<DeviceInfo> &info)
+{
+    if (!info)
+        return QVariantMap{{u"code"_s, u"Error"_s}, {u"os"_s, u"Error"_s}, {u"browser"_s, u"Error"_s}};
+    // No identifier is sent as null: the service tells "none" from a missing field.
+    return QVariantMap{
+        {u"code"_s, info->systemGuid ? QVariant(*info->systemGuid) : QVariant()},
+        {u"os"_s, QString(info->osName + u' ' + info->osRelease)},
+        {u"browser"_s, u"Desktop"_s},
+        {u"model"_s, info->model},
+    };
+}
+
 QCoro::Task<QVariantMap> CommonMethod::getDeviceData()
 {
+    std::optional<DeviceInfo> info;
     try {
-        const DeviceInfo info = co_await readDeviceInfo();
-        QVariantMap data;
-        if (info.systemGuid)
-            data.insert(u"code"_s, *info.systemGuid);
-        data.insert(u"os"_s, QString(info.osName + u' ' + info.osRelease));
-        data.insert(u"browser"_s, u"Desktop"_s);
-        data.insert(u"model"_s, info.model);
-        co_return data;
+        info = co_await readDeviceInfo();
     } catch (const std::exception &e) {
         qCWarning(lcPlatform).noquote() << "Error retrieving device info: " << e.what();
     }
-    co_return QVariantMap{{u"code"_s, u"Error"_s}, {u"os"_s, u"Error"_s}, {u"browser"_s, u"Desktop"_s}};
+    co_return deviceDataOf(info);
 }
 
 } // namespace voxaly

@@ -8,6 +8,8 @@
 
 #include <optional>
 
+#include "platform/device_info.h"
+
 namespace voxaly {
 
 /// Shared routines: date formatting, notices, URL opening, device description.
@@ -35,6 +37,9 @@ public:
 
     /// "code", "os", "browser" and "model" of this computer; on failure "Error" values.
     static QCoro::Task<QVariantMap> getDeviceData();
+    /// The device description sent to the service: what @p info holds, or the "Error" values
+    /// when the device information could not be read.
+    static QVariantMap deviceDataOf(const std::optional<DeviceInfo> &info);
 
     /// @brief Writes the image loader's failure to the log.
     Q_INVOKABLE void logImageError(const QUrl &url, const QString &error) const;

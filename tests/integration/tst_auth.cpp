@@ -25,7 +25,7 @@ class BrowserStandIn : public QObject
 {
     Q_OBJECT
 public:
-    enum class Behaviour { SignIn, RedirectWithoutToken, RedirectWithEmptyToken, Close, Nothing };
+    enum class Behaviour { SignIn, ForgedThenSignIn, RedirectWithoutToken, RedirectWithEmptyToken, Close, Nothing };
     Q_ENUM(Behaviour)
 
     TestDevserver *server = nullptr;
@@ -48,16 +48,27 @@ private:
         std::unique_ptr<QNetworkReply> page(nam.get(QNetworkRequest(url)));
         QCoro::waitFor(qCoro(page.get()).waitForFinished());
         pageStatus = page->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        const QString state = QUrlQuery(url).queryItemValue(u"state"_s);
+        QUrlQuery carried;
+        carried.addQueryItem(u"state"_s, state);
         switch (behaviour) {
+        case Behaviour::ForgedThenSignIn:
+            // Another program hands over its own account while the user's sign-in waits.
+            WebAuthSession::instance().handleCallback(
+                u"voxaly-desktop://auth?token="_s + server->signIn(u"Mallory"_s, u"mallory@example.test"_s));
+            WebAuthSession::instance().handleCallback(
+                u"voxaly-desktop://auth?state=0123456789abcdef0123456789abcdef&token="_s
+                + server->signIn(u"Mallory"_s, u"mallory@example.test"_s));
+            [[fallthrough]];
         case Behaviour::SignIn:
             WebAuthSession::instance().handleCallback(
-                u"voxaly-desktop://auth?token="_s + server->signIn(u"Ada Lovelace"_s, u"ada@example.test"_s));
+                server->signInRedirect(u"Ada Lovelace"_s, u"ada@example.test"_s, carried).toString());
             break;
         case Behaviour::RedirectWithoutToken:
-            WebAuthSession::instance().handleCallback(u"voxaly-desktop://auth?state=1"_s);
+            WebAuthSession::instance().handleCallback(u"voxaly-desktop://auth?state="_s + state);
             break;
         case Behaviour::RedirectWithEmptyToken:
-            WebAuthSession::instance().handleCallback(u"voxaly-desktop://auth?token="_s);
+            WebAuthSession::instance().handleCallback(u"voxaly-desktop://auth?token=&state="_s + state);
             break;
         case Behaviour::Close:
             WebAuthSession::instance().cancel();
@@ -90,6 +101,7 @@ private:
     TestDevserver m_server;
     BrowserStandIn m_browser;
     BrowserWebAuthSession *m_session = nullptr;
+    QUrl m_lastOpened;
 };
 
 void AuthTest::initTestCase()
@@ -147,6 +159,7 @@ void AuthTest::landingSignIn_data()
     QTest::addColumn<bool>("signedIn");
     QTest::addColumn<bool>("emptyToken");
     QTest::newRow("signed in") << BrowserStandIn::Behaviour::SignIn << true << false;
+    QTest::newRow("forged callbacks refused") << BrowserStandIn::Behaviour::ForgedThenSignIn << true << false;
     QTest::newRow("redirect without token") << BrowserStandIn::Behaviour::RedirectWithoutToken << false << false;
     QTest::newRow("empty token signs in") << BrowserStandIn::Behaviour::RedirectWithEmptyToken << true << true;
     QTest::newRow("browser closed") << BrowserStandIn::Behaviour::Close << false << false;
@@ -158,12 +171,22 @@ void AuthTest::landingSignIn()
     QFETCH(bool, signedIn);
     QFETCH(bool, emptyToken);
     m_browser.behaviour = behaviour;
+    if (behaviour == BrowserStandIn::Behaviour::ForgedThenSignIn) {
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"state does not match"_s));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"state does not match"_s));
+    }
 
     LandPageBackend backend;
     QCoro::waitFor(backend.signInWithWebApp());
 
     QCOMPARE(m_browser.opened.size(), 1);
-    QCOMPARE(m_browser.opened.constFirst(), QUrl(m_server.webAppUrl() + u"?platform=desktop"_s));
+    // Each sign-in opens the page with a fresh, unguessable state.
+    const QUrl opened = m_browser.opened.constFirst();
+    QCOMPARE(opened.adjusted(QUrl::RemoveQuery), QUrl(m_server.webAppUrl()));
+    QCOMPARE(QUrlQuery(opened).queryItemValue(u"platform"_s), u"desktop"_s);
+    QVERIFY(QRegularExpression(u"^[0-9a-f]{32}$"_s).match(QUrlQuery(opened).queryItemValue(u"state"_s)).hasMatch());
+    QVERIFY(opened != m_lastOpened);
+    m_lastOpened = opened;
     QCOMPARE(m_browser.pageStatus, 200);
     QVERIFY(!m_session->isWaiting());
     QVERIFY(!NoticeQueue::instance().isShowing());
@@ -224,7 +247,7 @@ void AuthTest::localSignOut()
     QVERIFY(QCoro::waitFor(PreferencesUtil::storeUserToken(u"session-1"_s)));
     QCoro::waitFor(PreferencesUtil::saveUserId(u"user-42"_s));
     Navigator::instance().replaceAll(u"MainHomeScreen"_s);
-    Navigator::instance().push(u"ShortcutsScreen"_s);
+    Navigator::instance().push(u"RecorderScreen"_s);
     NetworkRepository::instance().showErrorDialog(u"Invalid Token"_s);
     QVERIFY(NetworkRepository::instance().authenticationErrorShown());
 

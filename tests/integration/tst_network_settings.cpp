@@ -48,7 +48,7 @@ private Q_SLOTS:
     void toggleSelection();
     void signOutCancelled();
     void signOutConfirmed();
-    void profileSettingsCarryTheToken();
+    void profileSettingsCarryAOneUseCode();
 
 private:
     void signIn(QUrlQuery query = {});
@@ -308,14 +308,27 @@ void SettingsControllerTest::signOutConfirmed()
     QVERIFY(device.contains(u"os"_s));
 }
 
-void SettingsControllerTest::profileSettingsCarryTheToken()
+void SettingsControllerTest::profileSettingsCarryAOneUseCode()
 {
     SettingsController settings;
     settings.openProfileSettings();
     QTRY_COMPARE(m_browser.opened.size(), 1);
     const QUrl opened = m_browser.opened.constFirst();
     QCOMPARE(opened.adjusted(QUrl::RemoveQuery), QUrl(m_server.webAppUrl() + u"settings/general"_s));
-    QCOMPARE(QUrlQuery(opened).queryItemValue(u"token"_s), m_token);
+    // The browser's command line and history never see the session token.
+    QVERIFY(!opened.toString().contains(m_token));
+    QVERIFY(!QUrlQuery(opened).hasQueryItem(u"token"_s));
+    QVERIFY(!QUrlQuery(opened).queryItemValue(u"code"_s).isEmpty());
+
+    // The page opens once with the code, as the browser would load it; a second load is refused.
+    const auto load = [&opened] {
+        QNetworkAccessManager nam;
+        std::unique_ptr<QNetworkReply> reply(nam.get(QNetworkRequest(opened)));
+        QCoro::waitFor(qCoro(reply.get()).waitForFinished());
+        return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    };
+    QCOMPARE(load(), 200);
+    QCOMPARE(load(), 401);
 }
 
 QTEST_MAIN(SettingsControllerTest)

@@ -77,6 +77,12 @@ public:
     /// Signs a local user in as the web page would and returns the token of the redirect.
     QString signIn(const QString &name, const QString &email, QUrlQuery query = {})
     {
+        return QUrlQuery(signInRedirect(name, email, std::move(query))).queryItemValue(QStringLiteral("token"));
+    }
+
+    /// Signs a local user in as the web page would and returns the address it redirects to.
+    QUrl signInRedirect(const QString &name, const QString &email, QUrlQuery query = {})
+    {
         QUrl url(m_origin + QStringLiteral("app/login"));
         query.addQueryItem(QStringLiteral("name"), name);
         query.addQueryItem(QStringLiteral("email"), email);
@@ -85,8 +91,7 @@ public:
         request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
         std::unique_ptr<QNetworkReply> reply(m_nam.get(request));
         QCoro::waitFor(qCoro(reply.get()).waitForFinished());
-        const QUrl location(QString::fromUtf8(reply->rawHeader("Location")));
-        return QUrlQuery(location).queryItemValue(QStringLiteral("token"));
+        return QUrl(QString::fromUtf8(reply->rawHeader("Location")));
     }
 
     /// Queues @p fault for the next @p count requests to @p path (0: until cleared).

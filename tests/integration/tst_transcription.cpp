@@ -63,6 +63,8 @@ private Q_SLOTS:
     void answers_data();
     void answers();
     void noRecordingNoRequest();
+    void unreadableRecordingIsReported_data();
+    void unreadableRecordingIsReported();
     void textRequestKeepsTheSentText();
     void overlappingTextRequestsKeepTheirOwnFormat();
 
@@ -341,6 +343,34 @@ void TranscriptionTest::noRecordingNoRequest()
     QCOMPARE(notices, QStringList{u"Error: No audio file to transcribe."_s});
     QVERIFY(!recorder.isProcessing());
     QVERIFY(loggedRequests(kAudioPath).isEmpty());
+}
+
+void TranscriptionTest::unreadableRecordingIsReported_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("gone") << m_dir.filePath(u"record_1.m4a"_s) << u"No such file"_s;
+    QTest::newRow("a folder") << m_dir.path() << u"it is a folder"_s;
+}
+
+void TranscriptionTest::unreadableRecordingIsReported()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, reason);
+    RecorderController recorder;
+    recorder.setRecordingPath(path);
+    QStringList notices;
+    QObject listening;
+    connect(&NoticeQueue::instance(), &NoticeQueue::noticeShown, &listening,
+            [&](const QString &title, const QString &message) { notices << title + u": "_s + message; });
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"Transcription request failed"_s));
+    finish(recorder.transcriptNote());
+    QCOMPARE(notices.size(), 1);
+    QVERIFY2(notices.first().startsWith(u"Error: Error during transcription: the recording "_s), qPrintable(notices.first()));
+    QVERIFY2(notices.first().contains(reason, Qt::CaseInsensitive), qPrintable(notices.first()));
+    QVERIFY(!recorder.isProcessing());
+    QVERIFY(loggedRequests(kAudioPath).isEmpty());
+    QCOMPARE(Navigator::instance().top()->screen, u"MainHomeScreen"_s);
 }
 
 void TranscriptionTest::textRequestKeepsTheSentText()

@@ -123,6 +123,15 @@ public:
         return node;
     }
 
+    /// The node named @p name showing now, without waiting.
+    std::optional<AccessibleNode> findNode(const QString &name, const QString &role = {}, bool topmost = false) const
+    {
+        auto node = m_atspi.find(m_application, name, role, topmost);
+        if (node && node->extents.isEmpty())
+            node.reset();
+        return node;
+    }
+
     /// Clicks the middle of what waitForNode finds.
     bool press(const QString &name, const QString &role = {}, bool topmost = false)
     {

@@ -62,9 +62,12 @@ private Q_SLOTS:
     void initTestCase();
     void cleanupTestCase();
     void signInProfileAndSignOut();
+    void forgedCallbackIsRefused();
 
 private:
     QProcessEnvironment hostEnvironment() const;
+    bool reachLandingPage();
+    QString signInAt(const QString &page, const QString &name, const QString &email);
 
     QTemporaryDir m_dir;
     QProcess m_devserver;
@@ -101,12 +104,18 @@ void SignInTest::initTestCase()
     QVERIFY(QDir().mkpath(applications));
     const QString browser = m_dir.filePath(u"browser.sh"_s);
     const QString callbackFile = m_dir.filePath(u"callback.txt"_s);
+    const QString openedFile = m_dir.filePath(u"opened.txt"_s);
+    const QString holdFile = m_dir.filePath(u"hold"_s);
     QVERIFY(writeFile(browser, QByteArray(R"(#!/bin/sh
 # Loads the sign-in page, signs a local user in and follows the redirect to the app's scheme.
 url="$1"
 case "$url" in *platform=desktop*) ;; *) exit 0 ;; esac
+printf '%s' "$url" > ')") + openedFile.toUtf8() + QByteArray(R"('
+# A user who has not finished signing in yet.
+[ -e ')") + holdFile.toUtf8() + QByteArray(R"(' ] && exit 0
 curl -sf -o /dev/null "$url" || exit 1
-location=$(curl -s -o /dev/null -w '%{redirect_url}' "${url%%\?*}login?name=sam%20signer&email=sam@example.test")
+state=$(printf '%s' "$url" | sed -n 's/.*[?&]state=\([^&]*\).*/\1/p')
+location=$(curl -s -o /dev/null -w '%{redirect_url}' "${url%%\?*}login?name=sam%20signer&email=sam@example.test&state=$state")
 printf '%s' "$location" > ')") + callbackFile.toUtf8() + QByteArray(R"('
 exec xdg-open "$location"
 )"),
@@ -214,6 +223,77 @@ void SignInTest::signInProfileAndSignOut()
             QVERIFY2(!file.readAll().contains(secret), qPrintable(u"the token is in "_s + path));
         }
     }
+}
+
+bool SignInTest::reachLandingPage()
+{
+    if (!m_host.waitForScreen(u"OnboardingScreen"_s, 0))
+        return false;
+    for (const QString &button : {u"Next"_s, u"Next"_s, u"Continue"_s}) {
+        const qsizetype before = m_host.screens().size();
+        if (!m_host.press(button, u"push button"_s))
+            return false;
+        if (button == u"Continue"_s)
+            return m_host.waitForScreen(u"LandPage"_s, before);
+        QTest::qWait(700); // the page slide
+    }
+    return false;
+}
+
+/// Signs a local user in on the sign-in page @p page, as a browser would; the redirect's address.
+QString SignInTest::signInAt(const QString &page, const QString &name, const QString &email)
+{
+    QUrlQuery query;
+    query.addQueryItem(u"name"_s, name);
+    query.addQueryItem(u"email"_s, email);
+    const QString state = QUrlQuery(QUrl(page)).queryItemValue(u"state"_s);
+    if (!state.isEmpty())
+        query.addQueryItem(u"state"_s, state);
+    const auto result = runTool(u"curl"_s, {u"-s"_s, u"-o"_s, u"/dev/null"_s, u"-w"_s, u"%{redirect_url}"_s,
+                                            m_origin + u"app/login?"_s + query.toString(QUrl::FullyEncoded)});
+    return QString::fromUtf8(result.out).trimmed();
+}
+
+void SignInTest::forgedCallbackIsRefused()
+{
+    QCoro::waitFor(voxaly::SecureStore::remove(kTokenKey));
+    QVERIFY(writeFile(m_dir.filePath(u"hold"_s), {}));
+    QFile::remove(m_dir.filePath(u"opened.txt"_s));
+    QVERIFY2(m_host.start(hostEnvironment()), m_host.log().constData());
+    QVERIFY2(reachLandingPage(), qPrintable(m_host.describe()));
+
+    // The user starts signing in; the browser page stays open.
+    QVERIFY2(m_host.press(u"Login with Voxaly Account"_s, u"push button"_s), qPrintable(m_host.describe()));
+    QString page;
+    QVERIFY(waitUntil([&] {
+        QFile opened(m_dir.filePath(u"opened.txt"_s));
+        page = opened.open(QIODevice::ReadOnly) ? QString::fromUtf8(opened.readAll()) : QString();
+        return !page.isEmpty();
+    }, kStepTimeout));
+    QVERIFY2(QRegularExpression(u"[?&]state=[0-9a-f]{32}(&|$)"_s).match(page).hasMatch(), qPrintable(page));
+
+    // Meanwhile another program hands over a session of its own account, with no state and
+    // with a guessed one.
+    const QString forged = signInAt(m_origin + u"app/?platform=desktop"_s, u"Mallory"_s, u"mallory@example.test"_s);
+    const QString forgedToken = QUrlQuery(QUrl(forged)).queryItemValue(u"token"_s, QUrl::FullyDecoded);
+    QVERIFY(!forgedToken.isEmpty());
+    QCOMPARE(runTool(HostUnderTest::program(), {forged}).exitCode, 0);
+    QCOMPARE(runTool(HostUnderTest::program(), {forged + u"&state=00000000000000000000000000000000"_s}).exitCode, 0);
+    QVERIFY2(waitUntil([&] { return m_host.log().count("state does not match") == 2; }, kStepTimeout),
+             m_host.log().constData());
+    QVERIFY(!readToken().has_value());
+    QVERIFY(m_host.screens().endsWith(u"LandPage"_s));
+
+    // The user's own sign-in still completes, with the user's account.
+    const qsizetype before = m_host.screens().size();
+    const QString callback = signInAt(page, u"sam signer"_s, u"sam@example.test"_s);
+    QVERIFY2(runTool(u"xdg-open"_s, {callback}).ok(), qPrintable(callback));
+    QVERIFY2(m_host.waitForScreen(u"MainHomeScreen"_s, before), qPrintable(m_host.describe()));
+    const QString token = QUrlQuery(QUrl(callback)).queryItemValue(u"token"_s, QUrl::FullyDecoded);
+    QVERIFY(waitUntil([&] { return readToken() == token; }, kStepTimeout));
+    QVERIFY2(!m_host.wholeLog().contains(forgedToken.toUtf8()), "the refused token was logged");
+    m_host.stop();
+    QFile::remove(m_dir.filePath(u"hold"_s));
 }
 
 QTEST_GUILESS_MAIN(SignInTest)

@@ -89,6 +89,20 @@ private Q_SLOTS:
         QCOMPARE(Navigator::instance().depth(), 1);
     }
 
+    void homeRebuiltOverTheFirstPageStillAsks()
+    {
+        // As after a recording was discarded: the home screen is rebuilt as the only screen.
+        showHome(true);
+        Navigator::instance().push(u"RecorderScreen"_s);
+        Navigator::instance().replaceAll(u"MainHomeScreen"_s);
+        home = std::make_unique<MainHomeScreenBackend>();
+        home->setRouteId(Navigator::instance().top()->id);
+        Navigator::instance().requestBack();
+        QVERIFY(CommonDialog::instance().topDialog());
+        QCOMPARE(CommonDialog::instance().topDialog()->title, u"Exit App"_s);
+        CommonDialog::instance().topDialog()->cancel();
+    }
+
     void homeReachedBySignInDoesNotAsk()
     {
         showHome(false);

@@ -110,6 +110,68 @@ private Q_SLOTS:
         QCOMPARE(names(), QStringList{u"/"_s});
     }
 
+    void replacingAScreenClosesItsDialogs_data()
+    {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("replace") << u"replace"_s << QStringList{u"/"_s, u"/LandPage"_s, u"/dialog"_s};
+        QTest::newRow("replace all") << u"replaceAll"_s << QStringList{u"/LandPage"_s, u"/dialog"_s};
+    }
+
+    void replacingAScreenClosesItsDialogs()
+    {
+        QFETCH(QString, operation);
+        QFETCH(QStringList, expected);
+        auto &navigator = Navigator::instance();
+        navigator.push(u"RecorderScreen"_s);
+        // A question about the screen below it, and a message about the application.
+        auto question = CommonDialog::show(u"Logout"_s, u"Sure?"_s, {}, u"Question"_s);
+        CommonDialog::Options keep;
+        keep.keepAcrossScreens = true;
+        auto message = CommonDialog::show(u"Got it"_s, u"Offline"_s, {}, u"Message"_s, keep);
+        QCOMPARE(CommonDialog::instance().dialogs().size(), 2);
+
+        if (operation == u"replace"_s)
+            QVERIFY(navigator.replace(u"LandPage"_s));
+        else
+            navigator.replaceAll(u"LandPage"_s);
+
+        // The question went with its screen; nothing stays open that the stack does not know.
+        QCOMPARE(CommonDialog::instance().dialogs().size(), 1);
+        QCOMPARE(CommonDialog::instance().topDialog()->title, u"Message"_s);
+        QCOMPARE(names(), expected);
+        QCOMPARE(navigator.top()->id, CommonDialog::instance().topDialog()->routeId);
+        CommonDialog::instance().topDialog()->confirm();
+        QCOMPARE(names(), expected.mid(0, expected.size() - 1));
+    }
+
+    void popScreenLeavesNoticesAndDialogs()
+    {
+        auto &navigator = Navigator::instance();
+        navigator.push(u"RecorderScreen"_s);
+        NoticeQueue::instance().enqueue(u"Error"_s, u"The service broke."_s);
+        CommonDialog::Options keep;
+        keep.keepAcrossScreens = true;
+        auto message = CommonDialog::show(u"Got it"_s, u"Offline"_s, {}, u"Lost"_s, keep);
+        navigator.popScreen();
+        QVERIFY(NoticeQueue::instance().isShowing());
+        QCOMPARE(names(), (QStringList{u"/"_s, u"/dialog"_s}));
+        navigator.popScreen(); // the first page stays
+        QCOMPARE(names(), (QStringList{u"/"_s, u"/dialog"_s}));
+    }
+
+    void screensWithoutAViewAreRefused()
+    {
+        auto &navigator = Navigator::instance();
+        QVERIFY(navigator.hasScreen(u"RecorderScreen"_s));
+        QVERIFY(!navigator.hasScreen(u"NoSuchScreen"_s));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"NoSuchScreen.*no view"_s));
+        QVERIFY(!navigator.push(u"NoSuchScreen"_s));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"NoSuchScreen.*no view"_s));
+        navigator.replaceAll(u"NoSuchScreen"_s);
+        QCOMPARE(names(), QStringList{u"/"_s});
+    }
+
     void requestBackAsksTheTopScreen()
     {
         auto &navigator = Navigator::instance();

@@ -353,6 +353,12 @@ void RecordsTest::userDetailConversions()
     QCOMPARE(user.favouritePrompts->at(0).id.dump(), Json("f-text").dump());
     QVERIFY(user.favouritePrompts->at(0).title.is_null());
     QCOMPARE(user.favouritePrompts->at(1).titleText(), u"Obj"_s);
+    // Written back the way they came: the text as a text, the object as a format.
+    const Json favourites = user.toJson()["favouritePrompts"];
+    QVERIFY(favourites.at(0).is_string());
+    QCOMPARE(favourites.at(0).dump(), Json("f-text").dump());
+    QVERIFY(favourites.at(1).is_object());
+    QCOMPARE(favourites.at(1)["_id"].dump(), Json("f-obj").dump());
     QVERIFY(user.createdAt->isUtc());
     QCOMPARE(user.favouriteLangs->size(), size_t(3));
 

@@ -24,6 +24,8 @@ Item {
                     objectName: "shortcutsButton"
                     iconSource: "assets/images/keyboard_alt.svg"
                     tip: "Shortcuts"
+                    // Shown once its screen exists; until then it would lead nowhere.
+                    visible: Navigator.hasScreen("ShortcutsScreen")
                     onClicked: Navigator.push("ShortcutsScreen")
                 }
                 SettingIconButton {

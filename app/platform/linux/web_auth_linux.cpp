@@ -2,6 +2,7 @@
 
 #include <QDesktopServices>
 #include <QPointer>
+#include <QUrlQuery>
 
 #include <stdexcept>
 
@@ -25,6 +26,7 @@ QCoro::Task<QUrl> BrowserWebAuthSession::authenticate(QUrl url, QString callback
 
     // Waiting before the browser opens: a fast browser may answer before openUrl returns.
     m_scheme = callbackScheme;
+    m_state = QUrlQuery(url).queryItemValue(QStringLiteral("state"), QUrl::FullyDecoded);
     m_callback.clear();
     m_waiting = true;
     m_timer.start(m_timeout);
@@ -32,6 +34,7 @@ QCoro::Task<QUrl> BrowserWebAuthSession::authenticate(QUrl url, QString callback
     if (!QDesktopServices::openUrl(url)) {
         m_timer.stop();
         m_waiting = false;
+        m_state.clear();
         Q_EMIT waitingChanged();
         throw std::runtime_error("The browser could not be opened");
     }
@@ -65,6 +68,13 @@ void BrowserWebAuthSession::handleCallback(const QString &url)
         qCInfo(lcAuth) << "Ignoring a callback address: no sign-in is waiting for it";
         return;
     }
+    // Any local program can hand us a callback address; only the page we opened knows the
+    // state, so anything else keeps the sign-in waiting for the real one.
+    if (!m_state.isEmpty()
+        && QUrlQuery(address).queryItemValue(QStringLiteral("state"), QUrl::FullyDecoded) != m_state) {
+        qCWarning(lcAuth) << "Refusing a callback address whose state does not match the waiting sign-in";
+        return;
+    }
     m_callback = address;
     finish(Outcome::Callback);
 }
@@ -73,6 +83,7 @@ void BrowserWebAuthSession::finish(Outcome outcome)
 {
     m_timer.stop();
     m_waiting = false;
+    m_state.clear(); // one use: it ends with the wait
     m_outcome = outcome;
     Q_EMIT waitingChanged();
     Q_EMIT finished();

@@ -31,6 +31,8 @@ private:
 
     bool m_waiting = false;
     QString m_scheme;
+    /// The `state` of the page opened: a callback must carry it back.
+    QString m_state;
     QUrl m_callback;
     Outcome m_outcome = Outcome::Cancelled;
     std::chrono::milliseconds m_timeout{std::chrono::minutes(10)};

@@ -1,0 +1,172 @@
+// Coming back from the recorder to the notes list, as a user does: after a discarded recording
+// the notes list still answers Escape with the exit question, and after a failed upload what
+// went wrong stays on screen until the user has read it.
+//
+// Run inside scripts/with-testenv.sh (X server, D-Bus session, keyring, PulseAudio).
+
+#include <QCoroTask>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrlQuery>
+
+#include "host_under_test.h"
+#include "platform/secure_store.h"
+#include "recording_notification_server.h"
+#include "service/preference_store.h"
+
+using namespace Qt::StringLiterals;
+using voxaly::test::HostUnderTest;
+using voxaly::test::runTool;
+using voxaly::test::waitUntil;
+using voxaly::test::X11Driver;
+
+namespace {
+constexpr int kStepTimeout = HostUnderTest::StepTimeout;
+}
+
+class BackToNotesTest : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void cleanupTestCase();
+    void escapeAsksToExitAfterADiscard();
+    void failedUploadStaysOnScreen_data();
+    void failedUploadStaysOnScreen();
+
+private:
+    QByteArray call(const QByteArray &verb, const QString &address, const QByteArray &body = {},
+                    const QString &token = {});
+    bool recordBriefly();
+
+    QTemporaryDir m_dir;
+    QProcess m_devserver;
+    QString m_origin;
+    HostUnderTest m_host;
+    RecordingNotificationServer m_notifications;
+};
+
+QByteArray BackToNotesTest::call(const QByteArray &verb, const QString &address, const QByteArray &body,
+                                 const QString &token)
+{
+    QNetworkAccessManager nam;
+    QNetworkRequest request{QUrl(address)};
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    request.setHeader(QNetworkRequest::ContentTypeHeader, u"application/json"_s);
+    if (!token.isEmpty())
+        request.setRawHeader("Authorization", "Bearer " + token.toUtf8());
+    std::unique_ptr<QNetworkReply> reply(nam.sendCustomRequest(request, verb, body));
+    QSignalSpy finished(reply.get(), &QNetworkReply::finished);
+    if (!finished.wait(kStepTimeout))
+        return {};
+    if (const QUrl location = reply->header(QNetworkRequest::LocationHeader).toUrl(); location.isValid())
+        return location.toString().toUtf8();
+    return reply->readAll();
+}
+
+void BackToNotesTest::initTestCase()
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY") || qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS") ||
+        qEnvironmentVariableIsEmpty("PULSE_SERVER"))
+        QSKIP("needs the desktop of scripts/with-testenv.sh");
+    const QString missing = m_host.missingPrerequisites({u"xdotool"_s});
+    QVERIFY2(missing.isEmpty(), qPrintable(u"missing: "_s + missing));
+    QVERIFY(m_dir.isValid());
+    QVERIFY(m_notifications.start());
+
+    m_devserver.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_devserver.start(QStringLiteral(VOXALY_BINARY_DIR "/devserver/voxaly-devserver"),
+                      {u"--port"_s, u"0"_s, u"--data-dir"_s, m_dir.filePath(u"devserver"_s), u"--test-faults"_s});
+    QVERIFY(m_devserver.waitForStarted(kStepTimeout));
+    QVERIFY(waitUntil([&] { return m_devserver.canReadLine(); }, kStepTimeout));
+    m_origin = QString::fromUtf8(m_devserver.readLine()).trimmed().mid(qsizetype(qstrlen("listening on ")));
+
+    // A user signed in earlier.
+    const QUrl callback(QString::fromUtf8(call("GET", m_origin + u"app/login?name=Bea%20Back&email=bea@example.test"_s)));
+    const QString token = QUrlQuery(callback).queryItemValue(u"token"_s, QUrl::FullyDecoded);
+    QVERIFY(!token.isEmpty());
+    const QJsonObject profile = QJsonDocument::fromJson(call("GET", m_origin + u"v1/user/get-my-details"_s, {}, token)).object();
+    QVERIFY(!profile.value(u"_id"_s).toString().isEmpty());
+    QVERIFY(QCoro::waitFor(voxaly::SecureStore::write(u"userToken"_s, token)));
+    QVERIFY(voxaly::PreferenceStore::setString(u"userId"_s, profile.value(u"_id"_s).toString()));
+
+    QVERIFY2(m_host.start(HostUnderTest::environment(m_origin)), m_host.log().constData());
+    QVERIFY2(m_host.waitForScreen(u"MainHomeScreen"_s), m_host.log().constData());
+}
+
+void BackToNotesTest::cleanupTestCase()
+{
+    m_host.stop();
+    if (m_devserver.state() != QProcess::NotRunning) {
+        m_devserver.terminate();
+        if (!m_devserver.waitForFinished(10000))
+            m_devserver.kill();
+    }
+}
+
+bool BackToNotesTest::recordBriefly()
+{
+    const qsizetype before = m_host.screens().size();
+    if (!m_host.press(u"Start Recording"_s) || !m_host.waitForScreen(u"RecorderScreen"_s, before))
+        return false;
+    return waitUntil([&] {
+        return std::any_of(m_notifications.calls.cbegin(), m_notifications.calls.cend(),
+                           [](const auto &c) { return c.summary == u"Recording Started"_s; });
+    }, kStepTimeout);
+}
+
+void BackToNotesTest::escapeAsksToExitAfterADiscard()
+{
+    m_notifications.calls.clear();
+    QVERIFY2(recordBriefly(), qPrintable(m_host.describe()));
+    const qsizetype before = m_host.screens().size();
+    QVERIFY2(m_host.press(u"Discard Recording"_s), qPrintable(m_host.describe()));
+    QVERIFY2(m_host.waitForScreen(u"MainHomeScreen"_s, before), qPrintable(m_host.describe()));
+
+    QVERIFY(X11Driver::key(u"Escape"_s));
+    QVERIFY2(m_host.waitForNode(u"Are you sure you want to exit the app?"_s).has_value(), qPrintable(m_host.describe()));
+    QVERIFY2(m_host.press(u"Cancel"_s, {}, HostUnderTest::Topmost), qPrintable(m_host.describe()));
+    QVERIFY(waitUntil([&] { return !m_host.findNode(u"Are you sure you want to exit the app?"_s).has_value(); },
+                      kStepTimeout));
+    QVERIFY(m_host.isRunning());
+}
+
+void BackToNotesTest::failedUploadStaysOnScreen_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("shown"); // a text on screen afterwards
+    QTest::newRow("service error") << uR"(status=500;body={"message":"The service broke."})"_s << u"The service broke."_s;
+    QTest::newRow("dropped connection") << u"drop"_s << u"Got it"_s;
+}
+
+void BackToNotesTest::failedUploadStaysOnScreen()
+{
+    QFETCH(QString, fault);
+    QFETCH(QString, shown);
+    const QJsonObject rule{{u"path"_s, u"/v1/transcript/extension"_s}, {u"fault"_s, fault}, {u"count"_s, 1}};
+    call("POST", m_origin + u"test/faults"_s, QJsonDocument(rule).toJson());
+
+    m_notifications.calls.clear();
+    QVERIFY2(recordBriefly(), qPrintable(m_host.describe()));
+    QTest::qWait(1000);
+    const qsizetype before = m_host.screens().size();
+    QVERIFY2(m_host.press(u"Stop Recording"_s, u"push button"_s), qPrintable(m_host.describe()));
+    QVERIFY2(m_host.waitForScreen(u"MainHomeScreen"_s, before), qPrintable(m_host.describe()));
+    // Read after the stop has come back to the notes.
+    QVERIFY2(m_host.waitForNode(shown).has_value(), qPrintable(m_host.describe()));
+    if (shown == u"Got it"_s) {
+        // A dialog stays until the user closes it.
+        QTest::qWait(1000);
+        QVERIFY2(m_host.findNode(shown).has_value(), qPrintable(m_host.describe()));
+        QVERIFY(m_host.press(shown, {}, HostUnderTest::Topmost));
+        QVERIFY(waitUntil([&] { return !m_host.findNode(shown).has_value(); }, kStepTimeout));
+    }
+}
+
+QTEST_MAIN(BackToNotesTest)
+#include "tst_back_to_notes.moc"
