@@ -96,7 +96,8 @@ void StopErrorsTest::failedUploadStaysTold()
         NetworkHttp::instance().setTimeout(std::chrono::milliseconds(timeoutMs));
         QCoro::waitFor(NetworkHttp::instance().setDynamicHeader());
     }
-    QVERIFY(m_server.queueFault(u"/v1/transcript/extension"_s, fault));
+    // Every attempt: Qt sends a request again once when the connection closes under it.
+    QVERIFY(m_server.queueFault(u"/v1/transcript/extension"_s, fault, 0));
 
     RecorderController recorder;
     QCoro::waitFor(recorder.startRecording());

@@ -9,6 +9,7 @@
 #include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -126,6 +127,7 @@ void BackToNotesTest::escapeAsksToExitAfterADiscard()
     QVERIFY2(recordBriefly(), qPrintable(m_host.describe()));
     const qsizetype before = m_host.screens().size();
     QVERIFY2(m_host.press(u"Discard Recording"_s), qPrintable(m_host.describe()));
+    QVERIFY2(m_host.press(u"Discard"_s, u"push button"_s, HostUnderTest::Topmost), qPrintable(m_host.describe()));
     QVERIFY2(m_host.waitForScreen(u"MainHomeScreen"_s, before), qPrintable(m_host.describe()));
 
     QVERIFY(X11Driver::key(u"Escape"_s));
@@ -148,17 +150,20 @@ void BackToNotesTest::failedUploadStaysOnScreen()
 {
     QFETCH(QString, fault);
     QFETCH(QString, shown);
-    const QJsonObject rule{{u"path"_s, u"/v1/transcript/extension"_s}, {u"fault"_s, fault}, {u"count"_s, 1}};
+    // Every attempt: Qt sends a request again once when the connection closes under it.
+    const QJsonObject rule{{u"path"_s, u"/v1/transcript/extension"_s}, {u"fault"_s, fault}, {u"count"_s, 0}};
     call("POST", m_origin + u"test/faults"_s, QJsonDocument(rule).toJson());
+    auto clear = qScopeGuard([this] { call("DELETE", m_origin + u"test/faults"_s); });
 
     m_notifications.calls.clear();
     QVERIFY2(recordBriefly(), qPrintable(m_host.describe()));
     QTest::qWait(1000);
-    const qsizetype before = m_host.screens().size();
     QVERIFY2(m_host.press(u"Stop Recording"_s, u"push button"_s), qPrintable(m_host.describe()));
-    QVERIFY2(m_host.waitForScreen(u"MainHomeScreen"_s, before), qPrintable(m_host.describe()));
     // Read after the stop has come back to the notes.
-    QVERIFY2(m_host.waitForNode(shown).has_value(), qPrintable(m_host.describe()));
+    QVERIFY2(waitUntil([&] {
+        return m_host.findNode(shown).has_value() && m_host.findNode(u"All Notes"_s, u"page tab"_s).has_value() &&
+               !m_host.findNode(u"Stop Recording"_s).has_value();
+    }, 120000), qPrintable(m_host.describe()));
     if (shown == u"Got it"_s) {
         // A dialog stays until the user closes it.
         QTest::qWait(1000);
