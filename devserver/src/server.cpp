@@ -89,8 +89,14 @@ std::optional<Json> jsonObjectBody(const Request &req, Response &res, bool empty
         sendMessage(res, 400, "A JSON body is required.");
         return std::nullopt;
     }
-    Json body = Json::parse(req.body, nullptr, false);
-    if (body.is_discarded()) {
+    JsonParseError error = JsonParseError::None;
+    Json body = parseClientJson(req.body, error);
+    if (error == JsonParseError::TooDeep) {
+        sendMessage(res, 400,
+                    "The request body nests too deep (more than " + std::to_string(maxJsonDepth) + " levels).");
+        return std::nullopt;
+    }
+    if (error != JsonParseError::None) {
         sendMessage(res, 400, "The request body is not valid JSON.");
         return std::nullopt;
     }
@@ -499,10 +505,8 @@ void DevServer::Routes::finishTrace(const Request &req, const Response &res)
     entry["status"] = finished.dropped ? Json(nullptr) : Json(res.status);
     entry["dropped"] = finished.dropped;
     entry["fault"] = finished.fault.empty() ? Json(nullptr) : Json(finished.fault);
-    Json body = nullptr;
-    if (isJsonContent(req) && !req.body.empty())
-        body = Json::parse(req.body, nullptr, false);
-    entry["json"] = body.is_discarded() ? Json(nullptr) : body;
+    JsonParseError bodyError = JsonParseError::None;
+    entry["json"] = isJsonContent(req) && !req.body.empty() ? parseClientJson(req.body, bodyError) : Json(nullptr);
     entry["form"] = finished.form;
     entry["file"] = finished.file;
 

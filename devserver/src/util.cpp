@@ -116,6 +116,34 @@ std::string htmlEscape(std::string_view text)
     return escaped;
 }
 
+Json parseClientJson(std::string_view text, JsonParseError &error)
+{
+    // Thrown from the parser's callback to stop at the first level too deep, before the rest of
+    // a huge body is read into a tree.
+    struct TooDeep
+    {
+    };
+    const Json::parser_callback_t limitDepth = [](int depth, Json::parse_event_t event, Json &) {
+        // `depth` counts the containers already open around the one starting.
+        if ((event == Json::parse_event_t::object_start || event == Json::parse_event_t::array_start) &&
+            depth >= maxJsonDepth)
+            throw TooDeep{};
+        return true;
+    };
+    error = JsonParseError::None;
+    try {
+        Json value = Json::parse(text.begin(), text.end(), limitDepth, false);
+        if (value.is_discarded()) {
+            error = JsonParseError::Invalid;
+            return nullptr;
+        }
+        return value;
+    } catch (const TooDeep &) {
+        error = JsonParseError::TooDeep;
+        return nullptr;
+    }
+}
+
 std::string dumpJson(const Json &value)
 {
     return value.dump(-1, ' ', false, Json::error_handler_t::replace);
