@@ -24,7 +24,14 @@ namespace {
 using httplib::Request;
 using httplib::Response;
 
-constexpr std::size_t threadCount = 16;
+// Each connection holds a worker from its first byte to its close, and a slow recognition or an
+// injected delay holds one for minutes: enough workers that a few such never block everyone.
+constexpr std::size_t threadCount = 64;
+// A connection that sends nothing (or stops reading our answer) is closed after this long. The
+// limits are per read or write, not per request, so big uploads and downloads are not cut off.
+constexpr std::time_t readTimeoutSeconds = 5;
+constexpr std::time_t writeTimeoutSeconds = 10;
+constexpr std::time_t keepAliveTimeoutSeconds = 5;
 constexpr std::size_t maxPayload = std::size_t(4) << 30;
 constexpr std::size_t maxTextField = 64 * 1024;
 constexpr std::size_t requestLogSize = 500;
@@ -982,9 +989,9 @@ DevServer::DevServer(ServerOptions options)
     });
     http_->new_task_queue = [] { return new httplib::ThreadPool(threadCount); };
     http_->set_payload_max_length(maxPayload);
-    http_->set_read_timeout(std::chrono::seconds(60));
-    http_->set_write_timeout(std::chrono::seconds(60));
-    http_->set_keep_alive_timeout(30);
+    http_->set_read_timeout(readTimeoutSeconds, 0);
+    http_->set_write_timeout(writeTimeoutSeconds, 0);
+    http_->set_keep_alive_timeout(keepAliveTimeoutSeconds);
     http_->set_keep_alive_max_count(1000);
     routes_->install(*http_);
 }

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Hostile and awkward clients against the development service: absurdly nested JSON. The server
-# must stay up and keep answering everyone else.
+# Hostile and awkward clients against the development service: absurdly nested JSON, connections
+# that never send anything, uploads that trickle in or are very large. The server must stay up
+# and keep answering everyone else.
 #
 #   devserver/tests/resilience.sh path/to/voxaly-devserver
 #
@@ -125,6 +126,75 @@ while isinstance(extra, list):
     extra, depth = extra[0], depth + 1
 assert depth == 200 and extra == 1
 PY
+
+# --- connections that never send anything --------------------------------------------------------
+
+# Twenty sockets are opened and left silent; meanwhile a normal request must be answered, and the
+# server must hang up on the silent ones by itself within 20 s (it gives up on them after 5 s).
+python3 - "$PORT" >"$WORK/idle.out" 2>&1 <<'PY' &
+import socket, sys, time
+port = int(sys.argv[1])
+idle = [socket.create_connection(("127.0.0.1", port)) for _ in range(20)]
+print("open", flush=True)
+closed = 0
+deadline = time.monotonic() + 20
+for s in idle:
+    s.settimeout(max(0.1, deadline - time.monotonic()))
+    try:
+        closed += s.recv(1) == b""
+    except (socket.timeout, ConnectionResetError):
+        pass
+print("closed", closed, flush=True)
+PY
+IDLE_PID=$!
+for _ in $(seq 1 100); do
+    grep -q open "$WORK/idle.out" && break
+    sleep 0.1
+done
+status=$(curl -s --max-time 10 -o /dev/null -w '%{http_code}' -H "$AUTH" "$BASE/v1/user/get-my-details")
+expect_status "a request while 20 idle connections are open" 200 "$status"
+wait "$IDLE_PID"
+grep -q '^closed 20$' "$WORK/idle.out" && pass || fail "the server closes idle connections ($(tail -n 1 "$WORK/idle.out"))"
+
+# --- slow and large uploads ------------------------------------------------------------------------
+
+# The body arrives in pieces a second apart, eight seconds in all: slower than any single time-out
+# of the server as a whole, yet no single read waits long.
+python3 - "$PORT" "$TOKEN" >"$WORK/trickle.out" 2>&1 <<'PY'
+import socket, sys, time
+port, token = int(sys.argv[1]), sys.argv[2]
+body = b'{"text": "Buy milk. Call Anna.", "pad": "' + b"x" * 700 + b'"}'
+head = ("POST /v1/transcript/extension/format HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
+        "Authorization: Bearer %s\r\nContent-Length: %d\r\nConnection: close\r\n\r\n" % (token, len(body))).encode()
+s = socket.create_connection(("127.0.0.1", port))
+s.sendall(head)
+pieces = [body[i:i + 100] for i in range(0, len(body), 100)]
+for piece in pieces:
+    time.sleep(1)
+    s.sendall(piece)
+s.settimeout(30)
+answer = b""
+while True:
+    chunk = s.recv(65536)
+    if not chunk:
+        break
+    answer += chunk
+print(answer.split(b"\r\n", 1)[0].decode())
+PY
+grep -q '^HTTP/1.1 200' "$WORK/trickle.out" && pass || fail "a slowly sent body is still read ($(head -n 1 "$WORK/trickle.out"))"
+
+# A big upload: the file is no audio, so after storing all of it the server answers 415.
+truncate -s 300M "$WORK/big.m4a"
+status=$(request big -H "$AUTH" -F "file=@$WORK/big.m4a;type=audio/mp4" -F onlyTranscript=true "$BASE/v1/transcript/extension")
+expect_status "a 300 MB upload is read in full" 415 "$status"
+rm -f "$WORK/big.m4a"
+python3 -c '
+import json, sys
+log = json.load(open(sys.argv[1]))["requests"]
+up = [r for r in log if r["path"] == "/v1/transcript/extension"][-1]
+assert up["file"]["size"] == 300 * 1024 * 1024, up["file"]' <(curl -s "$BASE/test/requests") && pass ||
+    fail "the server received all 300 MB"
+server_alive "slow and large uploads"
 
 # --- nothing secret in the server's own output ------------------------------------------------------
 
