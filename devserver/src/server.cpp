@@ -361,6 +361,7 @@ private:
     void upload(const Request &req, Response &res, const httplib::ContentReader &reader);
     void formatText(const Request &req, Response &res);
     void logout(const Request &req, Response &res);
+    void webCode(const Request &req, Response &res);
     void storedFile(const Request &req, Response &res);
     void signIn(const Request &req, Response &res);
     void settings(const Request &req, Response &res);
@@ -407,6 +408,7 @@ void DevServer::Routes::install(httplib::Server &http)
     http.Post("/v1/transcript/extension/format",
               withFaults([this](const Request &req, Response &res) { formatText(req, res); }));
     http.Post("/v1/auth/logout", withFaults([this](const Request &req, Response &res) { logout(req, res); }));
+    http.Post("/v1/auth/web-code", withFaults([this](const Request &req, Response &res) { webCode(req, res); }));
     http.Get("/v1/file/(.*)",
              withFaults([this](const Request &req, Response &res) { storedFile(req, res); }));
 
@@ -495,12 +497,14 @@ void DevServer::Routes::finishTrace(const Request &req, const Response &res)
         const std::string lower = toLower(name);
         if (std::find(hidden.begin(), hidden.end(), lower) != hidden.end())
             continue;
-        headers[name] = headers.contains(name) ? headers[name].get<std::string>() + ", " + value : value;
+        // A page's address in Referer can carry a token or a web code.
+        const std::string shown = hideSecretParams(value);
+        headers[name] = headers.contains(name) ? headers[name].get<std::string>() + ", " + shown : shown;
     }
     Json query = Json::object();
     for (const auto &[name, value] : req.params) {
         if (!req.is_multipart_form_data() && !isJsonContent(req))
-            query[name] = name == "token" ? std::string("(hidden)") : value;
+            query[name] = name == "token" || name == "code" ? std::string("(hidden)") : value;
     }
     Json entry = Json::object();
     entry["method"] = req.method;
@@ -814,6 +818,15 @@ void DevServer::Routes::logout(const Request &req, Response &res)
     sendJson(res, 200, Json{{"s", 1}, {"message", "Signed out."}});
 }
 
+void DevServer::Routes::webCode(const Request &req, Response &res)
+{
+    if (!authenticate(req, res))
+        return;
+    if (!jsonObjectBody(req, res, true))
+        return;
+    sendJson(res, 200, Json{{"code", s_.webCodes_.issue(bearerToken(req.get_header_value("Authorization")))}});
+}
+
 void DevServer::Routes::storedFile(const Request &req, Response &res)
 {
     const std::string name = req.matches[1];
@@ -918,7 +931,16 @@ void DevServer::Routes::signIn(const Request &req, Response &res)
 
 void DevServer::Routes::settings(const Request &req, Response &res)
 {
-    const auto user = s_.users_.userForToken(req.get_param_value("token"));
+    // A one-use code from POST /v1/auth/web-code; older apps still put the token itself here.
+    std::optional<UserRecord> user;
+    if (req.has_param("code")) {
+        if (const auto token = s_.webCodes_.redeem(req.get_param_value("code")))
+            user = s_.users_.userForToken(*token); // none when the session was signed out meanwhile
+    } else {
+        user = s_.users_.userForToken(req.get_param_value("token"));
+    }
+    // The page loads the avatar from here: its address must not travel on in a Referer.
+    res.set_header("Referrer-Policy", "no-referrer");
     if (!user) {
         sendHtml(res, 401, sessionMissingPage());
         return;
@@ -968,7 +990,8 @@ void DevServer::Routes::testAddFault(const Request &req, Response &res)
 DevServer::DevServer(ServerOptions options)
     : options_(std::move(options)), http_(std::make_unique<httplib::Server>()),
       users_(options_.dataDir / "users.json", FormatCatalogue::defaultFormat().id),
-      recognizer_(options_.speechModelDir), routes_(std::make_unique<Routes>(*this))
+      recognizer_(options_.speechModelDir), webCodes_(options_.webCodeLifetime),
+      routes_(std::make_unique<Routes>(*this))
 {
     const auto fileDir = options_.dataDir / "file";
     std::filesystem::create_directories(fileDir);

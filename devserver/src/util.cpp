@@ -144,6 +144,32 @@ Json parseClientJson(std::string_view text, JsonParseError &error)
     }
 }
 
+std::string hideSecretParams(std::string_view text)
+{
+    static constexpr std::array<std::string_view, 2> secret{"token=", "code="};
+    std::string result;
+    result.reserve(text.size());
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const char c = text[i];
+        result.push_back(c);
+        ++i;
+        if (c != '?' && c != '&' && c != ';')
+            continue;
+        for (const auto name : secret) {
+            if (text.size() - i >= name.size() && toLower(text.substr(i, name.size())) == name) {
+                result.append(text.substr(i, name.size()));
+                i += name.size();
+                while (i < text.size() && text[i] != '&' && text[i] != '#' && text[i] != ';')
+                    ++i;
+                result += "(hidden)";
+                break;
+            }
+        }
+    }
+    return result;
+}
+
 std::string dumpJson(const Json &value)
 {
     return value.dump(-1, ' ', false, Json::error_handler_t::replace);

@@ -35,6 +35,9 @@ enum class JsonParseError { None, Invalid, TooDeep };
 /// Gives null and sets `error` when the text is not accepted.
 Json parseClientJson(std::string_view text, JsonParseError &error);
 
+/// The text with the values of `token=` and `code=` query parameters replaced, for logs.
+std::string hideSecretParams(std::string_view text);
+
 /// JSON text that never throws on invalid UTF-8 coming from clients.
 std::string dumpJson(const Json &value);
 
