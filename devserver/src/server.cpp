@@ -100,7 +100,8 @@ std::optional<Json> jsonObjectBody(const Request &req, Response &res, bool empty
     Json body = parseClientJson(req.body, error);
     if (error == JsonParseError::TooDeep) {
         sendMessage(res, 400,
-                    "The request body nests too deep (more than " + std::to_string(maxJsonDepth) + " levels).");
+                    "The request body nests too deep (more than " + std::to_string(maxJsonDepth) +
+                        " levels).");
         return std::nullopt;
     }
     if (error != JsonParseError::None) {
@@ -408,7 +409,8 @@ void DevServer::Routes::install(httplib::Server &http)
     http.Post("/v1/transcript/extension/format",
               withFaults([this](const Request &req, Response &res) { formatText(req, res); }));
     http.Post("/v1/auth/logout", withFaults([this](const Request &req, Response &res) { logout(req, res); }));
-    http.Post("/v1/auth/web-code", withFaults([this](const Request &req, Response &res) { webCode(req, res); }));
+    http.Post("/v1/auth/web-code",
+              withFaults([this](const Request &req, Response &res) { webCode(req, res); }));
     http.Get("/v1/file/(.*)",
              withFaults([this](const Request &req, Response &res) { storedFile(req, res); }));
 
@@ -517,7 +519,8 @@ void DevServer::Routes::finishTrace(const Request &req, const Response &res)
     entry["dropped"] = finished.dropped;
     entry["fault"] = finished.fault.empty() ? Json(nullptr) : Json(finished.fault);
     JsonParseError bodyError = JsonParseError::None;
-    entry["json"] = isJsonContent(req) && !req.body.empty() ? parseClientJson(req.body, bodyError) : Json(nullptr);
+    entry["json"] =
+        isJsonContent(req) && !req.body.empty() ? parseClientJson(req.body, bodyError) : Json(nullptr);
     entry["form"] = finished.form;
     entry["file"] = finished.file;
 
@@ -824,7 +827,8 @@ void DevServer::Routes::webCode(const Request &req, Response &res)
         return;
     if (!jsonObjectBody(req, res, true))
         return;
-    sendJson(res, 200, Json{{"code", s_.webCodes_.issue(bearerToken(req.get_header_value("Authorization")))}});
+    sendJson(res, 200,
+             Json{{"code", s_.webCodes_.issue(bearerToken(req.get_header_value("Authorization")))}});
 }
 
 void DevServer::Routes::storedFile(const Request &req, Response &res)

@@ -4,7 +4,9 @@
 
 namespace devserver {
 
-WebCodes::WebCodes(Clock::duration lifetime) : lifetime_(lifetime) {}
+WebCodes::WebCodes(Clock::duration lifetime) : lifetime_(lifetime)
+{
+}
 
 std::string WebCodes::issue(const std::string &token)
 {
