@@ -421,7 +421,9 @@ void DevServer::Routes::install(httplib::Server &http)
                  res.set_redirect(query == std::string::npos ? "/app/" : "/app/" + req.target.substr(query));
              }));
     http.Get("/app/", withFaults([](const Request &req, Response &res) {
-                 sendHtml(res, 200, signInPage(req.get_param_value("platform"), {}, {}, {}));
+                 sendHtml(
+                     res, 200,
+                     signInPage(req.get_param_value("platform"), req.get_param_value("state"), {}, {}, {}));
              }));
     http.Get("/app/login", withFaults([this](const Request &req, Response &res) { signIn(req, res); }));
     http.Post("/app/login", withFaults([this](const Request &req, Response &res) { signIn(req, res); }));
@@ -892,10 +894,11 @@ void DevServer::Routes::storedFile(const Request &req, Response &res)
 void DevServer::Routes::signIn(const Request &req, Response &res)
 {
     const std::string platform = req.get_param_value("platform");
+    const std::string state = req.get_param_value("state");
     const std::string name = trim(req.get_param_value("name"));
     const std::string email = trim(req.get_param_value("email"));
     const auto refuse = [&](const std::string &message) {
-        sendHtml(res, 400, signInPage(platform, message, name, email));
+        sendHtml(res, 400, signInPage(platform, state, message, name, email));
     };
     if (name.empty()) {
         refuse("Enter your name.");
@@ -930,7 +933,11 @@ void DevServer::Routes::signIn(const Request &req, Response &res)
         std::ofstream avatar(fileDir_ / user.pic, std::ios::trunc);
         avatar << avatarSvg(user.name, user.id);
     }
-    res.set_redirect("voxaly-desktop://auth?token=" + token, 302);
+    // The app checks `state` against the one it opened the page with; older apps send none and
+    // get the address they know.
+    res.set_redirect("voxaly-desktop://auth?token=" + token +
+                         (state.empty() ? std::string() : "&state=" + percentEncode(state)),
+                     302);
 }
 
 void DevServer::Routes::settings(const Request &req, Response &res)

@@ -144,6 +144,25 @@ Json parseClientJson(std::string_view text, JsonParseError &error)
     }
 }
 
+std::string percentEncode(std::string_view text)
+{
+    static constexpr char digits[] = "0123456789ABCDEF";
+    std::string encoded;
+    encoded.reserve(text.size());
+    for (char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+            c == '.' || c == '_' || c == '~') {
+            encoded.push_back(c);
+        } else {
+            encoded.push_back('%');
+            encoded.push_back(digits[byte >> 4]);
+            encoded.push_back(digits[byte & 0x0f]);
+        }
+    }
+    return encoded;
+}
+
 std::string hideSecretParams(std::string_view text)
 {
     static constexpr std::array<std::string_view, 2> secret{"token=", "code="};

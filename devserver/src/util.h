@@ -35,6 +35,9 @@ enum class JsonParseError { None, Invalid, TooDeep };
 /// Gives null and sets `error` when the text is not accepted.
 Json parseClientJson(std::string_view text, JsonParseError &error);
 
+/// Percent-encodes everything but the unreserved characters, for a query value.
+std::string percentEncode(std::string_view text);
+
 /// The text with the values of `token=` and `code=` query parameters replaced, for logs.
 std::string hideSecretParams(std::string_view text);
 

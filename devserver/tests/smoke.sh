@@ -127,6 +127,7 @@ status=$(request signin_page "$BASE/app/?platform=desktop")
 expect_status "sign-in page" 200 "$status"
 grep -q '<form' "$WORK/signin_page.body" && grep -q 'name="email"' "$WORK/signin_page.body" && pass ||
     fail "sign-in page shows a form with name and e-mail"
+grep -q 'name="state"' "$WORK/signin_page.body" && fail "sign-in page without state has no state field" || pass
 
 status=$(request login_post -X POST --data-urlencode 'name=  mARY  ann lee ' --data-urlencode 'email=mary@example.com' "$BASE/app/login")
 expect_status "POST /app/login" 302 "$status"
@@ -147,6 +148,63 @@ expect_status "profile settings page" 200 "$status"
 grep -q 'ann@example.com' "$WORK/settings_page.body" && pass || fail "profile settings page shows the user"
 status=$(request settings_bad "$BASE/app/settings/general?token=nope")
 expect_status "profile settings page without a session" 401 "$status"
+
+# --- sign-in with the app's state ------------------------------------------------------------------
+
+# signin_form PAGE STATE [NAME EMAIL]: submits the form of the saved page NAME as a browser would
+# (its hidden fields plus name and e-mail) and checks that the app gets its state back with a
+# token. Prints nothing secret.
+signin_form() {
+    python3 - "$BASE" "$WORK/$1.body" "$2" "${3:-Ann Smith}" "${4:-ann@example.com}" <<'PY'
+import html.parser, http.client, re, sys, urllib.parse
+base, page, state, name, email = sys.argv[1:6]
+class Form(html.parser.HTMLParser):
+    action, fields = None, {}
+    def handle_starttag(self, tag, attrs):
+        a = dict(attrs)
+        if tag == "form":
+            Form.action = a.get("action")
+        elif tag == "input" and a.get("type") == "hidden":
+            Form.fields[a["name"]] = a.get("value", "")
+Form().feed(open(page, encoding="utf-8").read())
+assert Form.fields.get("state") == state, "the form carries the state: %r" % Form.fields.get("state")
+fields = dict(Form.fields, name=name, email=email)
+url = urllib.parse.urlsplit(base)
+conn = http.client.HTTPConnection(url.hostname, url.port)
+conn.request("POST", Form.action, urllib.parse.urlencode(fields), {"Content-Type": "application/x-www-form-urlencoded"})
+answer = conn.getresponse()
+location = answer.getheader("Location") or ""
+assert answer.status == 302, answer.status
+head, _, query = location.partition("?")
+assert head == "voxaly-desktop://auth", "redirect to the app"
+parts = query.split("&")
+assert [p.split("=")[0] for p in parts] == ["token", "state"], "token then state"
+assert re.fullmatch(r"token=[0-9a-f]{64}", parts[0]), "a token"
+assert urllib.parse.unquote(parts[1][len("state="):]) == state, "the state as sent"
+assert re.fullmatch(r"state=[A-Za-z0-9._~%-]*", parts[1]), "the state percent-encoded"
+PY
+}
+
+STATE=$(python3 -c 'import secrets; print(secrets.token_hex(16))')
+status=$(request signin_state -G "$BASE/app/" --data "platform=desktop&state=$STATE")
+expect_status "sign-in page with state" 200 "$status"
+signin_form signin_state "$STATE" && pass || fail "sign-in with state: the app gets its state back"
+status=$(request signin_short -G "$BASE/app" --data "platform=desktop&state=$STATE")
+[[ "$status" == 302 && "$(header_of signin_short location)" == "/app/?platform=desktop&state=$STATE" ]] && pass ||
+    fail "/app keeps the state on its way to /app/"
+
+ODD_STATE='"><script>alert(1)</script>& +/?#é'
+status=$(request signin_odd -G "$BASE/app/" --data "platform=desktop" --data-urlencode "state=$ODD_STATE")
+grep -q '<script>' "$WORK/signin_odd.body" && fail "the sign-in page escapes the state" || pass
+signin_form signin_odd "$ODD_STATE" && pass || fail "sign-in with an odd state: it comes back intact and encoded"
+status=$(request login_state_bad -X POST --data-urlencode 'name=Ann' --data-urlencode 'email=nope' \
+    --data-urlencode "state=$STATE" "$BASE/app/login")
+expect_status "sign-in with state and a bad e-mail" 400 "$status"
+signin_form login_state_bad "$STATE" && pass || fail "the form shown again after an error keeps the state"
+status=$(request login_state_get -G "$BASE/app/login" --data-urlencode 'name=Ann Smith' \
+    --data-urlencode 'email=ann@example.com' --data "state=$STATE")
+[[ "$(header_of login_state_get location)" =~ ^voxaly-desktop://auth\?token=[0-9a-f]{64}\&state=$STATE$ ]] && pass ||
+    fail "GET /app/login with state redirects with token and state"
 
 # --- web codes for the settings page -------------------------------------------------------------
 
