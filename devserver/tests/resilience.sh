@@ -100,7 +100,7 @@ expect_status "50 000-deep JSON inside an object" 400 "$status"
 python3 -c 'import json,sys; d = json.load(open(sys.argv[1])); assert set(d) == {"message"} and "deep" in d["message"]' \
     "$WORK/deep_auth.body" && pass || fail "50 000-deep JSON: the answer says the body nests too deep"
 
-for route in transcript/prompt/secure-list auth/logout no/such/route; do
+for route in transcript/prompt/secure-list auth/logout auth/web-code no/such/route; do
     status=$(request deep_route -H "$AUTH" -H "$JSON" --data-binary @"$WORK/deep.json" "$BASE/v1/$route")
     [[ "$status" == 400 || "$status" == 404 ]] && pass || fail "50 000-deep JSON to /v1/$route: status $status"
 done

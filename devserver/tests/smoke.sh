@@ -217,7 +217,7 @@ expect_status "web code" 200 "$(cat "$WORK/webcode.status")"
 json_check "web code: one long random code" webcode 'assert list(d) == ["code"] and re.fullmatch(r"[0-9a-f]{32,}", d["code"])'
 status=$(request webcode_json -H "$AUTH" -H 'Content-Type: application/json' -d '{}' "$BASE/v1/auth/web-code")
 expect_status "web code with an empty JSON object" 200 "$status"
-json_check "web codes differ" webcode_json "assert d['code'] != '$CODE'"
+cmp -s "$WORK/webcode.body" "$WORK/webcode_json.body" && fail "each web code is a new one" || pass
 status=$(request webcode_bad -H "$AUTH" -H 'Content-Type: application/json' -d '[1]' "$BASE/v1/auth/web-code")
 expect_status "web code with a body that is no object" 400 "$status"
 
