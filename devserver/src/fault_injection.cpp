@@ -119,6 +119,7 @@ void writeFaultAnswer(const Fault &fault, httplib::Response &res)
     case Fault::Answer::Given:
         res.status = fault.status.value_or(200);
         if (!fault.body.empty()) {
+            // accept() only checks the text and builds no tree, so no nesting depth can hurt it.
             const bool isJson = Json::accept(fault.body);
             res.set_content(fault.body, isJson ? "application/json" : "text/plain; charset=utf-8");
         }

@@ -23,7 +23,8 @@ constexpr const char *usage =
     "\n"
     "The first line on standard output is \"listening on http://127.0.0.1:PORT/\".\n"
     "REST API under /v1/, web application under /app/, website under /site.\n"
-    "VOXALY_DEVSERVER_MODEL_DIR overrides the pocketsphinx en-us model folder.\n";
+    "VOXALY_DEVSERVER_MODEL_DIR overrides the pocketsphinx en-us model folder.\n"
+    "VOXALY_DEVSERVER_WEB_CODE_SECONDS (with --test-faults) shortens the web codes' 60 s life.\n";
 
 int fail(const std::string &message)
 {
@@ -78,6 +79,15 @@ int main(int argc, char **argv)
     options.dataDir = dataDir;
     options.testFaults = testFaults;
     options.speechModelDir = modelOverride && *modelOverride ? modelOverride : VOXALY_SPHINX_MODEL_DIR;
+    // Tests shorten the web codes' life to see them expire without waiting a minute.
+    const char *codeLifetime = std::getenv("VOXALY_DEVSERVER_WEB_CODE_SECONDS");
+    if (testFaults && codeLifetime && *codeLifetime) {
+        char *end = nullptr;
+        const long seconds = std::strtol(codeLifetime, &end, 10);
+        if (*end != '\0' || seconds < 1 || seconds > 3600)
+            return fail("VOXALY_DEVSERVER_WEB_CODE_SECONDS needs a number from 1 to 3600");
+        options.webCodeLifetime = std::chrono::seconds(seconds);
+    }
 
     try {
         std::filesystem::create_directories(options.dataDir);

@@ -24,7 +24,14 @@ namespace {
 using httplib::Request;
 using httplib::Response;
 
-constexpr std::size_t threadCount = 16;
+// Each connection holds a worker from its first byte to its close, and a slow recognition or an
+// injected delay holds one for minutes: enough workers that a few such never block everyone.
+constexpr std::size_t threadCount = 64;
+// A connection that sends nothing (or stops reading our answer) is closed after this long. The
+// limits are per read or write, not per request, so big uploads and downloads are not cut off.
+constexpr std::time_t readTimeoutSeconds = 5;
+constexpr std::time_t writeTimeoutSeconds = 10;
+constexpr std::time_t keepAliveTimeoutSeconds = 5;
 constexpr std::size_t maxPayload = std::size_t(4) << 30;
 constexpr std::size_t maxTextField = 64 * 1024;
 constexpr std::size_t requestLogSize = 500;
@@ -89,8 +96,15 @@ std::optional<Json> jsonObjectBody(const Request &req, Response &res, bool empty
         sendMessage(res, 400, "A JSON body is required.");
         return std::nullopt;
     }
-    Json body = Json::parse(req.body, nullptr, false);
-    if (body.is_discarded()) {
+    JsonParseError error = JsonParseError::None;
+    Json body = parseClientJson(req.body, error);
+    if (error == JsonParseError::TooDeep) {
+        sendMessage(res, 400,
+                    "The request body nests too deep (more than " + std::to_string(maxJsonDepth) +
+                        " levels).");
+        return std::nullopt;
+    }
+    if (error != JsonParseError::None) {
         sendMessage(res, 400, "The request body is not valid JSON.");
         return std::nullopt;
     }
@@ -348,6 +362,7 @@ private:
     void upload(const Request &req, Response &res, const httplib::ContentReader &reader);
     void formatText(const Request &req, Response &res);
     void logout(const Request &req, Response &res);
+    void webCode(const Request &req, Response &res);
     void storedFile(const Request &req, Response &res);
     void signIn(const Request &req, Response &res);
     void settings(const Request &req, Response &res);
@@ -394,6 +409,8 @@ void DevServer::Routes::install(httplib::Server &http)
     http.Post("/v1/transcript/extension/format",
               withFaults([this](const Request &req, Response &res) { formatText(req, res); }));
     http.Post("/v1/auth/logout", withFaults([this](const Request &req, Response &res) { logout(req, res); }));
+    http.Post("/v1/auth/web-code",
+              withFaults([this](const Request &req, Response &res) { webCode(req, res); }));
     http.Get("/v1/file/(.*)",
              withFaults([this](const Request &req, Response &res) { storedFile(req, res); }));
 
@@ -404,7 +421,9 @@ void DevServer::Routes::install(httplib::Server &http)
                  res.set_redirect(query == std::string::npos ? "/app/" : "/app/" + req.target.substr(query));
              }));
     http.Get("/app/", withFaults([](const Request &req, Response &res) {
-                 sendHtml(res, 200, signInPage(req.get_param_value("platform"), {}, {}, {}));
+                 sendHtml(
+                     res, 200,
+                     signInPage(req.get_param_value("platform"), req.get_param_value("state"), {}, {}, {}));
              }));
     http.Get("/app/login", withFaults([this](const Request &req, Response &res) { signIn(req, res); }));
     http.Post("/app/login", withFaults([this](const Request &req, Response &res) { signIn(req, res); }));
@@ -482,12 +501,14 @@ void DevServer::Routes::finishTrace(const Request &req, const Response &res)
         const std::string lower = toLower(name);
         if (std::find(hidden.begin(), hidden.end(), lower) != hidden.end())
             continue;
-        headers[name] = headers.contains(name) ? headers[name].get<std::string>() + ", " + value : value;
+        // A page's address in Referer can carry a token or a web code.
+        const std::string shown = hideSecretParams(value);
+        headers[name] = headers.contains(name) ? headers[name].get<std::string>() + ", " + shown : shown;
     }
     Json query = Json::object();
     for (const auto &[name, value] : req.params) {
         if (!req.is_multipart_form_data() && !isJsonContent(req))
-            query[name] = name == "token" ? std::string("(hidden)") : value;
+            query[name] = name == "token" || name == "code" ? std::string("(hidden)") : value;
     }
     Json entry = Json::object();
     entry["method"] = req.method;
@@ -499,10 +520,9 @@ void DevServer::Routes::finishTrace(const Request &req, const Response &res)
     entry["status"] = finished.dropped ? Json(nullptr) : Json(res.status);
     entry["dropped"] = finished.dropped;
     entry["fault"] = finished.fault.empty() ? Json(nullptr) : Json(finished.fault);
-    Json body = nullptr;
-    if (isJsonContent(req) && !req.body.empty())
-        body = Json::parse(req.body, nullptr, false);
-    entry["json"] = body.is_discarded() ? Json(nullptr) : body;
+    JsonParseError bodyError = JsonParseError::None;
+    entry["json"] =
+        isJsonContent(req) && !req.body.empty() ? parseClientJson(req.body, bodyError) : Json(nullptr);
     entry["form"] = finished.form;
     entry["file"] = finished.file;
 
@@ -803,6 +823,16 @@ void DevServer::Routes::logout(const Request &req, Response &res)
     sendJson(res, 200, Json{{"s", 1}, {"message", "Signed out."}});
 }
 
+void DevServer::Routes::webCode(const Request &req, Response &res)
+{
+    if (!authenticate(req, res))
+        return;
+    if (!jsonObjectBody(req, res, true))
+        return;
+    sendJson(res, 200,
+             Json{{"code", s_.webCodes_.issue(bearerToken(req.get_header_value("Authorization")))}});
+}
+
 void DevServer::Routes::storedFile(const Request &req, Response &res)
 {
     const std::string name = req.matches[1];
@@ -864,10 +894,11 @@ void DevServer::Routes::storedFile(const Request &req, Response &res)
 void DevServer::Routes::signIn(const Request &req, Response &res)
 {
     const std::string platform = req.get_param_value("platform");
+    const std::string state = req.get_param_value("state");
     const std::string name = trim(req.get_param_value("name"));
     const std::string email = trim(req.get_param_value("email"));
     const auto refuse = [&](const std::string &message) {
-        sendHtml(res, 400, signInPage(platform, message, name, email));
+        sendHtml(res, 400, signInPage(platform, state, message, name, email));
     };
     if (name.empty()) {
         refuse("Enter your name.");
@@ -902,12 +933,25 @@ void DevServer::Routes::signIn(const Request &req, Response &res)
         std::ofstream avatar(fileDir_ / user.pic, std::ios::trunc);
         avatar << avatarSvg(user.name, user.id);
     }
-    res.set_redirect("voxaly-desktop://auth?token=" + token, 302);
+    // The app checks `state` against the one it opened the page with; older apps send none and
+    // get the address they know.
+    res.set_redirect("voxaly-desktop://auth?token=" + token +
+                         (state.empty() ? std::string() : "&state=" + percentEncode(state)),
+                     302);
 }
 
 void DevServer::Routes::settings(const Request &req, Response &res)
 {
-    const auto user = s_.users_.userForToken(req.get_param_value("token"));
+    // A one-use code from POST /v1/auth/web-code; older apps still put the token itself here.
+    std::optional<UserRecord> user;
+    if (req.has_param("code")) {
+        if (const auto token = s_.webCodes_.redeem(req.get_param_value("code")))
+            user = s_.users_.userForToken(*token); // none when the session was signed out meanwhile
+    } else {
+        user = s_.users_.userForToken(req.get_param_value("token"));
+    }
+    // The page loads the avatar from here: its address must not travel on in a Referer.
+    res.set_header("Referrer-Policy", "no-referrer");
     if (!user) {
         sendHtml(res, 401, sessionMissingPage());
         return;
@@ -957,7 +1001,8 @@ void DevServer::Routes::testAddFault(const Request &req, Response &res)
 DevServer::DevServer(ServerOptions options)
     : options_(std::move(options)), http_(std::make_unique<httplib::Server>()),
       users_(options_.dataDir / "users.json", FormatCatalogue::defaultFormat().id),
-      recognizer_(options_.speechModelDir), routes_(std::make_unique<Routes>(*this))
+      recognizer_(options_.speechModelDir), webCodes_(options_.webCodeLifetime),
+      routes_(std::make_unique<Routes>(*this))
 {
     const auto fileDir = options_.dataDir / "file";
     std::filesystem::create_directories(fileDir);
@@ -978,9 +1023,9 @@ DevServer::DevServer(ServerOptions options)
     });
     http_->new_task_queue = [] { return new httplib::ThreadPool(threadCount); };
     http_->set_payload_max_length(maxPayload);
-    http_->set_read_timeout(std::chrono::seconds(60));
-    http_->set_write_timeout(std::chrono::seconds(60));
-    http_->set_keep_alive_timeout(30);
+    http_->set_read_timeout(readTimeoutSeconds, 0);
+    http_->set_write_timeout(writeTimeoutSeconds, 0);
+    http_->set_keep_alive_timeout(keepAliveTimeoutSeconds);
     http_->set_keep_alive_max_count(1000);
     routes_->install(*http_);
 }

@@ -3,7 +3,9 @@
 #include "fault_injection.h"
 #include "speech_recognizer.h"
 #include "user_store.h"
+#include "web_codes.h"
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 
@@ -18,6 +20,8 @@ struct ServerOptions
     std::filesystem::path dataDir;
     bool testFaults = false;
     std::filesystem::path speechModelDir;
+    /// How long a code from POST /v1/auth/web-code stays good.
+    std::chrono::seconds webCodeLifetime{60};
 };
 
 /// The local development service: REST API under /v1/, web application under /app/, website
@@ -44,6 +48,7 @@ private:
     UserStore users_;
     SpeechRecognizer recognizer_;
     FaultRules faultRules_;
+    WebCodes webCodes_;
     std::unique_ptr<Routes> routes_;
 };
 

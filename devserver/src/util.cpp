@@ -116,6 +116,79 @@ std::string htmlEscape(std::string_view text)
     return escaped;
 }
 
+Json parseClientJson(std::string_view text, JsonParseError &error)
+{
+    // Thrown from the parser's callback to stop at the first level too deep, before the rest of
+    // a huge body is read into a tree.
+    struct TooDeep
+    {
+    };
+    const Json::parser_callback_t limitDepth = [](int depth, Json::parse_event_t event, Json &) {
+        // `depth` counts the containers already open around the one starting.
+        if ((event == Json::parse_event_t::object_start || event == Json::parse_event_t::array_start) &&
+            depth >= maxJsonDepth)
+            throw TooDeep{};
+        return true;
+    };
+    error = JsonParseError::None;
+    try {
+        Json value = Json::parse(text.begin(), text.end(), limitDepth, false);
+        if (value.is_discarded()) {
+            error = JsonParseError::Invalid;
+            return nullptr;
+        }
+        return value;
+    } catch (const TooDeep &) {
+        error = JsonParseError::TooDeep;
+        return nullptr;
+    }
+}
+
+std::string percentEncode(std::string_view text)
+{
+    static constexpr char digits[] = "0123456789ABCDEF";
+    std::string encoded;
+    encoded.reserve(text.size());
+    for (char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+            c == '.' || c == '_' || c == '~') {
+            encoded.push_back(c);
+        } else {
+            encoded.push_back('%');
+            encoded.push_back(digits[byte >> 4]);
+            encoded.push_back(digits[byte & 0x0f]);
+        }
+    }
+    return encoded;
+}
+
+std::string hideSecretParams(std::string_view text)
+{
+    static constexpr std::array<std::string_view, 2> secret{"token=", "code="};
+    std::string result;
+    result.reserve(text.size());
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const char c = text[i];
+        result.push_back(c);
+        ++i;
+        if (c != '?' && c != '&' && c != ';')
+            continue;
+        for (const auto name : secret) {
+            if (text.size() - i >= name.size() && toLower(text.substr(i, name.size())) == name) {
+                result.append(text.substr(i, name.size()));
+                i += name.size();
+                while (i < text.size() && text[i] != '&' && text[i] != '#' && text[i] != ';')
+                    ++i;
+                result += "(hidden)";
+                break;
+            }
+        }
+    }
+    return result;
+}
+
 std::string dumpJson(const Json &value)
 {
     return value.dump(-1, ' ', false, Json::error_handler_t::replace);

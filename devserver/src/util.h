@@ -25,6 +25,22 @@ std::vector<std::string> splitWords(std::string_view text);
 
 std::string htmlEscape(std::string_view text);
 
+/// Nesting deeper than this in a client's JSON is refused: the library copies and prints values
+/// recursively, one stack frame per level, and a small body can nest far deeper than any stack.
+constexpr int maxJsonDepth = 256;
+
+enum class JsonParseError { None, Invalid, TooDeep };
+
+/// Parses JSON that came from a client, refusing nesting deeper than maxJsonDepth.
+/// Gives null and sets `error` when the text is not accepted.
+Json parseClientJson(std::string_view text, JsonParseError &error);
+
+/// Percent-encodes everything but the unreserved characters, for a query value.
+std::string percentEncode(std::string_view text);
+
+/// The text with the values of `token=` and `code=` query parameters replaced, for logs.
+std::string hideSecretParams(std::string_view text);
+
 /// JSON text that never throws on invalid UTF-8 coming from clients.
 std::string dumpJson(const Json &value);
 

@@ -38,8 +38,8 @@ std::string indexPage()
                 "<p class=\"muted\">The REST API is under <code>/v1/</code>.</p>");
 }
 
-std::string signInPage(const std::string &platform, const std::string &error, const std::string &name,
-                       const std::string &email)
+std::string signInPage(const std::string &platform, const std::string &state, const std::string &error,
+                       const std::string &name, const std::string &email)
 {
     std::string formats = "<option value=\"\">Catalogue default (" +
                           htmlEscape(FormatCatalogue::defaultFormat().title) +
@@ -53,8 +53,9 @@ std::string signInPage(const std::string &platform, const std::string &error, co
     body += "<p class=\"muted\">A local account on this development service: no password needed.</p>"
             "<form method=\"post\" action=\"/app/login\">"
             "<input type=\"hidden\" name=\"platform\" value=\"" +
-            htmlEscape(platform) +
-            "\">"
+            htmlEscape(platform) + "\">" +
+            (state.empty() ? std::string()
+                           : "<input type=\"hidden\" name=\"state\" value=\"" + htmlEscape(state) + "\">") +
             "<label for=\"name\">Name</label><input id=\"name\" name=\"name\" required value=\"" +
             htmlEscape(name) +
             "\">"

@@ -9,8 +9,9 @@ namespace devserver {
 // The small HTML pages of the web application (/app/) and the website (/site).
 
 std::string indexPage();
-std::string signInPage(const std::string &platform, const std::string &error, const std::string &name,
-                       const std::string &email);
+/// `state` is the app's sign-in nonce, carried through the form back to the app; may be empty.
+std::string signInPage(const std::string &platform, const std::string &state, const std::string &error,
+                       const std::string &name, const std::string &email);
 std::string settingsPage(const UserRecord &user, const std::string &avatarUrl);
 std::string sessionMissingPage();
 std::string siteHomePage();

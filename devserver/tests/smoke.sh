@@ -89,6 +89,14 @@ except AssertionError as error:
 PY
 }
 
+holds_secret() { # holds_secret FILE... -- SECRET...: true when a file holds one of the (non-empty) secrets
+    local files=() patterns=()
+    while [[ $# -gt 0 && "$1" != "--" ]]; do files+=("$1"); shift; done
+    shift
+    for secret in "$@"; do [[ -n "$secret" ]] && patterns+=(-e "$secret"); done
+    [[ ${#patterns[@]} -gt 0 ]] && cat "${files[@]}" | grep -q -F "${patterns[@]}"
+}
+
 header_of() { # header_of NAME HEADER
     grep -i "^$2:" "$WORK/$1.head" | head -n 1 | cut -d' ' -f2- | tr -d '\r'
 }
@@ -119,6 +127,7 @@ status=$(request signin_page "$BASE/app/?platform=desktop")
 expect_status "sign-in page" 200 "$status"
 grep -q '<form' "$WORK/signin_page.body" && grep -q 'name="email"' "$WORK/signin_page.body" && pass ||
     fail "sign-in page shows a form with name and e-mail"
+grep -q 'name="state"' "$WORK/signin_page.body" && fail "sign-in page without state has no state field" || pass
 
 status=$(request login_post -X POST --data-urlencode 'name=  mARY  ann lee ' --data-urlencode 'email=mary@example.com' "$BASE/app/login")
 expect_status "POST /app/login" 302 "$status"
@@ -140,6 +149,108 @@ grep -q 'ann@example.com' "$WORK/settings_page.body" && pass || fail "profile se
 status=$(request settings_bad "$BASE/app/settings/general?token=nope")
 expect_status "profile settings page without a session" 401 "$status"
 
+# --- sign-in with the app's state ------------------------------------------------------------------
+
+# signin_form PAGE STATE [NAME EMAIL]: submits the form of the saved page NAME as a browser would
+# (its hidden fields plus name and e-mail) and checks that the app gets its state back with a
+# token. Prints nothing secret.
+signin_form() {
+    python3 - "$BASE" "$WORK/$1.body" "$2" "${3:-Ann Smith}" "${4:-ann@example.com}" <<'PY'
+import html.parser, http.client, re, sys, urllib.parse
+base, page, state, name, email = sys.argv[1:6]
+class Form(html.parser.HTMLParser):
+    action, fields = None, {}
+    def handle_starttag(self, tag, attrs):
+        a = dict(attrs)
+        if tag == "form":
+            Form.action = a.get("action")
+        elif tag == "input" and a.get("type") == "hidden":
+            Form.fields[a["name"]] = a.get("value", "")
+Form().feed(open(page, encoding="utf-8").read())
+assert Form.fields.get("state") == state, "the form carries the state: %r" % Form.fields.get("state")
+fields = dict(Form.fields, name=name, email=email)
+url = urllib.parse.urlsplit(base)
+conn = http.client.HTTPConnection(url.hostname, url.port)
+conn.request("POST", Form.action, urllib.parse.urlencode(fields), {"Content-Type": "application/x-www-form-urlencoded"})
+answer = conn.getresponse()
+location = answer.getheader("Location") or ""
+assert answer.status == 302, answer.status
+head, _, query = location.partition("?")
+assert head == "voxaly-desktop://auth", "redirect to the app"
+parts = query.split("&")
+assert [p.split("=")[0] for p in parts] == ["token", "state"], "token then state"
+assert re.fullmatch(r"token=[0-9a-f]{64}", parts[0]), "a token"
+assert urllib.parse.unquote(parts[1][len("state="):]) == state, "the state as sent"
+assert re.fullmatch(r"state=[A-Za-z0-9._~%-]*", parts[1]), "the state percent-encoded"
+PY
+}
+
+STATE=$(python3 -c 'import secrets; print(secrets.token_hex(16))')
+status=$(request signin_state -G "$BASE/app/" --data "platform=desktop&state=$STATE")
+expect_status "sign-in page with state" 200 "$status"
+signin_form signin_state "$STATE" && pass || fail "sign-in with state: the app gets its state back"
+status=$(request signin_short -G "$BASE/app" --data "platform=desktop&state=$STATE")
+[[ "$status" == 302 && "$(header_of signin_short location)" == "/app/?platform=desktop&state=$STATE" ]] && pass ||
+    fail "/app keeps the state on its way to /app/"
+
+ODD_STATE='"><script>alert(1)</script>& +/?#é'
+status=$(request signin_odd -G "$BASE/app/" --data "platform=desktop" --data-urlencode "state=$ODD_STATE")
+grep -q '<script>' "$WORK/signin_odd.body" && fail "the sign-in page escapes the state" || pass
+signin_form signin_odd "$ODD_STATE" && pass || fail "sign-in with an odd state: it comes back intact and encoded"
+status=$(request login_state_bad -X POST --data-urlencode 'name=Ann' --data-urlencode 'email=nope' \
+    --data-urlencode "state=$STATE" "$BASE/app/login")
+expect_status "sign-in with state and a bad e-mail" 400 "$status"
+signin_form login_state_bad "$STATE" && pass || fail "the form shown again after an error keeps the state"
+status=$(request login_state_get -G "$BASE/app/login" --data-urlencode 'name=Ann Smith' \
+    --data-urlencode 'email=ann@example.com' --data "state=$STATE")
+[[ "$(header_of login_state_get location)" =~ ^voxaly-desktop://auth\?token=[0-9a-f]{64}\&state=$STATE$ ]] && pass ||
+    fail "GET /app/login with state redirects with token and state"
+
+# --- web codes for the settings page -------------------------------------------------------------
+
+web_code() { # web_code NAME TOKEN: asks for a code; prints it
+    request "$1" -d "" -H "Authorization: Bearer $2" "$BASE/v1/auth/web-code" >"$WORK/$1.status"
+    python3 -c 'import json,sys; print(json.load(open(sys.argv[1])).get("code", ""))' "$WORK/$1.body" 2>/dev/null
+}
+CODE=$(web_code webcode "$TOKEN")
+expect_status "web code" 200 "$(cat "$WORK/webcode.status")"
+json_check "web code: one long random code" webcode 'assert list(d) == ["code"] and re.fullmatch(r"[0-9a-f]{32,}", d["code"])'
+status=$(request webcode_json -H "$AUTH" -H 'Content-Type: application/json' -d '{}' "$BASE/v1/auth/web-code")
+expect_status "web code with an empty JSON object" 200 "$status"
+cmp -s "$WORK/webcode.body" "$WORK/webcode_json.body" && fail "each web code is a new one" || pass
+status=$(request webcode_bad -H "$AUTH" -H 'Content-Type: application/json' -d '[1]' "$BASE/v1/auth/web-code")
+expect_status "web code with a body that is no object" 400 "$status"
+
+status=$(request settings_code -G "$BASE/app/settings/general" --data "code=$CODE")
+expect_status "settings page with a web code" 200 "$status"
+grep -q 'ann@example.com' "$WORK/settings_code.body" && pass || fail "settings page with a web code shows the user"
+[[ "$(header_of settings_code referrer-policy)" == no-referrer ]] && pass || fail "settings page sends no Referer on"
+status=$(request settings_code_again -G "$BASE/app/settings/general" --data "code=$CODE")
+expect_status "a web code used twice" 401 "$status"
+status=$(request settings_code_unknown "$BASE/app/settings/general?code=0123456789abcdef0123456789abcdef")
+expect_status "an unknown web code" 401 "$status"
+status=$(request settings_code_empty "$BASE/app/settings/general?code=&token=$TOKEN")
+expect_status "an empty web code (the token beside it does not count)" 401 "$status"
+
+MARY=$(sign_in "Mary Lee" "mary@example.com")
+status=$(request settings_mary -G "$BASE/app/settings/general" --data "code=$(web_code webcode_mary "$MARY")")
+grep -q 'mary@example.com' "$WORK/settings_mary.body" && ! grep -q 'ann@example.com' "$WORK/settings_mary.body" && pass ||
+    fail "a web code shows its own session's user"
+
+# Many codes at once from parallel clients: each one works exactly once.
+PAR_PIDS=()
+for i in $(seq 1 8); do
+    web_code "par$i" "$TOKEN" >"$WORK/par$i.code" &
+    PAR_PIDS+=($!)
+done
+wait "${PAR_PIDS[@]}"
+PAR_OK=0
+for i in $(seq 1 8); do
+    [[ "$(request "par_use$i" -G "$BASE/app/settings/general" --data "code=$(cat "$WORK/par$i.code")")" == 200 ]] &&
+        PAR_OK=$((PAR_OK + 1))
+done
+[[ $PAR_OK -eq 8 && $(sort -u "$WORK"/par*.code | wc -l) -eq 8 ]] && pass || fail "parallel web codes ($PAR_OK of 8 worked)"
+
 status=$(request site "$BASE/site")
 expect_status "website" 200 "$status"
 status=$(request contact "$BASE/site/contact-us")
@@ -147,7 +258,8 @@ expect_status "contact page" 200 "$status"
 
 # --- bearer checks -------------------------------------------------------------------------------
 
-for route in "user/get-my-details" "transcript/prompt/secure-list" "transcript/extension/format" "auth/logout"; do
+for route in "user/get-my-details" "transcript/prompt/secure-list" "transcript/extension/format" "auth/logout" \
+    "auth/web-code"; do
     body=()
     [[ "$route" != "user/get-my-details" ]] && body=(-H 'Content-Type: application/json' -d '{}')
     status=$(request noauth "${body[@]}" "$BASE/v1/$route")
@@ -331,6 +443,7 @@ expect_status "/test/ routes are absent without --test-faults" 404 "$status"
 # --- sign-out ------------------------------------------------------------------------------------
 
 SECOND_AUTH="Authorization: Bearer $SECOND"
+SECOND_CODE=$(web_code webcode_second "$SECOND")
 status=$(request logout_bad -H "$SECOND_AUTH" -d '{"device":1}' "$BASE/v1/auth/logout")
 expect_status "logout without deviceData" 400 "$status"
 status=$(request logout -H "$SECOND_AUTH" -H 'Content-Type: application/json' \
@@ -339,6 +452,8 @@ expect_status "logout" 200 "$status"
 status=$(request after_logout -H "$SECOND_AUTH" "$BASE/v1/user/get-my-details")
 expect_status "the signed-out token" 401 "$status"
 json_check "the signed-out token: message" after_logout 'assert d == {"message": "Invalid Token"}'
+status=$(request settings_signed_out -G "$BASE/app/settings/general" --data "code=$SECOND_CODE")
+expect_status "a web code of a signed-out session" 401 "$status"
 
 stop_server
 
@@ -395,8 +510,21 @@ expect_status "a queued fault applies" 503 "$status"
 status=$(request rule_used -H "$AUTH" "$BASE/v1/user/get-my-details")
 expect_status "a queued fault is used up" 200 "$status"
 
+LOG_CODE=$(web_code webcode_log "$TOKEN")
+status=$(request settings_log -G "$BASE/app/settings/general" --data "code=$LOG_CODE")
+expect_status "settings page with a web code after a restart" 200 "$status"
+status=$(request settings_log_token -G "$BASE/app/settings/general" --data "token=$TOKEN")
+status=$(request referer -H "Referer: $BASE/app/settings/general?platform=desktop&token=$TOKEN&code=$LOG_CODE" "$BASE/v1/file/$PIC")
+expect_status "avatar with a Referer" 200 "$status"
+
 status=$(request requests "$BASE/test/requests")
 expect_status "request log" 200 "$status"
+json_check "request log hides web codes and tokens in queries and the Referer" requests '
+pages = [r for r in d["requests"] if r["path"] == "/app/settings/general"]
+assert {"code": "(hidden)"} in [r["query"] for r in pages] and {"token": "(hidden)"} in [r["query"] for r in pages]
+referer = [r["headers"]["Referer"] for r in d["requests"] if "Referer" in r["headers"]][-1]
+assert referer.endswith("/app/settings/general?platform=desktop&token=(hidden)&code=(hidden)"), "the Referer redacted"'
+if holds_secret "$WORK/requests.body" -- "$LOG_CODE" "$CODE"; then fail "the request log holds a web code"; else pass; fi
 json_check "request log records the upload fields and hides the token" requests '
 uploads = [r for r in d["requests"] if r["path"] == "/v1/transcript/extension"]
 assert uploads and uploads[-1]["form"] == {"onlyTranscript": "true"} and uploads[-1]["file"]["filename"] == "speech.m4a"
@@ -408,10 +536,22 @@ expect_status "the server still answers after all of this" 200 "$status"
 
 stop_server
 
-# --- logs never hold a token ---------------------------------------------------------------------
+# --- web codes expire -----------------------------------------------------------------------------
 
-if cat "$WORK"/server-*.log | grep -q -e "$TOKEN" -e "$SECOND" -e "$NOPIC"; then
-    fail "a server log line holds a session token"
+VOXALY_DEVSERVER_WEB_CODE_SECONDS=3 start_server --test-faults
+STALE=$(web_code webcode_stale "$TOKEN")
+FRESH=$(web_code webcode_fresh "$TOKEN")
+status=$(request settings_fresh -G "$BASE/app/settings/general" --data "code=$FRESH")
+expect_status "a web code used at once" 200 "$status"
+sleep 4
+status=$(request settings_stale -G "$BASE/app/settings/general" --data "code=$STALE")
+expect_status "an expired web code" 401 "$status"
+stop_server
+
+# --- logs never hold a token or a web code --------------------------------------------------------
+
+if holds_secret "$WORK"/server-*.log -- "$TOKEN" "$SECOND" "$NOPIC" "$MARY" "$CODE" "$LOG_CODE" "$STALE" "$FRESH"; then
+    fail "a server log line holds a session token or a web code"
 else
     pass
 fi
