@@ -1,5 +1,6 @@
 // The notes list screen, loaded from the App module into a window: the header alone without
-// notes, rows newest first with notes, a note added while the list shows, the record button.
+// notes, rows newest first with notes, a note added while the list shows, the keys that move
+// through a long list, the record button.
 // With VOXALY_SCREENSHOT_DIR set it also saves what it drew there (VOXALY_SCREENSHOT_THEME=dark
 // for the dark theme).
 
@@ -61,6 +62,24 @@ QList<QQuickItem *> tilesOf(QQuickItem *list)
             tiles << cell;
     }
     return tiles;
+}
+
+/// The first and last rows that show in the list's viewport (the header is no row).
+std::pair<int, int> shownRows(QQuickItem *list)
+{
+    int first = -1;
+    int last = -1;
+    const qreal top = list->property("contentY").toReal();
+    for (qreal y = top + 1; y < top + list->height() - 1; y += 4) {
+        int row = -1;
+        QMetaObject::invokeMethod(list, "indexAt", Q_RETURN_ARG(int, row), Q_ARG(qreal, list->width() / 2), Q_ARG(qreal, y));
+        if (row < 0)
+            continue;
+        if (first < 0)
+            first = row;
+        last = row;
+    }
+    return {first, last};
 }
 
 QString textOf(QQuickItem *cell, const QString &objectName)
@@ -199,6 +218,61 @@ private Q_SLOTS:
         QVERIFY2(read < 100, qPrintable(u"%1 records read"_s.arg(read)));
     }
 
+    void keysMoveThroughALongList_data()
+    {
+        QTest::addColumn<int>("startRow"); // shown at the top before the key; -1: the list's top
+        QTest::addColumn<int>("key");
+        QTest::newRow("page down from the top") << -1 << int(Qt::Key_PageDown);
+        QTest::newRow("page down far down") << 60000 << int(Qt::Key_PageDown);
+        QTest::newRow("page up far down") << 60000 << int(Qt::Key_PageUp);
+        QTest::newRow("page up near the top") << 1 << int(Qt::Key_PageUp);
+        QTest::newRow("end") << -1 << int(Qt::Key_End);
+        QTest::newRow("home") << 60000 << int(Qt::Key_Home);
+    }
+
+    void keysMoveThroughALongList()
+    {
+        QFETCH(int, startRow);
+        QFETCH(int, key);
+        fill(100000);
+        QTRY_COMPARE(m_list->property("count").toInt(), 100000);
+        // The section gives its keyboard to the list as soon as it shows.
+        QTRY_VERIFY(m_list->hasActiveFocus());
+        if (startRow >= 0)
+            QMetaObject::invokeMethod(m_list, "positionViewAtIndex", Q_ARG(int, startRow), Q_ARG(int, 0));
+        QTRY_VERIFY(shownRows(m_list).first >= 0);
+        const auto before = shownRows(m_list);
+        const int lastRow = 99999;
+
+        QTest::keyClick(m_view.get(), Qt::Key(key));
+        switch (key) {
+        case Qt::Key_PageDown:
+            // The row at the bottom edge is now at the top: a page, with no row skipped.
+            QTRY_VERIFY(shownRows(m_list).first > before.first);
+            QVERIFY2(qAbs(shownRows(m_list).first - before.second) <= 1,
+                     qPrintable(u"%1..%2 -> %3"_s.arg(before.first).arg(before.second).arg(shownRows(m_list).first)));
+            break;
+        case Qt::Key_PageUp:
+            QTRY_VERIFY(shownRows(m_list).second < before.second);
+            QVERIFY2(qAbs(shownRows(m_list).second - before.first) <= 1 || shownRows(m_list).first == 0,
+                     qPrintable(u"%1..%2 -> %3"_s.arg(before.first).arg(before.second).arg(shownRows(m_list).second)));
+            if (startRow < 5) // a page up near the top ends at the top, header and all
+                QTRY_VERIFY(m_list->property("atYBeginning").toBool());
+            break;
+        case Qt::Key_End:
+            QTRY_COMPARE(shownRows(m_list).second, lastRow);
+            QTRY_VERIFY(m_list->property("atYEnd").toBool());
+            QVERIFY(itemAt(lastRow));
+            QCOMPARE(textOf(itemAt(lastRow), u"titleText"_s), u"Note number 0"_s);
+            break;
+        case Qt::Key_Home:
+            QTRY_COMPARE(shownRows(m_list).first, 0);
+            QTRY_VERIFY(m_list->property("atYBeginning").toBool());
+            QVERIFY(findItem(m_view->rootObject(), u"recordButton"_s)->isVisible());
+            break;
+        }
+    }
+
     void recordButtonOpensTheRecorder()
     {
         auto *button = findItem(m_view->rootObject(), u"recordButton"_s);
@@ -232,6 +306,13 @@ private Q_SLOTS:
     }
 
 private:
+    QQuickItem *itemAt(int row) const
+    {
+        QQuickItem *cell = nullptr;
+        QMetaObject::invokeMethod(m_list, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, cell), Q_ARG(int, row));
+        return cell;
+    }
+
     static std::vector<qint64> allPositions()
     {
         std::vector<qint64> positions;

@@ -10,8 +10,12 @@ Item {
     objectName: "LandPage"
     property int routeId
     property var args
-    readonly property bool light: Controllers.theme.isLightTheme
-    readonly property color darkTint: "#084947"
+    readonly property bool light: AppColors.light
+
+    // Each drawing has a variant made for the dark theme: a single tint would flatten it.
+    function art(name) {
+        return "assets/images/" + name + AppColors.imageSuffix + ".svg"
+    }
 
     LandPageBackend {
         id: backend
@@ -27,9 +31,8 @@ Item {
         anchors.bottom: parent.bottom
         width: 90 * LayoutScale.sx
         height: width
-        source: "assets/images/stickers_v10.svg"
-        recolor: !root.light
-        color: root.darkTint
+        source: root.art("stickers_v10")
+        recolor: false
     }
     SvgIcon {
         anchors.right: parent.right
@@ -37,18 +40,16 @@ Item {
         anchors.topMargin: 24 * LayoutScale.sy
         width: 80 * LayoutScale.sx
         height: width
-        source: "assets/images/stickers_v13.svg"
-        recolor: !root.light
-        color: root.darkTint
+        source: root.art("stickers_v13")
+        recolor: false
     }
     SvgIcon {
         anchors.left: parent.left
         anchors.verticalCenter: parent.verticalCenter
         width: 60 * LayoutScale.sx
         height: 160 * LayoutScale.sy
-        source: "assets/images/stickers_v12.svg"
-        recolor: !root.light
-        color: root.darkTint
+        source: root.art("stickers_v12")
+        recolor: false
     }
 
     Flickable {
@@ -73,9 +74,8 @@ Item {
                 Layout.preferredHeight: 90 * LayoutScale.sy
                 SvgIcon {
                     anchors.fill: parent
-                    source: "assets/images/figure_8.svg"
-                    recolor: !root.light
-                    color: root.darkTint
+                    source: root.art("figure_8")
+                    recolor: false
                 }
                 SvgIcon {
                     anchors.left: parent.left
@@ -84,9 +84,8 @@ Item {
                     anchors.topMargin: -10 * LayoutScale.sy
                     width: 34 * LayoutScale.sx
                     height: width
-                    source: "assets/images/stickers_v11.svg"
-                    recolor: !root.light
-                    color: root.darkTint
+                    source: root.art("stickers_v11")
+                    recolor: false
                 }
             }
 
@@ -120,7 +119,7 @@ Item {
                         style: AppTextStyle.normalSemiBold10
                         font.letterSpacing: 1.2
                         wrapMode: Text.NoWrap
-                        color: root.light ? "#A855F7" : "#E9D5FF"
+                        color: AppColors.betaBadge
                         text: "BETA"
                     }
                 }
@@ -137,9 +136,10 @@ Item {
                 SvgIcon {
                     Layout.preferredWidth: 110 * LayoutScale.sx
                     Layout.preferredHeight: 26 * LayoutScale.sy
-                    source: "assets/images/text_logo.svg"
-                    recolor: !root.light
-                    color: root.darkTint
+                    source: root.art("text_logo")
+                    recolor: false
+                    Accessible.role: Accessible.Graphic
+                    Accessible.name: "Voxaly"
                 }
             }
 
@@ -147,19 +147,71 @@ Item {
                 objectName: "signInButton"
                 Layout.fillWidth: true
                 Layout.preferredHeight: 42 * LayoutScale.sy
+                visible: !backend.waitingForBrowser
+                hasAction: !backend.signingIn
+                // The product red in both themes: white on the dark theme's lighter red is too faint.
+                backgroundColor: AppColors.productRed
                 borderWidth: 2
                 borderColor: root.light ? "black" : "white"
                 text: Tr.t("Login with Voxaly Account")
+                Accessible.name: text
                 onClicked: backend.signIn()
+                // Back from a wait: the keyboard's activation key signs in again.
+                onVisibleChanged: if (visible) forceActiveFocus()
+            }
+
+            // Made only while waiting, so that its Cancel button takes the keyboard focus then.
+            Loader {
+                objectName: "browserWait"
+                Layout.fillWidth: true
+                active: backend.waitingForBrowser
+                visible: active
+                sourceComponent: ColumnLayout {
+                    spacing: 10 * LayoutScale.sy
+                    RowLayout {
+                        Layout.alignment: Qt.AlignHCenter
+                        spacing: 10 * LayoutScale.sx
+                        SvgIcon {
+                            objectName: "browserWaitIndicator"
+                            Layout.preferredWidth: 22 * LayoutScale.sx
+                            Layout.preferredHeight: 22 * LayoutScale.sx
+                            source: "assets/images/red_record.svg"
+                            recolor: false
+                            Accessible.role: Accessible.Animation
+                            Accessible.name: "Signing in"
+                            RotationAnimator on rotation {
+                                from: 0
+                                to: 360
+                                duration: 900
+                                loops: Animation.Infinite
+                            }
+                        }
+                        AppText {
+                            Layout.preferredWidth: Math.min(implicitWidth, column.width - 40 * LayoutScale.sx)
+                            style: AppTextStyle.normalSemiBold16
+                            wrapMode: Text.WordWrap
+                            text: "Waiting for the browser sign-in…"
+                        }
+                    }
+                    OutlineTextButton {
+                        objectName: "cancelSignInButton"
+                        Layout.alignment: Qt.AlignHCenter
+                        Layout.preferredWidth: 160 * LayoutScale.sx
+                        Layout.preferredHeight: 40 * LayoutScale.sy
+                        text: "Cancel"
+                        Accessible.role: Accessible.Button
+                        Accessible.name: text
+                        onClicked: backend.cancelSignIn()
+                    }
+                }
             }
 
             SvgIcon {
                 Layout.leftMargin: 40 * LayoutScale.sx
                 Layout.preferredWidth: 150 * LayoutScale.sx
                 Layout.preferredHeight: 110 * LayoutScale.sy
-                source: "assets/images/figure_9.svg"
-                recolor: !root.light
-                color: root.darkTint
+                source: root.art("figure_9")
+                recolor: false
             }
         }
     }

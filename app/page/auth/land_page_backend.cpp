@@ -5,11 +5,17 @@
 #include "core/navigator.h"
 #include "core/task.h"
 #include "model/login_user_model.h"
+#include "platform/web_auth.h"
 #include "service/auth_service.h"
 
 namespace voxaly {
 
-LandPageBackend::LandPageBackend(QObject *parent) : QObject(parent) {}
+LandPageBackend::LandPageBackend(QObject *parent) : QObject(parent)
+{
+    auto &session = WebAuthSession::instance();
+    connect(&session, &WebAuthSession::waitingChanged, this, &LandPageBackend::updateWaitingForBrowser);
+    updateWaitingForBrowser();
+}
 
 LandPageBackend::~LandPageBackend()
 {
@@ -37,8 +43,25 @@ void LandPageBackend::setSigningIn(bool value)
     Q_EMIT signingInChanged();
 }
 
+void LandPageBackend::updateWaitingForBrowser()
+{
+    const bool waiting = WebAuthSession::instance().isWaiting();
+    if (m_waitingForBrowser == waiting)
+        return;
+    m_waitingForBrowser = waiting;
+    Q_EMIT waitingForBrowserChanged();
+}
+
+void LandPageBackend::cancelSignIn()
+{
+    WebAuthSession::instance().cancel();
+}
+
 void LandPageBackend::signIn()
 {
+    // A second press while the first sign-in runs would replace the browser page it waits on.
+    if (m_signingIn)
+        return;
     detach(signInWithWebApp());
 }
 

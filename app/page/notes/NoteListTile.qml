@@ -33,6 +33,10 @@ Item {
         cursorShape: Qt.PointingHandCursor
         onClicked: root.tapped()
     }
+    Accessible.role: Accessible.Button
+    Accessible.name: root.title.length > 0 ? root.title : "Untitled note"
+    Accessible.description: root.dateText
+    Accessible.onPressAction: root.tapped()
 
     RowLayout {
         id: row
@@ -89,6 +93,9 @@ Item {
             objectName: "actionsButton"
             Layout.preferredWidth: 36 * LayoutScale.sx
             Layout.preferredHeight: 36 * LayoutScale.sx
+            Accessible.role: Accessible.Button
+            Accessible.name: "Actions"
+            Accessible.onPressAction: root.actionsRequested(actions)
             Rectangle {
                 anchors.fill: parent
                 radius: width / 2

@@ -5,7 +5,7 @@ import Voxaly
 import "../../utils"
 
 // The notes section: the header, then the signed-in user's notes, newest first.
-Item {
+FocusScope {
     id: root
     objectName: "NoteScreen"
     readonly property var notes: Controllers.notes
@@ -19,6 +19,13 @@ Item {
     }
     // The note actions menu joins here.
     function openActions(noteId, anchor) {
+    }
+    // One view height per key press; clamped, since the list's extent past the built rows is
+    // only an estimate.
+    function scrollByPage(direction) {
+        const top = list.originY
+        const bottom = Math.max(top, list.originY + list.contentHeight - list.height)
+        list.contentY = Math.max(top, Math.min(bottom, list.contentY + direction * list.height))
     }
     function pullToRefresh() {
         pullRefreshing = true
@@ -54,6 +61,25 @@ Item {
         interactive: root.hasNotes
         reuseItems: true
         boundsBehavior: Flickable.DragOverBounds
+        // The section's keyboard goes to the list: Page Up/Down, Home and End move through it.
+        focus: true
+        activeFocusOnTab: true
+        Component.onCompleted: forceActiveFocus()
+        Accessible.role: Accessible.List
+        Accessible.name: "Notes"
+        Keys.onPressed: event => {
+            if (event.key === Qt.Key_PageDown)
+                root.scrollByPage(1)
+            else if (event.key === Qt.Key_PageUp)
+                root.scrollByPage(-1)
+            else if (event.key === Qt.Key_Home)
+                list.positionViewAtBeginning()
+            else if (event.key === Qt.Key_End)
+                list.positionViewAtEnd()
+            else
+                return
+            event.accepted = true
+        }
         ScrollBar.vertical: ScrollBar { policy: root.hasNotes ? ScrollBar.AsNeeded : ScrollBar.AlwaysOff }
 
         header: NoteEmptyStateWidget {
@@ -70,7 +96,7 @@ Item {
             required property string title
             required property string dateText
             required property string formatIcon
-            width: ListView.view.width
+            width: list.width
             CommonDividerWidget {
                 width: parent.width
                 visible: cell.index > 0
