@@ -6,7 +6,8 @@ import Voxaly
 // Filled button; without an action it is drawn disabled.
 AbstractButton {
     id: root
-    property color backgroundColor: AppColors.accentRed
+    // The product red keeps the white label readable in both themes.
+    property color backgroundColor: AppColors.productRed
     property color foregroundColor: "white"
     property real labelSize: 16
     property string svgIcon: ""

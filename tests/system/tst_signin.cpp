@@ -198,6 +198,8 @@ void SignInTest::signInProfileAndSignOut()
     QVERIFY(X11Driver::click(confirm->extents.center()));
     QVERIFY2(m_host.waitForScreen(u"LandPage"_s, before), qPrintable(m_host.describe()));
     QVERIFY(waitUntil([&] { return !readToken().has_value(); }, kStepTimeout));
+    // The screens went away cleanly: no view read a controller that was already gone.
+    QVERIFY2(!m_host.wholeLog().contains("TypeError"), m_host.wholeLog().constData());
 
     // A new start knows nobody: the onboarding again.
     m_host.stop();

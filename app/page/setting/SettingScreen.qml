@@ -62,7 +62,8 @@ Item {
                     Layout.preferredHeight: 108 * LayoutScale.sx
                     radius: width / 2
                     color: root.light ? "#E5E5E5" : "#404040"
-                    readonly property bool hasPicture: root.settings.userPicUrl.length > 0
+                    // The controller goes before this view when the user signs out.
+                    readonly property bool hasPicture: !!root.settings && root.settings.userPicUrl.length > 0
 
                     NetworkImageWidget {
                         objectName: "avatarImage"
@@ -87,14 +88,14 @@ Item {
                     Layout.fillWidth: true
                     horizontalAlignment: Text.AlignHCenter
                     style: AppTextStyle.normalSemiBold20
-                    text: root.settings.userName.length > 0 ? root.settings.userName : "Unknown"
+                    text: root.settings && root.settings.userName.length > 0 ? root.settings.userName : "Unknown"
                 }
                 AppText {
                     objectName: "userEmail"
                     Layout.fillWidth: true
                     horizontalAlignment: Text.AlignHCenter
                     style: AppTextStyle.normalRegular16
-                    text: root.settings.userEmail.length > 0 ? root.settings.userEmail : "-"
+                    text: root.settings && root.settings.userEmail.length > 0 ? root.settings.userEmail : "-"
                 }
                 AppText {
                     Layout.fillWidth: true
