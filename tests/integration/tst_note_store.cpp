@@ -755,6 +755,8 @@ private Q_SLOTS:
         execSql(u"INSERT INTO notes(owner, note_id, json) VALUES('user-a', 'x', '{broken')"_s);
         execSql(u"CREATE TRIGGER refuse BEFORE INSERT ON notes BEGIN SELECT RAISE(ABORT, 'disk full'); END"_s);
 
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"insert failed"_s));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"cannot be stored yet; it is kept"_s));
         QVERIFY(!QCoro::waitFor(addFails(controller, makeNote(u"n2"_s, u"two"_s))));
         QCOMPARE(shownIds(controller), (QStringList{u"n2"_s, u"n1"_s}));
         QTRY_VERIFY(controller.storeWaiting());
@@ -800,6 +802,7 @@ private Q_SLOTS:
 
         LockHolder other;
         QVERIFY(other.lock());
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"cannot be stored yet; it is kept"_s));
         for (const QString &step : steps) {
             const QString verb = step.section(u' ', 0, 0);
             const QString id = step.section(u' ', 1, 1);
