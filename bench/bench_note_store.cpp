@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QCoroTask>
 #include <QElapsedTimer>
+#include <QLoggingCategory>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
@@ -199,7 +200,13 @@ void run(int size)
     figure(u"note_store_reload_rows_"_s + QString::number(size), loadRows, "ms");
 
     int serial = size;
-    const double addRows = medianMs(rowRuns, [&](int) { QCoro::waitFor(controller.addNote(makeNote(serial++, kUser))); });
+    // Each change is timed until it is stored, not only until the call returns (which is when
+    // an added note is safe in the pending-notes file).
+    NoteStore &store = NoteStore::instance();
+    const double addRows = medianMs(rowRuns, [&](int) {
+        QCoro::waitFor(controller.addNote(makeNote(serial++, kUser)));
+        QCoro::waitFor(store.idle());
+    });
     const double addFloor = medianMs(floorRuns, [&](int) { floor.add(makeNote(serial++, kUser)); });
     compare(u"add"_s, size, addRows, addFloor);
 
@@ -207,6 +214,7 @@ void run(int size)
         TranscriptModel note = controller.userNoteAt(std::size_t(i * 97) % controller.userNoteCount())->note();
         note.title = u"Edited "_s + QString::number(i);
         QCoro::waitFor(controller.updateNote(note));
+        QCoro::waitFor(store.idle());
     });
     const double updateFloor = medianMs(floorRuns, [&](int i) {
         TranscriptModel note = floor.userNotes[std::size_t(i * 97) % floor.userNotes.size()];
@@ -217,6 +225,7 @@ void run(int size)
 
     const double deleteRows = medianMs(rowRuns, [&](int i) {
         QCoro::waitFor(controller.deleteNote(controller.userNoteAt(std::size_t(i * 89) % controller.userNoteCount())->id()));
+        QCoro::waitFor(store.idle());
     });
     const double deleteFloor = medianMs(floorRuns, [&](int i) {
         floor.remove(floor.userNotes[std::size_t(i * 89) % floor.userNotes.size()].id);
@@ -232,6 +241,7 @@ void run(int size)
         floor.lookup(id);
     });
     compare(u"lookup"_s, size, lookupRows, lookupFloor);
+    QCoro::waitFor(store.idle());
     Storage::close();
 }
 
@@ -241,6 +251,8 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(u"bench_note_store"_s);
+    // Updates post a notification; without a notification server each one fails, and says so.
+    QLoggingCategory::setFilterRules(u"app.core.warning=false"_s);
     // Sizes may be given on the command line (for profiling one of them); by default all three.
     std::vector<int> sizes;
     for (int i = 1; i < argc; ++i)

@@ -2,20 +2,17 @@
 
 #include <QCoroFuture>
 #include <QFuture>
-#include <QPromise>
 #include <QJsonDocument>
 #include <QPointer>
-#include <QSqlDatabase>
-#include <QSqlQuery>
-#include <QThread>
+#include <QUuid>
 
 #include <algorithm>
 #include <unordered_map>
 
 #include "core/controller_registry.h"
 #include "core/logging.h"
-#include "core/storage.h"
 #include "core/task.h"
+#include "service/notification_service.h"
 #include "service/preferences_util.h"
 
 using namespace Qt::StringLiterals;
@@ -30,16 +27,33 @@ std::optional<TranscriptModel> noteFromVariant(const QVariantMap &map)
     return NoteController::readNote(QString::fromUtf8(text));
 }
 
+const QString kDelayedTitle = u"Note kept on this computer"_s;
+const QString kBusyText = u"The notes database is busy; this note will be stored as soon as it is free."_s;
+const QString kOwnerText =
+    u"Your account details are still loading; this note will be stored in your account as soon as they arrive."_s;
+
+NoteStore::SlotPtr pendingSlot()
+{
+    auto slot = std::make_shared<NoteStore::Slot>();
+    slot->key = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    return slot;
+}
+
 } // namespace
 
-struct NoteController::Loaded
+NoteController::NoteController()
 {
-    bool ok = false;
-    std::vector<Entry> entries;
-    int skipped = 0;
-};
+    NoteStore &store = NoteStore::instance();
+    connect(&store, &NoteStore::pendingCountChanged, this, &NoteController::updatePending);
+    connect(&store, &NoteStore::waitingChanged, this, &NoteController::updatePending);
+    // The stored id changes at sign-in, when the profile arrives and at sign-out.
+    connect(&UserIdNotifier::instance(), &UserIdNotifier::userIdChanged, this,
+            [this] { detach(loadUserIdAndNotes()); });
+    connect(this, &NoteController::noteUpdated, this, [](const QString &title, const QString &body) {
+        detach(NotificationService::showNotification(title, body));
+    });
+}
 
-NoteController::NoteController() = default;
 NoteController::~NoteController() = default;
 
 NoteController *NoteController::global()
@@ -82,14 +96,6 @@ NoteStore::Record NoteController::recordOf(const TranscriptModel &note)
     return NoteStore::Record{note.userId, note.id, QString::fromStdString(note.toJson().dump())};
 }
 
-NoteStore::Record NoteController::storedRecordOf(const Entry &entry) const
-{
-    // A note as it was loaded is written back as the text it was read from.
-    if (!entry.note->text().isEmpty())
-        return NoteStore::Record{m_userId, entry.note->id(), QString::fromUtf8(entry.note->text())};
-    return recordOf(entry.note->note());
-}
-
 void NoteController::setUserId(std::optional<QString> id)
 {
     if (m_userId == id)
@@ -106,114 +112,255 @@ void NoteController::setLoading(bool loading)
     Q_EMIT loadingChanged();
 }
 
+void NoteController::updatePending()
+{
+    const NoteStore &store = NoteStore::instance();
+    const int held = int(std::count_if(m_userNotes.begin(), m_userNotes.end(), [](const Entry &e) { return e.held; }));
+    const int pending = store.pendingCount() + held;
+    if (pending != m_pendingWrites) {
+        m_pendingWrites = pending;
+        Q_EMIT pendingWritesChanged();
+    }
+    const bool busy = store.waiting();
+    const bool waiting = busy || held > 0;
+    if (waiting != m_storeWaiting) {
+        m_storeWaiting = waiting;
+        Q_EMIT storeWaitingChanged();
+    }
+    // Told once per stretch of waiting, not at every try.
+    if (busy != m_busyAnnounced) {
+        m_busyAnnounced = busy;
+        if (busy)
+            Q_EMIT storeDelayed(kDelayedTitle, kBusyText);
+    }
+    if ((held > 0) != m_heldAnnounced) {
+        m_heldAnnounced = held > 0;
+        if (held > 0)
+            Q_EMIT storeDelayed(kDelayedTitle, kOwnerText);
+    }
+}
+
 QCoro::Task<> NoteController::loadUserIdAndNotes()
 {
     QPointer<NoteController> self(this);
     std::optional<QString> id = co_await PreferencesUtil::getUserId();
     if (!self)
         co_return;
+    self->followUser(PreferencesUtil::isKnownUserId(id) ? id : std::nullopt, PreferencesUtil::userSession());
+    co_await self->_loadAllNotes();
+}
+
+void NoteController::followUser(std::optional<QString> id, std::optional<QString> session)
+{
+    const bool holding = std::any_of(m_userNotes.begin(), m_userNotes.end(), [](const Entry &e) { return e.held; });
+    if (m_userRead && id == m_userId && session == m_session)
+        return;
+    if (m_userRead || holding) {
+        // Held notes go to the user this very session turned out to be, never to a later one.
+        const bool claimed = id && !m_userId && m_session && session == m_session;
+        releaseHeld(claimed ? id : std::nullopt);
+        if (id != m_userId) {
+            m_userNotes.clear();
+            fetchNotes();
+        }
+    }
+    m_userRead = true;
+    m_session = std::move(session);
     setUserId(std::move(id));
-    co_await _loadAllNotes();
+    updatePending();
+}
+
+void NoteController::releaseHeld(const std::optional<QString> &owner)
+{
+    NoteStore &store = NoteStore::instance();
+    for (const Entry &entry : m_userNotes) {
+        if (!entry.held)
+            continue;
+        TranscriptModel note = entry.note->note();
+        note.userId = owner;
+        NoteStore::Record record = recordOf(note);
+        QFuture<void> journaled =
+            store.journal().record(NoteJournal::Entry{entry.slot->key, NoteJournal::State::Add, owner, m_session, record.json});
+        store.queueAppend(entry.slot, std::move(record), std::move(journaled));
+    }
+    if (!owner && std::any_of(m_userNotes.begin(), m_userNotes.end(), [](const Entry &e) { return e.held; }))
+        qCInfo(lcNotes) << "The session ended before its user was known; its notes are kept for no one";
+    std::erase_if(m_userNotes, [](const Entry &entry) { return entry.held; });
+}
+
+QCoro::Task<> NoteController::recoverPendingNotes()
+{
+    QPointer<NoteController> self(this);
+    NoteStore &store = NoteStore::instance();
+    store.setRecovered();
+    auto recovering = store.journal().recover();
+    const std::vector<NoteJournal::Entry> entries = co_await recovering;
+    if (!self)
+        co_return;
+    for (const NoteJournal::Entry &line : entries) {
+        auto slot = std::make_shared<NoteStore::Slot>();
+        slot->key = line.key;
+        if (line.state == NoteJournal::State::Drop) {
+            store.queueRemove(line.owner, {slot});
+            continue;
+        }
+        std::optional<TranscriptModel> note = readNote(line.json);
+        if (!note) {
+            store.journal().settle(line.key);
+            continue;
+        }
+        if (line.state == NoteJournal::State::Add) {
+            store.queueAppend(slot, NoteStore::Record{line.owner, note->id, line.json});
+            continue;
+        }
+        const bool ours = line.session && line.session == m_session;
+        if (ours && !m_userId) {
+            m_userNotes.push_back(Entry{slot, std::make_shared<const NoteItem>(std::move(*note)), true});
+            continue;
+        }
+        const std::optional<QString> owner = ours ? m_userId : std::nullopt;
+        note->userId = owner;
+        NoteStore::Record record = recordOf(*note);
+        QFuture<void> journaled =
+            store.journal().record(NoteJournal::Entry{line.key, NoteJournal::State::Add, owner, line.session, record.json});
+        store.queueAppend(slot, std::move(record), std::move(journaled));
+    }
+    if (!entries.empty())
+        qCInfo(lcNotes) << entries.size() << "notes from the pending-notes file are being stored";
+    fetchNotes();
+    updatePending();
 }
 
 QCoro::Task<> NoteController::_loadAllNotes()
 {
     QPointer<NoteController> self(this);
-    if (!m_migrated)
-        m_migrated = NoteStore::migrateLegacyList([](const QString &json) -> std::optional<NoteStore::Record> {
+    NoteStore &store = NoteStore::instance();
+    if (!store.recovered()) {
+        co_await recoverPendingNotes();
+        if (!self)
+            co_return;
+    }
+    if (!m_migrated) {
+        auto migrating = store.migrateLegacy([](const QString &json) -> std::optional<NoteStore::Record> {
             if (const auto note = readNote(json))
                 return recordOf(*note);
             return std::nullopt;
         });
-    // The table exists before the reader thread looks at it.
-    NoteStore::ensureTable(Storage::database());
+        const bool migrated = co_await migrating;
+        if (!self)
+            co_return;
+        self->m_migrated = migrated;
+    }
 
     const quint64 serial = ++m_loadSerial;
     ++m_loadsRunning;
     setLoading(true);
-    auto loaded = std::make_shared<Loaded>();
-    // Reading 100 000 rows takes a while, so it happens off the UI thread, on a connection of
-    // its own; WAL lets it read while the UI thread writes. Texts this store wrote are taken as
-    // they are and read into records only when shown or asked for; any other text is read
-    // here, and skipped (but left stored) when it cannot be.
-    for (int attempt = 0;; ++attempt) {
-        const quint64 writesBefore = m_writeSerial;
-        using Known = std::unordered_map<qint64, NotePtr>;
-        auto known = std::make_shared<Known>();
+    const std::optional<QString> owner = m_userId;
+    std::vector<Entry> loaded;
+    bool ok = true;
+    int skipped = 0;
+    if (owner) {
+        // Rows unchanged since they were last read keep their items (and slots), so that a
+        // reload signals only what changed.
+        std::unordered_map<qint64, Entry> known;
         for (const Entry &entry : m_userNotes) {
-            if (entry.position != 0 && !entry.note->text().isEmpty())
-                known->emplace(entry.position, entry.note);
+            if (const qint64 position = entry.slot->position.load(); position != 0 && !entry.note->text().isEmpty())
+                known.emplace(position, entry);
         }
-        loaded = std::make_shared<Loaded>();
-        const QString path = Storage::databasePath();
-        const std::optional<QString> owner = m_userId;
-        // The reader reports through a future, not through QThread::finished: a signal that
-        // the thread emits before the waiting side has connected to it would be lost, and the
-        // load would then never end.
-        QPromise<void> done;
-        QFuture<void> finished = done.future();
-        done.start();
-        std::unique_ptr<QThread> thread(QThread::create([path, owner, known, loaded, done = std::move(done)]() mutable {
-            const QString name = u"voxaly-note-reader-"_s + QString::number(quintptr(loaded.get()), 16);
-            {
-                QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, name);
-                db.setDatabaseName(path);
-                if (db.open()) {
-                    // Pages straight from the file mapping: the connection is fresh, so its page
-                    // cache would otherwise copy in every page of the list.
-                    QSqlQuery(u"PRAGMA mmap_size = 268435456"_s, db);
-                    if (auto rows = NoteStore::rowsOf(db, owner)) {
-                        loaded->ok = true;
-                        loaded->entries.reserve(rows->size());
-                        for (NoteStore::Row &row : *rows) {
-                            // A row unchanged since it was last read keeps its item, so that a
-                            // reload signals only what changed.
-                            const auto it = known->find(row.position);
-                            if (it != known->end() && it->second->text() == row.json) {
-                                loaded->entries.push_back(Entry{row.position, it->second});
-                            } else if (row.checked) {
-                                loaded->entries.push_back(Entry{
-                                    row.position, std::make_shared<const NoteItem>(std::move(row.id), std::move(row.json))});
-                            } else if (auto note = readNote(row.json)) {
-                                loaded->entries.push_back(Entry{
-                                    row.position, std::make_shared<const NoteItem>(std::move(*note), std::move(row.json))});
-                            } else {
-                                ++loaded->skipped;
-                            }
-                        }
-                    }
-                    db.close();
+        for (int attempt = 0;; ++attempt) {
+            const quint64 storedBefore = store.storedSerial();
+            auto reading = store.readRows(owner);
+            std::optional<std::vector<NoteStore::Row>> rows = co_await reading;
+            if (!self)
+                co_return;
+            if (!rows) {
+                ok = false;
+                break;
+            }
+            // A change stored while the rows were read may or may not be among them.
+            if (store.storedSerial() != storedBefore && attempt < 2)
+                continue;
+            loaded.clear();
+            loaded.reserve(rows->size());
+            skipped = 0;
+            for (NoteStore::Row &row : *rows) {
+                const auto it = known.find(row.position);
+                if (it != known.end() && it->second.note->text() == row.json) {
+                    loaded.push_back(it->second);
+                    continue;
+                }
+                auto slot = std::make_shared<NoteStore::Slot>();
+                slot->position.store(row.position);
+                if (row.checked) {
+                    loaded.push_back(Entry{slot, std::make_shared<const NoteItem>(std::move(row.id), std::move(row.json))});
+                } else if (auto note = readNote(row.json)) {
+                    loaded.push_back(Entry{slot, std::make_shared<const NoteItem>(std::move(*note), std::move(row.json))});
                 } else {
-                    qCWarning(lcStorage) << "Note store: cannot open the database for reading";
+                    ++skipped;
                 }
             }
-            QSqlDatabase::removeDatabase(name);
-            done.finish();
-        }));
-        thread->start();
-        co_await finished;
-        thread->wait();
-        thread.reset();
-        if (!self)
-            co_return;
-        // A change written while the reader ran may be missing from what it read.
-        if (m_writeSerial == writesBefore || attempt == 2)
+            // Changes not stored yet are shown as if they were.
+            std::unordered_map<const NoteStore::Slot *, NotePtr> current;
+            for (const Entry &entry : m_userNotes)
+                current.emplace(entry.slot.get(), entry.note);
+            auto itemOf = [&current](const NoteStore::Write &write) -> NotePtr {
+                const auto it = current.find(write.slot.get());
+                if (it != current.end() && recordOf(it->second->note()).json == write.record.json)
+                    return it->second;
+                auto note = readNote(write.record.json);
+                return note ? std::make_shared<const NoteItem>(std::move(*note)) : NotePtr();
+            };
+            auto same = [](const NoteStore::SlotPtr &a, const NoteStore::SlotPtr &b) {
+                const qint64 position = a->position.load();
+                return a == b || (position != 0 && position == b->position.load());
+            };
+            for (const NoteStore::Write &write : store.pendingOf(owner, storedBefore)) {
+                switch (write.kind) {
+                case NoteStore::Write::Append:
+                    // Stored while the rows were read, and so among them already.
+                    if (std::any_of(loaded.begin(), loaded.end(), [&](const Entry &e) { return same(write.slot, e.slot); }))
+                        break;
+                    if (NotePtr item = itemOf(write))
+                        loaded.push_back(Entry{write.slot, std::move(item)});
+                    break;
+                case NoteStore::Write::Replace:
+                    for (Entry &entry : loaded) {
+                        if (same(write.slot, entry.slot)) {
+                            if (NotePtr item = itemOf(write))
+                                entry = Entry{write.slot, std::move(item)};
+                            break;
+                        }
+                    }
+                    break;
+                case NoteStore::Write::Remove:
+                    std::erase_if(loaded, [&](const Entry &entry) {
+                        return std::any_of(write.removed.begin(), write.removed.end(),
+                                           [&](const NoteStore::SlotPtr &slot) { return same(slot, entry.slot); });
+                    });
+                    break;
+                }
+            }
             break;
+        }
+    } else {
+        // No user known: no stored rows are shown, only the notes held for this session.
+        for (const Entry &entry : m_userNotes) {
+            if (entry.held)
+                loaded.push_back(entry);
+        }
     }
 
-    const bool latest = serial == m_loadSerial;
-    if (latest && loaded->ok) {
-        m_userNotes = std::move(loaded->entries);
-        // What was not written is dropped with the old working copy.
-        m_needsRewrite = false;
-        m_stalePositions.clear();
-        if (loaded->skipped)
-            qCWarning(lcNotes) << loaded->skipped << "stored notes could not be read; they are kept unchanged";
+    const bool latest = serial == m_loadSerial && owner == m_userId;
+    if (latest && ok) {
+        m_userNotes = std::move(loaded);
+        if (skipped)
+            qCWarning(lcNotes) << skipped << "stored notes could not be read; they are kept unchanged";
         fetchNotes();
+        updatePending();
     }
     if (--m_loadsRunning == 0)
         setLoading(false);
-    if (!loaded->ok)
+    if (!ok)
         throw NoteStoreError("The notes could not be read");
 }
 
@@ -226,56 +373,22 @@ void NoteController::fetchNotes()
     m_noteList.setNotes(std::move(shown));
 }
 
-bool NoteController::rewriteAll()
-{
-    std::vector<qint64> positions = m_stalePositions;
-    std::vector<NoteStore::Record> records;
-    records.reserve(m_userNotes.size());
-    for (const Entry &entry : m_userNotes) {
-        if (entry.position != 0)
-            positions.push_back(entry.position);
-        records.push_back(storedRecordOf(entry));
-    }
-    const auto inserted = NoteStore::rewriteOwner(m_userId, positions, records);
-    if (!inserted) {
-        m_needsRewrite = true;
-        return false;
-    }
-    for (std::size_t i = 0; i < m_userNotes.size(); ++i)
-        m_userNotes[i].position = (*inserted)[i];
-    m_stalePositions.clear();
-    m_needsRewrite = false;
-    return true;
-}
-
-bool NoteController::save(const std::function<bool()> &change)
-{
-    ++m_writeSerial;
-    // After a failed write the store lags behind the working copy; the whole copy is written
-    // then, as a change of its own could not bring the two together again.
-    if (m_needsRewrite)
-        return rewriteAll();
-    if (change())
-        return true;
-    return rewriteAll();
-}
-
 QCoro::Task<> NoteController::addNote(TranscriptModel note)
 {
+    NoteStore &store = NoteStore::instance();
+    const bool held = !m_userId;
     note.userId = m_userId;
-    m_userNotes.push_back(Entry{0, std::make_shared<const NoteItem>(std::move(note))});
-    const NotePtr added = m_userNotes.back().note;
-    const bool saved = save([this, added] {
-        const auto position = NoteStore::append(recordOf(added->note()));
-        if (!position)
-            return false;
-        m_userNotes.back().position = *position;
-        return true;
-    });
-    if (!saved)
-        throw NoteStoreError("The note could not be stored");
+    NoteStore::SlotPtr slot = pendingSlot();
+    auto item = std::make_shared<const NoteItem>(std::move(note));
+    NoteStore::Record record = recordOf(item->note());
+    QFuture<void> journaled = store.journal().record(NoteJournal::Entry{
+        slot->key, held ? NoteJournal::State::Held : NoteJournal::State::Add, m_userId, m_session, record.json});
+    if (!held)
+        store.queueAppend(slot, std::move(record), journaled);
+    m_userNotes.push_back(Entry{slot, std::move(item), held});
     fetchNotes();
-    co_return;
+    updatePending();
+    co_await journaled;
 }
 
 QCoro::Task<> NoteController::updateNote(TranscriptModel note)
@@ -284,48 +397,72 @@ QCoro::Task<> NoteController::updateNote(TranscriptModel note)
                                  [&note](const Entry &entry) { return entry.note->id() == note.id; });
     if (it == m_userNotes.end())
         co_return;
-    note.userId = m_userId;
+    NoteStore &store = NoteStore::instance();
+    note.userId = it->held ? std::nullopt : m_userId;
     it->note = std::make_shared<const NoteItem>(std::move(note));
-    const std::size_t index = std::size_t(it - m_userNotes.begin());
+    NoteStore::Record record = recordOf(it->note->note());
+    const QString &key = it->slot->key;
+    QFuture<void> journaled;
+    // A note whose storing is still pending is kept on disk as it now is.
+    if (!key.isEmpty() && store.journal().open().count(key)) {
+        journaled = store.journal().record(NoteJournal::Entry{
+            key, it->held ? NoteJournal::State::Held : NoteJournal::State::Add, record.owner, m_session, record.json});
+    }
+    if (!it->held)
+        store.queueReplace(it->slot, std::move(record), journaled);
     postNoteUpdatedNotification();
-    const bool saved = save([this, index] {
-        Entry &entry = m_userNotes[index];
-        return entry.position != 0 && NoteStore::replace(entry.position, recordOf(entry.note->note()));
-    });
-    if (!saved)
-        throw NoteStoreError("The note could not be updated");
     fetchNotes();
+    if (journaled.isValid())
+        co_await journaled;
 }
 
 QCoro::Task<> NoteController::deleteNote(QString id)
 {
+    NoteStore &store = NoteStore::instance();
+    std::vector<NoteStore::SlotPtr> stored;
+    QFuture<void> journaled;
     for (const Entry &entry : m_userNotes) {
-        if (entry.note->id() == id && entry.position != 0)
-            m_stalePositions.push_back(entry.position);
+        if (entry.note->id() != id)
+            continue;
+        const QString &key = entry.slot->key;
+        if (!key.isEmpty() && store.journal().open().count(key)) {
+            journaled = store.journal().record(
+                NoteJournal::Entry{key, NoteJournal::State::Drop, entry.held ? std::nullopt : m_userId, m_session, {}});
+            if (entry.held)
+                store.journal().settle(key);
+        }
+        if (!entry.held)
+            stored.push_back(entry.slot);
     }
     std::erase_if(m_userNotes, [&id](const Entry &entry) { return entry.note->id() == id; });
-    const bool saved = save([this] {
-        if (!NoteStore::remove(m_userId, m_stalePositions))
-            return false;
-        m_stalePositions.clear();
-        return true;
-    });
-    if (!saved)
-        throw NoteStoreError("The note could not be deleted");
+    if (!stored.empty())
+        store.queueRemove(m_userId, std::move(stored), journaled);
     fetchNotes();
-    co_return;
+    updatePending();
+    if (journaled.isValid())
+        co_await journaled;
 }
 
 QCoro::Task<std::optional<TranscriptModel>> NoteController::getTranscriptByIdFromStorage(std::optional<QString> id)
 {
     if (!id)
         co_return std::optional<TranscriptModel>();
-    const auto texts = NoteStore::textsOf(m_userId, *id);
+    // While changes wait, the working copy is what the store will hold.
+    if (!m_userId || NoteStore::instance().hasPending(m_userId)) {
+        for (const Entry &entry : m_userNotes) {
+            if (entry.note->id() == *id)
+                co_return std::optional<TranscriptModel>(entry.note->note());
+        }
+        co_return std::optional<TranscriptModel>();
+    }
+    const std::optional<QString> owner = m_userId;
+    auto reading = NoteStore::instance().readTexts(owner, *id);
+    const std::optional<std::vector<QString>> texts = co_await reading;
     if (!texts)
         throw NoteStoreError("The notes could not be read");
     for (const QString &text : *texts) {
         auto note = readNote(text);
-        if (note && note->id == *id && note->userId == m_userId)
+        if (note && note->id == *id && note->userId == owner)
             co_return std::optional<TranscriptModel>(std::move(note));
     }
     co_return std::optional<TranscriptModel>();

@@ -17,7 +17,7 @@
 
 namespace voxaly {
 
-/// A change of the note store could not be written.
+/// The note store could not be read.
 class NoteStoreError : public std::runtime_error
 {
 public:
@@ -26,13 +26,24 @@ public:
 
 /// The signed-in user's notes: loaded from the note store, kept in the order of adding,
 /// shown newest first through noteList, and written back change by change.
+///
+/// A change shows at once; the note store writes it off the UI thread and, while the database
+/// is busy, keeps it (notes added are also kept in the pending-notes file) until it can. Notes
+/// added while the user's id is not known yet ("0" after sign-in, until the profile arrives)
+/// are held, shown but stored under no one, until the id arrives; they then go to that user,
+/// or, when the session ends first, are stored as notes shown to no one.
 class NoteController : public Controller
 {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Reached through Controllers.notes")
-    /// @brief The signed-in user's id; empty when none is stored.
+    /// @brief The signed-in user's id; empty while it is not known.
     Q_PROPERTY(QString userId READ userIdText NOTIFY userIdChanged)
+    /// @brief How many changes are not stored yet (writes queued, notes held for their owner).
+    Q_PROPERTY(int pendingWrites READ pendingWrites NOTIFY pendingWritesChanged)
+    /// @brief True while changes wait: the database refused them for now, or the user's id is
+    /// not known yet. They are kept and stored as soon as they can be.
+    Q_PROPERTY(bool storeWaiting READ storeWaiting NOTIFY storeWaitingChanged)
     /// @brief The notes list, newest first. Rows change in place; the object stays.
     Q_PROPERTY(voxaly::NoteListModel *noteList READ noteList CONSTANT)
     /// @brief True while notes are being loaded.
@@ -50,6 +61,8 @@ public:
     QString userIdText() const { return m_userId.value_or(QString()); }
     NoteListModel *noteList() { return &m_noteList; }
     bool loading() const { return m_loading; }
+    int pendingWrites() const { return m_pendingWrites; }
+    bool storeWaiting() const { return m_storeWaiting; }
 
     /// The working copy, oldest added first, every record read (which costs time for a long
     /// list; userNoteCount and userNoteAt do not).
@@ -58,12 +71,15 @@ public:
     /// The note at @p index of the working copy, oldest added first.
     const NotePtr &userNoteAt(std::size_t index) const { return m_userNotes.at(index).note; }
 
-    /// Reads the stored user id, then the notes.
+    /// Reads the stored user id, then the notes. A change of user first settles the notes held
+    /// for an unknown one (see the class).
     QCoro::Task<> loadUserIdAndNotes();
-    /// Stamps @p note with the user id and stores it last. Throws NoteStoreError when the
-    /// store refused the change (the list is then left as it was).
+    /// Stamps @p note with the user id and adds it last; it shows at once. Completes once the
+    /// note is safe in the pending-notes file; storing it follows, however long the database
+    /// stays busy. Without a known user id the note is held for its owner.
     QCoro::Task<> addNote(TranscriptModel note);
-    /// Replaces the first note with @p note's id; does nothing when there is none.
+    /// Replaces the first note with @p note's id and posts "Note Updated"; does nothing when
+    /// there is none. Completes once the change is queued (and, for a note not stored yet, on disk).
     QCoro::Task<> updateNote(TranscriptModel note);
     /// Removes every note with @p id.
     QCoro::Task<> deleteNote(QString id);
@@ -92,36 +108,43 @@ public:
 Q_SIGNALS:
     void userIdChanged();
     void loadingChanged();
-    /// A note was updated; the user is told through a system notification.
+    /// A note was updated; posted as a system notification.
     void noteUpdated(const QString &title, const QString &body);
+    void pendingWritesChanged();
+    void storeWaitingChanged();
+    /// Notes could not be stored yet and are kept until they can; the interface tells the user.
+    void storeDelayed(const QString &title, const QString &text);
 
 private:
     struct Entry
     {
-        qint64 position = 0; ///< row in the store; 0 while not stored
-        NotePtr note;        ///< holds the stored text while the note is as it was loaded
+        NoteStore::SlotPtr slot; ///< where the note is stored
+        NotePtr note;            ///< holds the stored text while the note is as it was loaded
+        bool held = false;       ///< waiting for its owner's id
     };
-    struct Loaded;
 
     QCoro::Task<> _loadAllNotes();
+    QCoro::Task<> recoverPendingNotes();
+    /// Takes @p id (nothing: not known) and @p session as the current user, settling held notes.
+    void followUser(std::optional<QString> id, std::optional<QString> session);
+    /// Queues the held notes for storing under @p owner (nothing: shown to no one).
+    void releaseHeld(const std::optional<QString> &owner);
     void setUserId(std::optional<QString> id);
     void setLoading(bool loading);
-    /// Writes one change with @p change; when that fails, or an earlier write failed, the
-    /// whole working copy of the user is written instead. False when nothing could be written.
-    bool save(const std::function<bool()> &change);
-    bool rewriteAll();
-    NoteStore::Record storedRecordOf(const Entry &entry) const;
+    void updatePending();
     void postNoteUpdatedNotification();
 
     std::optional<QString> m_userId;
+    std::optional<QString> m_session;
+    bool m_userRead = false;
     std::vector<Entry> m_userNotes;
-    /// Rows of notes removed from the working copy whose removal is not written yet.
-    std::vector<qint64> m_stalePositions;
     NoteListModel m_noteList;
     bool m_loading = false;
-    bool m_needsRewrite = false;
     bool m_migrated = false;
-    quint64 m_writeSerial = 0;
+    bool m_storeWaiting = false;
+    bool m_busyAnnounced = false;
+    bool m_heldAnnounced = false;
+    int m_pendingWrites = 0;
     quint64 m_loadSerial = 0;
     int m_loadsRunning = 0;
 };

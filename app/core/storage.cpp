@@ -4,6 +4,9 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStandardPaths>
+#include <QThread>
+
+#include <atomic>
 
 #include "core/logging.h"
 
@@ -13,6 +16,29 @@ namespace voxaly {
 
 namespace {
 const QString kConnection = u"voxaly"_s;
+// Bumped by close(): worker connections opened before it are reopened on their next use.
+std::atomic<quint64> generation{1};
+
+/// A worker thread's connection, removed when the thread ends.
+struct ThreadConnection
+{
+    QString name;
+    quint64 generation = 0;
+
+    void drop()
+    {
+        if (name.isEmpty())
+            return;
+        {
+            QSqlDatabase db = QSqlDatabase::database(name, false);
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(name);
+        name.clear();
+    }
+    ~ThreadConnection() { drop(); }
+};
+thread_local ThreadConnection threadConnection;
 
 void exec(QSqlDatabase &db, const QString &sql)
 {
@@ -31,11 +57,39 @@ void migrate(QSqlDatabase &db)
 }
 } // namespace
 
-QString Storage::databasePath()
+QString Storage::dataFolder()
 {
     const QString dir = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
     QDir().mkpath(dir);
-    return dir + u"/voxaly.sqlite"_s;
+    return dir;
+}
+
+QString Storage::databasePath()
+{
+    return dataFolder() + u"/voxaly.sqlite"_s;
+}
+
+QSqlDatabase Storage::threadDatabase(int busyTimeoutMs)
+{
+    ThreadConnection &held = threadConnection;
+    const quint64 current = generation.load();
+    if (!held.name.isEmpty() && held.generation == current) {
+        QSqlDatabase db = QSqlDatabase::database(held.name, false);
+        if (db.isOpen())
+            return db;
+    }
+    held.drop();
+    held.name = u"voxaly-worker-"_s + QString::number(quintptr(QThread::currentThreadId()), 16);
+    held.generation = current;
+    QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, held.name);
+    db.setDatabaseName(databasePath());
+    db.setConnectOptions(u"QSQLITE_BUSY_TIMEOUT="_s + QString::number(busyTimeoutMs));
+    if (!db.open()) {
+        qCWarning(lcStorage) << "Cannot open the database on a worker thread:" << db.lastError().text();
+        return db;
+    }
+    migrate(db);
+    return db;
 }
 
 QSqlDatabase Storage::database()
@@ -54,6 +108,7 @@ QSqlDatabase Storage::database()
 
 void Storage::close()
 {
+    ++generation;
     if (!QSqlDatabase::contains(kConnection))
         return;
     {

@@ -11,9 +11,16 @@ class Storage
 public:
     /// The open connection on the calling (UI) thread; opened and migrated on first use.
     static QSqlDatabase database();
+    /// A connection of the calling worker thread, opened on first use and closed when the
+    /// thread ends. It waits at most @p busyTimeoutMs for another writer's lock, so that a busy
+    /// database is reported to the caller instead of stalling it.
+    static QSqlDatabase threadDatabase(int busyTimeoutMs);
     /// Where the database file lives; tests point this at a temporary folder through XDG_DATA_HOME.
     static QString databasePath();
-    /// Closes the connection, so that the next use opens the file again; for tests.
+    /// The folder that holds the database and the files kept beside it.
+    static QString dataFolder();
+    /// Closes the connection, so that the next use opens the file again; worker connections
+    /// reopen on their next use. For tests.
     static void close();
 };
 

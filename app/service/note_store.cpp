@@ -1,15 +1,24 @@
 #include "service/note_store.h"
 
+#include <QCoreApplication>
+#include <QCoroFuture>
+#include <QCoroSignal>
+#include <QCoroTimer>
+#include <QPointer>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <chrono>
 #include <cstring>
 
 #include "core/logging.h"
 #include "core/storage.h"
+#include "core/task.h"
 
 using namespace Qt::StringLiterals;
 
@@ -22,6 +31,12 @@ QVariant ownerValue(const NoteStore::Owner &owner)
     // A null binding is what `owner IS ?` matches for notes without an owner.
     return owner ? QVariant(*owner) : QVariant(QMetaType::fromType<QString>());
 }
+
+// Short: a busy database is reported back and tried again later, and the writer thread is
+// free meanwhile for nothing else anyway; the UI thread never waits on it.
+constexpr int kWriterBusyTimeoutMs = 200;
+// Readers are not held up by a writer in WAL mode; only a checkpoint or recovery can.
+constexpr int kReaderBusyTimeoutMs = 2000;
 
 bool run(QSqlQuery &query, const char *what)
 {
@@ -44,37 +59,48 @@ bool runSql(QSqlDatabase db, const QString &sql)
 class Transaction
 {
 public:
-    explicit Transaction(QSqlDatabase db) : m_db(db), m_open(db.transaction())
+    // IMMEDIATE: a database another writer holds is found busy here, before any work.
+    explicit Transaction(QSqlDatabase db) : m_db(db), m_open(statement(u"BEGIN IMMEDIATE"_s))
     {
-        if (!m_open)
-            qCWarning(lcStorage) << "Note store: cannot begin a transaction:" << m_db.lastError().text();
     }
     ~Transaction()
     {
         if (m_open)
-            m_db.rollback();
+            statement(u"ROLLBACK"_s);
     }
     bool isOpen() const { return m_open; }
     bool commit()
     {
         m_open = false;
-        if (m_db.commit())
+        if (statement(u"COMMIT"_s))
             return true;
-        qCWarning(lcStorage) << "Note store: commit failed:" << m_db.lastError().text();
-        m_db.rollback();
+        qCWarning(lcStorage) << "Note store: commit failed:" << m_error;
+        statement(u"ROLLBACK"_s);
+        return false;
+    }
+    const QString &error() const { return m_error; }
+
+private:
+    bool statement(const QString &sql)
+    {
+        QSqlQuery query(m_db);
+        if (query.exec(sql))
+            return true;
+        m_error = query.lastError().text();
         return false;
     }
 
-private:
     QSqlDatabase m_db;
+    QString m_error;
     bool m_open;
 };
 
 bool insertRow(QSqlDatabase db, std::optional<qint64> position, const NoteStore::Record &record, bool readable,
-               qint64 *inserted = nullptr)
+               qint64 *inserted = nullptr, const QString &key = QString())
 {
     QSqlQuery query(db);
-    query.prepare(u"INSERT INTO notes(position, owner, note_id, json, readable, digest) VALUES(?, ?, ?, ?, ?, ?)"_s);
+    query.prepare(u"INSERT INTO notes(position, owner, note_id, json, readable, digest, entry_key) "
+                  "VALUES(?, ?, ?, ?, ?, ?, ?)"_s);
     query.addBindValue(position ? QVariant(*position) : QVariant(QMetaType::fromType<qlonglong>()));
     query.addBindValue(ownerValue(record.owner));
     query.addBindValue(readable ? QVariant(record.id) : QVariant(QMetaType::fromType<QString>()));
@@ -82,6 +108,7 @@ bool insertRow(QSqlDatabase db, std::optional<qint64> position, const NoteStore:
     query.addBindValue(readable ? 1 : 0);
     query.addBindValue(readable ? QVariant(NoteStore::digestOf(record.json.toUtf8()))
                                 : QVariant(QMetaType::fromType<qlonglong>()));
+    query.addBindValue(key.isEmpty() ? QVariant(QMetaType::fromType<QString>()) : QVariant(key));
     if (!run(query, "insert"))
         return false;
     if (inserted)
@@ -126,16 +153,27 @@ bool NoteStore::ensureTable(QSqlDatabase db)
             && !runSql(db, u"ALTER TABLE notes ADD COLUMN digest INTEGER"_s))
             return false;
     }
+    {
+        QSqlQuery probe(db);
+        if (!probe.exec(u"SELECT entry_key FROM notes LIMIT 0"_s)
+            && !runSql(db, u"ALTER TABLE notes ADD COLUMN entry_key TEXT"_s))
+            return false;
+    }
     return true
         && runSql(db, u"CREATE INDEX IF NOT EXISTS notes_owner ON notes(owner, position)"_s)
         && runSql(db, u"CREATE INDEX IF NOT EXISTS notes_owner_id ON notes(owner, note_id)"_s)
         && runSql(db, u"CREATE INDEX IF NOT EXISTS notes_unreadable ON notes(readable) WHERE readable = 0"_s)
-        && runSql(db, u"CREATE INDEX IF NOT EXISTS notes_unchecked ON notes(owner, position) WHERE digest IS NULL"_s);
+        && runSql(db, u"CREATE INDEX IF NOT EXISTS notes_unchecked ON notes(owner, position) WHERE digest IS NULL"_s)
+        && runSql(db, u"CREATE UNIQUE INDEX IF NOT EXISTS notes_entry_key ON notes(entry_key) WHERE entry_key IS NOT NULL"_s);
 }
 
 bool NoteStore::migrateLegacyList(const Reader &reader)
 {
-    QSqlDatabase db = Storage::database();
+    return migrateLegacyList(Storage::database(), reader);
+}
+
+bool NoteStore::migrateLegacyList(QSqlDatabase db, const Reader &reader)
+{
     if (!ensureTable(db))
         return false;
     QString legacy;
@@ -200,6 +238,27 @@ bool NoteStore::migrateLegacyList(const Reader &reader)
     return true;
 }
 
+namespace {
+
+/// Whether the note table exists; a reader must not create it (that needs the write lock).
+std::optional<bool> hasTable(QSqlDatabase db)
+{
+    QSqlQuery query(db);
+    if (!query.exec(u"SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'notes'"_s)) {
+        qCWarning(lcStorage) << "Note store: schema read failed:" << query.lastError().text();
+        return std::nullopt;
+    }
+    return query.next();
+}
+
+bool hasColumn(QSqlDatabase db, const QString &column)
+{
+    QSqlQuery probe(db);
+    return probe.exec(u"SELECT "_s + column + u" FROM notes LIMIT 0"_s);
+}
+
+} // namespace
+
 std::optional<std::vector<NoteStore::Row>> NoteStore::rowsOf(const Owner &owner)
 {
     return rowsOf(Storage::database(), owner);
@@ -207,75 +266,63 @@ std::optional<std::vector<NoteStore::Row>> NoteStore::rowsOf(const Owner &owner)
 
 std::optional<std::vector<NoteStore::Row>> NoteStore::rowsOf(QSqlDatabase db, const Owner &owner)
 {
-    if (!ensureTable(db))
+    const std::optional<bool> table = hasTable(db);
+    if (!table)
         return std::nullopt;
+    std::vector<Row> rows;
+    if (!*table)
+        return rows;
+    // A table from before texts carried a digest is read as one whose texts all need checking.
+    const QString digest = hasColumn(db, u"digest"_s) ? u"digest"_s : u"NULL"_s;
     QSqlQuery query(db);
     query.setForwardOnly(true);
     // The text as bytes: no conversion to UTF-16 for rows most of which are never shown.
-    query.prepare(u"SELECT position, note_id, CAST(json AS BLOB), digest FROM notes "
-                  "WHERE owner IS ? AND readable = 1 ORDER BY position"_s);
+    query.prepare(u"SELECT position, note_id, CAST(json AS BLOB), "_s + digest +
+                  u" FROM notes WHERE owner IS ? AND readable = 1 ORDER BY position"_s);
     query.addBindValue(ownerValue(owner));
     if (!run(query, "load"))
         return std::nullopt;
-    std::vector<Row> rows;
     while (query.next()) {
         Row row{query.value(0).toLongLong(), query.value(1).toString(), query.value(2).toByteArray(), false};
-        const QVariant digest = query.value(3);
-        row.checked = !digest.isNull() && digest.toLongLong() == digestOf(row.json);
+        const QVariant stored = query.value(3);
+        row.checked = !stored.isNull() && stored.toLongLong() == digestOf(row.json);
         rows.push_back(std::move(row));
     }
     return rows;
 }
 
-std::optional<std::vector<QString>> NoteStore::textsOf(const Owner &owner, const QString &id)
+std::optional<std::vector<QString>> NoteStore::textsOf(QSqlDatabase db, const Owner &owner, const QString &id)
 {
-    QSqlDatabase db = Storage::database();
-    if (!ensureTable(db))
-        return std::nullopt;
-    QSqlQuery query(db);
-    query.setForwardOnly(true);
-    // Two index lookups: the rows stored under the id, and the few rows without a digest.
-    query.prepare(u"SELECT position, json FROM notes WHERE owner IS ? AND note_id = ? AND readable = 1 "
-                  "AND digest IS NOT NULL "
-                  "UNION ALL SELECT position, json FROM notes WHERE owner IS ? AND readable = 1 AND digest IS NULL "
-                  "ORDER BY 1"_s);
-    query.addBindValue(ownerValue(owner));
-    query.addBindValue(id);
-    query.addBindValue(ownerValue(owner));
-    if (!run(query, "lookup"))
+    const std::optional<bool> table = hasTable(db);
+    if (!table)
         return std::nullopt;
     std::vector<QString> texts;
+    if (!*table)
+        return texts;
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    if (hasColumn(db, u"digest"_s)) {
+        // Two index lookups: the rows stored under the id, and the few rows without a digest.
+        query.prepare(u"SELECT position, json FROM notes WHERE owner IS ? AND note_id = ? AND readable = 1 "
+                      "AND digest IS NOT NULL "
+                      "UNION ALL SELECT position, json FROM notes WHERE owner IS ? AND readable = 1 AND digest IS NULL "
+                      "ORDER BY 1"_s);
+        query.addBindValue(ownerValue(owner));
+        query.addBindValue(id);
+        query.addBindValue(ownerValue(owner));
+    } else {
+        query.prepare(u"SELECT position, json FROM notes WHERE owner IS ? AND readable = 1 ORDER BY 1"_s);
+        query.addBindValue(ownerValue(owner));
+    }
+    if (!run(query, "lookup"))
+        return std::nullopt;
     while (query.next())
         texts.push_back(query.value(1).toString());
     return texts;
 }
 
-std::optional<qint64> NoteStore::append(const Record &record)
-{
-    QSqlDatabase db = Storage::database();
-    qint64 position = 0;
-    if (!ensureTable(db) || !insertRow(db, std::nullopt, record, true, &position))
-        return std::nullopt;
-    return position;
-}
-
-bool NoteStore::replace(qint64 position, const Record &record)
-{
-    QSqlDatabase db = Storage::database();
-    if (!ensureTable(db))
-        return false;
-    QSqlQuery query(db);
-    query.prepare(u"UPDATE notes SET note_id = ?, json = ?, digest = ? "
-                  "WHERE position = ? AND owner IS ? AND readable = 1"_s);
-    query.addBindValue(record.id);
-    query.addBindValue(record.json);
-    query.addBindValue(digestOf(record.json.toUtf8()));
-    query.addBindValue(position);
-    query.addBindValue(ownerValue(record.owner));
-    return run(query, "update") && query.numRowsAffected() == 1;
-}
-
 namespace {
+
 std::optional<int> removeRows(QSqlDatabase db, const NoteStore::Owner &owner, const std::vector<qint64> &positions)
 {
     QSqlQuery query(db);
@@ -290,21 +337,30 @@ std::optional<int> removeRows(QSqlDatabase db, const NoteStore::Owner &owner, co
     }
     return removed;
 }
-} // namespace
 
-std::optional<int> NoteStore::remove(const Owner &owner, const std::vector<qint64> &positions)
+/// The row stored for a pending-notes key, if any: 0 when none, nothing on failure.
+std::optional<qint64> positionOfKey(QSqlDatabase db, const QString &key)
 {
-    QSqlDatabase db = Storage::database();
-    if (!ensureTable(db))
+    QSqlQuery query(db);
+    query.prepare(u"SELECT position FROM notes WHERE entry_key = ?"_s);
+    query.addBindValue(key);
+    if (!run(query, "key lookup"))
         return std::nullopt;
-    Transaction transaction(db);
-    if (!transaction.isOpen())
-        return std::nullopt;
-    const std::optional<int> removed = removeRows(db, owner, positions);
-    if (!removed || !transaction.commit())
-        return std::nullopt;
-    return removed;
+    return query.next() ? query.value(0).toLongLong() : 0;
 }
+
+/// The row of @p slot, looked up by its key when the slot does not know it (a note stored by
+/// an earlier run). 0 when there is none.
+std::optional<qint64> positionOf(QSqlDatabase db, const NoteStore::Slot &slot)
+{
+    if (const qint64 position = slot.position.load())
+        return position;
+    if (slot.key.isEmpty())
+        return 0;
+    return positionOfKey(db, slot.key);
+}
+
+} // namespace
 
 std::optional<std::vector<qint64>> NoteStore::rewriteOwner(const Owner &owner, const std::vector<qint64> &positions,
                                                            const std::vector<Record> &records)
@@ -337,6 +393,294 @@ int NoteStore::unreadableCount()
     if (!query.exec(u"SELECT count(*) FROM notes WHERE readable = 0"_s) || !query.next())
         return 0;
     return query.value(0).toInt();
+}
+
+NoteStore::NoteStore()
+{
+    // One writer thread: writes are stored in the order they were queued.
+    m_writer.setMaxThreadCount(1);
+    m_readers.setMaxThreadCount(2);
+}
+
+NoteStore::~NoteStore()
+{
+    m_writer.waitForDone();
+    m_readers.waitForDone();
+}
+
+NoteStore &NoteStore::instance()
+{
+    // Owned by the application object, so that its threads end before the application does.
+    static QPointer<NoteStore> store;
+    if (!store) {
+        store = new NoteStore;
+        store->setParent(QCoreApplication::instance());
+    }
+    return *store;
+}
+
+QCoro::Task<std::optional<std::vector<NoteStore::Row>>> NoteStore::readRows(Owner owner)
+{
+    auto read = QtConcurrent::run(&m_readers, [owner] {
+        QSqlDatabase db = Storage::threadDatabase(kReaderBusyTimeoutMs);
+        if (!db.isOpen())
+            return std::optional<std::vector<Row>>();
+        // Pages straight from the file mapping instead of copies in the connection's cache.
+        QSqlQuery(u"PRAGMA mmap_size = 268435456"_s, db);
+        return rowsOf(db, owner);
+    });
+    co_return co_await read;
+}
+
+QCoro::Task<std::optional<std::vector<QString>>> NoteStore::readTexts(Owner owner, QString id)
+{
+    auto read = QtConcurrent::run(&m_readers, [owner, id] {
+        QSqlDatabase db = Storage::threadDatabase(kReaderBusyTimeoutMs);
+        if (!db.isOpen())
+            return std::optional<std::vector<QString>>();
+        return textsOf(db, owner, id);
+    });
+    co_return co_await read;
+}
+
+QCoro::Task<bool> NoteStore::migrateLegacy(Reader reader)
+{
+    auto moved = QtConcurrent::run(&m_writer, [reader] {
+        QSqlDatabase db = Storage::threadDatabase(kWriterBusyTimeoutMs);
+        return db.isOpen() && migrateLegacyList(db, reader);
+    });
+    co_return co_await moved;
+}
+
+void NoteStore::queueAppend(SlotPtr slot, Record record, QFuture<void> gate)
+{
+    Write write;
+    write.kind = Write::Append;
+    write.owner = record.owner;
+    write.slot = std::move(slot);
+    write.record = std::move(record);
+    write.gate = std::move(gate);
+    enqueue(std::move(write));
+}
+
+void NoteStore::queueReplace(SlotPtr slot, Record record, QFuture<void> gate)
+{
+    Write write;
+    write.kind = Write::Replace;
+    write.owner = record.owner;
+    write.slot = std::move(slot);
+    write.record = std::move(record);
+    write.gate = std::move(gate);
+    enqueue(std::move(write));
+}
+
+void NoteStore::queueRemove(Owner owner, std::vector<SlotPtr> removed, QFuture<void> gate)
+{
+    Write write;
+    write.kind = Write::Remove;
+    write.owner = std::move(owner);
+    write.removed = std::move(removed);
+    write.gate = std::move(gate);
+    enqueue(std::move(write));
+}
+
+void NoteStore::enqueue(Write write)
+{
+    write.serial = ++m_nextSerial;
+    m_queue.push_back(std::move(write));
+    Q_EMIT pendingCountChanged();
+    if (!m_draining)
+        detach(drain());
+}
+
+std::vector<NoteStore::Write> NoteStore::pendingOf(const Owner &owner, quint64 after) const
+{
+    std::vector<Write> writes;
+    for (const Write &write : m_queue) {
+        if (write.owner == owner && write.serial > after)
+            writes.push_back(write);
+    }
+    return writes;
+}
+
+bool NoteStore::hasPending(const Owner &owner) const
+{
+    return std::any_of(m_queue.begin(), m_queue.end(), [&owner](const Write &write) { return write.owner == owner; });
+}
+
+QCoro::Task<> NoteStore::idle()
+{
+    QPointer<NoteStore> self(this);
+    while (self && !self->m_queue.empty())
+        co_await qCoro(self.data(), &NoteStore::drained);
+}
+
+void NoteStore::abandon()
+{
+    ++m_epoch;
+    m_queue.clear();
+    m_draining = false;
+    m_recovered = false;
+    m_journal.forget();
+    setWaiting(false);
+    Q_EMIT pendingCountChanged();
+    Q_EMIT drained();
+}
+
+void NoteStore::setWaiting(bool waiting)
+{
+    if (m_waiting == waiting)
+        return;
+    m_waiting = waiting;
+    Q_EMIT waitingChanged();
+}
+
+NoteStore::Outcome NoteStore::execute(const Write &write, std::atomic<quint64> *storedSerial)
+{
+    Outcome outcome;
+    QSqlDatabase db = Storage::threadDatabase(kWriterBusyTimeoutMs);
+    if (!db.isOpen()) {
+        outcome.error = db.lastError().text();
+        return outcome;
+    }
+    if (!ensureTable(db)) {
+        outcome.error = u"the note table cannot be prepared"_s;
+        return outcome;
+    }
+    Transaction transaction(db);
+    if (!transaction.isOpen()) {
+        outcome.error = transaction.error();
+        return outcome;
+    }
+    qint64 assigned = 0;
+    switch (write.kind) {
+    case Write::Append: {
+        // Stored already by an earlier try whose end was not seen (a crash): not again.
+        const std::optional<qint64> existing = write.slot->key.isEmpty() ? 0 : positionOfKey(db, write.slot->key);
+        if (!existing) {
+            outcome.error = u"the note's row cannot be looked up"_s;
+            return outcome;
+        }
+        assigned = *existing;
+        if (!assigned && !insertRow(db, std::nullopt, write.record, true, &assigned, write.slot->key)) {
+            outcome.error = u"the note cannot be inserted"_s;
+            return outcome;
+        }
+        break;
+    }
+    case Write::Replace: {
+        const std::optional<qint64> position = positionOf(db, *write.slot);
+        if (!position) {
+            outcome.error = u"the note's row cannot be looked up"_s;
+            return outcome;
+        }
+        if (*position) {
+            QSqlQuery query(db);
+            query.prepare(u"UPDATE notes SET note_id = ?, json = ?, digest = ? "
+                          "WHERE position = ? AND owner IS ? AND readable = 1"_s);
+            query.addBindValue(write.record.id);
+            query.addBindValue(write.record.json);
+            query.addBindValue(digestOf(write.record.json.toUtf8()));
+            query.addBindValue(*position);
+            query.addBindValue(ownerValue(write.record.owner));
+            if (!run(query, "update")) {
+                outcome.error = u"the note cannot be updated"_s;
+                return outcome;
+            }
+            if (query.numRowsAffected() == 1)
+                assigned = *position;
+        }
+        // The row went away under us (removed by something else): the edit is kept as a new row.
+        if (!assigned && !insertRow(db, std::nullopt, write.record, true, &assigned)) {
+            outcome.error = u"the note cannot be inserted"_s;
+            return outcome;
+        }
+        break;
+    }
+    case Write::Remove: {
+        std::vector<qint64> positions;
+        for (const SlotPtr &slot : write.removed) {
+            const std::optional<qint64> position = positionOf(db, *slot);
+            if (!position) {
+                outcome.error = u"the note's row cannot be looked up"_s;
+                return outcome;
+            }
+            if (*position)
+                positions.push_back(*position);
+        }
+        if (!removeRows(db, write.owner, positions)) {
+            outcome.error = u"the notes cannot be removed"_s;
+            return outcome;
+        }
+        break;
+    }
+    }
+    if (!transaction.commit()) {
+        outcome.error = transaction.error();
+        return outcome;
+    }
+    if (assigned)
+        write.slot->position.store(assigned);
+    storedSerial->store(write.serial);
+    outcome.stored = true;
+    return outcome;
+}
+
+QCoro::Task<> NoteStore::drain()
+{
+    QPointer<NoteStore> self(this);
+    const quint64 epoch = m_epoch;
+    m_draining = true;
+    int refusals = 0;
+    while (!m_queue.empty()) {
+        QFuture<void> gate = m_queue.front().gate;
+        if (gate.isValid() && !gate.isFinished()) {
+            co_await gate;
+            if (!self || self->m_epoch != epoch)
+                co_return;
+            continue;
+        }
+        const Write write = m_queue.front();
+        std::atomic<quint64> *stored = &m_storedSerial;
+        auto attempt = QtConcurrent::run(&m_writer, [write, stored] { return execute(write, stored); });
+        const Outcome outcome = co_await attempt;
+        if (!self || self->m_epoch != epoch)
+            co_return;
+        if (outcome.stored) {
+            m_queue.pop_front();
+            // A pending note's line is done with once no queued write concerns it any more.
+            std::vector<SlotPtr> touched = write.removed;
+            if (write.slot)
+                touched.push_back(write.slot);
+            for (const SlotPtr &slot : touched) {
+                if (slot->key.isEmpty())
+                    continue;
+                const bool stillQueued = std::any_of(m_queue.begin(), m_queue.end(), [&slot](const Write &later) {
+                    return later.slot == slot || std::find(later.removed.begin(), later.removed.end(), slot) != later.removed.end();
+                });
+                if (!stillQueued)
+                    m_journal.settle(slot->key);
+            }
+            if (refusals)
+                qCInfo(lcNotes) << "The notes database took the waiting change after" << refusals << "tries";
+            refusals = 0;
+            setWaiting(false);
+            Q_EMIT pendingCountChanged();
+            continue;
+        }
+        if (++refusals == 1)
+            qCWarning(lcNotes) << "A note change cannot be stored yet; it is kept and tried again:" << outcome.error;
+        setWaiting(true);
+        // 100 ms doubling up to 2 s: quick when the lock was brief, light when it is not.
+        const std::chrono::milliseconds delay(std::min(100 << std::min(refusals - 1, 5), 2000));
+        co_await QCoro::sleepFor(delay);
+        if (!self || self->m_epoch != epoch)
+            co_return;
+    }
+    m_draining = false;
+    setWaiting(false);
+    m_journal.compact();
+    Q_EMIT drained();
 }
 
 } // namespace voxaly

@@ -1,11 +1,20 @@
 #pragma once
 
+#include <QCoroTask>
+#include <QFuture>
+#include <QObject>
 #include <QSqlDatabase>
 #include <QString>
+#include <QThreadPool>
 
+#include <atomic>
+#include <deque>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
+
+#include "service/note_journal.h"
 
 namespace voxaly {
 
@@ -17,8 +26,15 @@ namespace voxaly {
 /// be read when it was taken over from the old single-entry list is kept as it is and never
 /// returned. The digest tells a text this store wrote (and so can be read back) from one that
 /// was changed or put there by something else, which a reader must check before trusting it.
-class NoteStore
+///
+/// The process-wide instance runs every read and write off the UI thread. Writes go through
+/// one queue on one thread with its own connection, so they keep their order; a write that the
+/// database refuses (most often because another process holds its lock) stays at the head of
+/// the queue and is tried again, later and later, until it goes through. The static functions
+/// are the statements themselves, on a given connection.
+class NoteStore : public QObject
 {
+    Q_OBJECT
 public:
     using Owner = std::optional<QString>;
 
@@ -39,45 +55,128 @@ public:
         bool checked = false; ///< the text is the one this store wrote for the row
     };
 
+    /// Where one note is stored, shared by the working copy and the writes that concern it.
+    struct Slot
+    {
+        /// The row; 0 until the note is stored. Set by the writer thread.
+        std::atomic<qint64> position{0};
+        /// The pending-notes file's key of a note whose storing is pending; the row carries it
+        /// too, so that storing it again after a crash finds the row instead of adding one.
+        QString key;
+    };
+    using SlotPtr = std::shared_ptr<Slot>;
+
+    /// One queued change.
+    struct Write
+    {
+        enum Kind { Append, Replace, Remove } kind = Append;
+        Owner owner;
+        SlotPtr slot;               ///< Append, Replace
+        Record record;              ///< Append, Replace
+        std::vector<SlotPtr> removed; ///< Remove
+        quint64 serial = 0;
+        QFuture<void> gate;         ///< tried only once this has finished
+    };
+
     /// The preference key under which earlier versions kept all notes as one list of texts.
     static inline const QString kLegacyKey = QStringLiteral("notes");
 
+    static NoteStore &instance();
+
+    // Reads, on a reader thread.
+
+    /// The readable rows of @p owner in stored order; nothing when the database failed.
+    QCoro::Task<std::optional<std::vector<Row>>> readRows(Owner owner);
+    /// See textsOf.
+    QCoro::Task<std::optional<std::vector<QString>>> readTexts(Owner owner, QString id);
+    /// See migrateLegacyList; on the writer thread.
+    QCoro::Task<bool> migrateLegacy(Reader reader);
+
+    // Writes, queued in call order.
+
+    /// Stores @p record after every other row and sets @p slot's position.
+    void queueAppend(SlotPtr slot, Record record, QFuture<void> gate = {});
+    /// Replaces the row of @p slot (stored anew when it has gone).
+    void queueReplace(SlotPtr slot, Record record, QFuture<void> gate = {});
+    /// Removes the rows of @p removed that belong to @p owner.
+    void queueRemove(Owner owner, std::vector<SlotPtr> removed, QFuture<void> gate = {});
+
+    /// The queued writes of @p owner after the one with serial @p after, in order.
+    std::vector<Write> pendingOf(const Owner &owner, quint64 after) const;
+    bool hasPending(const Owner &owner) const;
+    /// How many writes are queued.
+    int pendingCount() const { return int(m_queue.size()); }
+    /// True while the head of the queue has been refused and waits to be tried again.
+    bool waiting() const { return m_waiting; }
+    /// The serial of the last write stored. A read that saw no change of it saw every write up
+    /// to it and none after.
+    quint64 storedSerial() const { return m_storedSerial.load(); }
+    /// Completes once the queue is empty.
+    QCoro::Task<> idle();
+
+    NoteJournal &journal() { return m_journal; }
+    /// Whether the pending-notes file has been read in this run.
+    bool recovered() const { return m_recovered; }
+    void setRecovered() { m_recovered = true; }
+    /// Drops the queue and what is known of the pending-notes file without writing anything,
+    /// as the end of the process would; the next run reads the file again. For tests.
+    void abandon();
+
+    // The statements, on @p db.
+
     /// Creates the table when missing; cheap after the first call on a connection.
     static bool ensureTable(QSqlDatabase db);
-
     /// Moves a list left under the legacy preference key into rows, reading each text with
     /// @p reader, in front of any rows already stored, and removes the key, all in one
     /// transaction. Texts the reader rejects are kept as unreadable rows. A value that is not a
     /// list is left where it is. Returns false when the database refused the change.
     static bool migrateLegacyList(const Reader &reader);
-
+    static bool migrateLegacyList(QSqlDatabase db, const Reader &reader);
     /// The readable rows of @p owner in stored order; nothing when the database failed.
     static std::optional<std::vector<Row>> rowsOf(const Owner &owner);
-    /// The same on another connection (for a reader on a worker thread).
     static std::optional<std::vector<Row>> rowsOf(QSqlDatabase db, const Owner &owner);
-
     /// The texts of @p owner's notes that may have id @p id, in stored order: those stored with
     /// that id and those not written by this store, whose id only their text tells.
-    static std::optional<std::vector<QString>> textsOf(const Owner &owner, const QString &id);
-
-    /// Stores a note after every other row; returns its position.
-    static std::optional<qint64> append(const Record &record);
-    /// Replaces the row at @p position, which must belong to @p record's owner; false when
-    /// there is no such row or the database failed.
-    static bool replace(qint64 position, const Record &record);
-    /// Removes the rows at @p positions that belong to @p owner, in one transaction; returns
-    /// how many there were, nothing when the database failed.
-    static std::optional<int> remove(const Owner &owner, const std::vector<qint64> &positions);
+    static std::optional<std::vector<QString>> textsOf(QSqlDatabase db, const Owner &owner, const QString &id);
     /// Removes the rows of @p owner at @p positions and stores @p records after every other
     /// row, in one transaction. Returns the new positions in the order of @p records.
     static std::optional<std::vector<qint64>> rewriteOwner(const Owner &owner, const std::vector<qint64> &positions,
                                                            const std::vector<Record> &records);
-
     /// How many stored rows could not be read.
     static int unreadableCount();
-
     /// The digest kept beside a text (of its UTF-8 form).
     static qint64 digestOf(const QByteArray &utf8);
+
+Q_SIGNALS:
+    void pendingCountChanged();
+    void waitingChanged();
+    /// The queue has become empty.
+    void drained();
+
+private:
+    NoteStore();
+    ~NoteStore() override;
+
+    struct Outcome
+    {
+        bool stored = false;
+        QString error;
+    };
+    static Outcome execute(const Write &write, std::atomic<quint64> *storedSerial);
+    void enqueue(Write write);
+    QCoro::Task<> drain();
+    void setWaiting(bool waiting);
+
+    QThreadPool m_writer;
+    QThreadPool m_readers;
+    NoteJournal m_journal;
+    std::deque<Write> m_queue;
+    std::atomic<quint64> m_storedSerial{0};
+    quint64 m_nextSerial = 0;
+    quint64 m_epoch = 0;
+    bool m_draining = false;
+    bool m_waiting = false;
+    bool m_recovered = false;
 };
 
 } // namespace voxaly

@@ -1,5 +1,7 @@
 #include "service/preferences_util.h"
 
+#include <QUuid>
+
 #include "core/logging.h"
 #include "platform/secure_store.h"
 #include "service/preference_store.h"
@@ -25,9 +27,36 @@ QCoro::Task<bool> PreferencesUtil::storeUserToken(QString token)
     co_return co_await SecureStore::write(kUserToken, std::move(token));
 }
 
+UserIdNotifier &UserIdNotifier::instance()
+{
+    static UserIdNotifier notifier;
+    return notifier;
+}
+
+bool PreferencesUtil::isKnownUserId(const std::optional<QString> &id)
+{
+    return id && !id->isEmpty() && *id != QLatin1String("0");
+}
+
+std::optional<QString> PreferencesUtil::userSession()
+{
+    return PreferenceStore::getString(kUserSession);
+}
+
 QCoro::Task<> PreferencesUtil::saveUserId(QString id)
 {
+    const std::optional<QString> before = PreferenceStore::getString(kUserId);
+    const bool known = isKnownUserId(id);
+    // Saving "0" is a sign-in whose user is not known yet: a session of its own, so that
+    // nothing taken before it can be claimed by the user it turns out to be.
+    const bool newSession =
+        !known || !userSession() || (isKnownUserId(before) && before != std::optional<QString>(id));
+    if (newSession)
+        PreferenceStore::setString(kUserSession, QUuid::createUuid().toString(QUuid::WithoutBraces));
+    const bool changed = before != std::optional<QString>(id);
     PreferenceStore::setString(kUserId, id);
+    if (newSession || changed)
+        Q_EMIT UserIdNotifier::instance().userIdChanged();
     co_return;
 }
 
@@ -37,6 +66,15 @@ QCoro::Task<std::optional<QString>> PreferencesUtil::getUserId()
     if (id && id->isEmpty())
         id.reset();
     co_return id;
+}
+
+QCoro::Task<> PreferencesUtil::removeUserId()
+{
+    const bool session = PreferenceStore::remove(kUserSession);
+    const bool id = PreferenceStore::remove(kUserId);
+    if (session || id)
+        Q_EMIT UserIdNotifier::instance().userIdChanged();
+    co_return;
 }
 
 QCoro::Task<bool> PreferencesUtil::remove()

@@ -1,8 +1,13 @@
 // The note store on a real SQLite database: the controller's operations, what a reload gives
-// for each user, the move of an old single-entry list into rows, and unreadable records.
+// for each user, the move of an old single-entry list into rows, unreadable records, a
+// database another process holds locked, notes taken before the user's id is known, and the
+// notification an update posts (through a notification server on the session bus).
 
 #include <QCoroTask>
+#include <QDBusConnection>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
 #include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QSqlQuery>
@@ -11,7 +16,10 @@
 
 #include "controller/note_controller.h"
 #include "core/storage.h"
+#include "recording_notification_server.h"
+#include "service/note_journal.h"
 #include "service/note_store.h"
+#include "service/notification_service.h"
 #include "service/preference_store.h"
 #include "service/preferences_util.h"
 
@@ -62,19 +70,83 @@ void setStoredUserId(const Owner &id)
     if (id)
         QCoro::waitFor(PreferencesUtil::saveUserId(*id));
     else
-        PreferenceStore::remove(PreferencesUtil::kUserId);
+        QCoro::waitFor(PreferencesUtil::removeUserId());
 }
 
-/// Whether adding @p note ends with a store failure. (An exception must not reach
-/// QCoro::waitFor, which would then never return.)
+/// Whether adding @p note ends with a failure. (An exception must not reach QCoro::waitFor,
+/// which would then never return.)
 QCoro::Task<bool> addFails(NoteController &controller, TranscriptModel note)
 {
     try {
         co_await controller.addNote(std::move(note));
-    } catch (const NoteStoreError &) {
+    } catch (const std::exception &) {
         co_return true;
     }
     co_return false;
+}
+
+/// Waits until every queued write is stored.
+void waitStored()
+{
+    QCoro::waitFor(NoteStore::instance().idle());
+}
+
+/// The end of the process as far as the store is concerned: what is queued is dropped
+/// unwritten, and the next load reads the pending-notes file again.
+void endProcess()
+{
+    NoteStore::instance().abandon();
+    Storage::close();
+}
+
+/// Another process that holds the database's write lock until released.
+class LockHolder
+{
+public:
+    bool lock()
+    {
+        m_sqlite.setProgram(u"sqlite3"_s);
+        m_sqlite.setArguments({Storage::databasePath()});
+        m_sqlite.start();
+        if (!m_sqlite.waitForStarted())
+            return false;
+        m_sqlite.write("BEGIN EXCLUSIVE;\nSELECT 'locked';\n");
+        while (!m_sqlite.readAllStandardOutput().contains("locked")) {
+            if (!m_sqlite.waitForReadyRead(10000))
+                return false;
+        }
+        return true;
+    }
+    void release()
+    {
+        if (m_sqlite.state() == QProcess::NotRunning)
+            return;
+        m_sqlite.write("COMMIT;\n.quit\n");
+        m_sqlite.closeWriteChannel();
+        m_sqlite.waitForFinished(10000);
+    }
+    ~LockHolder() { release(); }
+
+private:
+    QProcess m_sqlite;
+};
+
+QStringList storedTitles(const QString &where = u"1"_s)
+{
+    QSqlQuery query(Storage::database());
+    query.exec(u"SELECT json FROM notes WHERE readable = 1 AND "_s + where + u" ORDER BY position"_s);
+    QStringList titles;
+    while (query.next())
+        titles << TranscriptModel::fromJson(Json::parse(query.value(0).toString().toStdString())).title;
+    return titles;
+}
+
+QStringList shownTitles(NoteController &controller)
+{
+    QStringList titles;
+    for (const auto &note : controller.noteList()->notes())
+        titles << note->note().title;
+    return titles;
 }
 
 /// The whole-list store the rows replace: one list of texts, rewritten on every change.
@@ -161,6 +233,7 @@ QStringList textsOf(const std::vector<Record> &notes)
 
 int rowCount(const QString &where = u"1"_s)
 {
+    waitStored();
     QSqlQuery query(Storage::database());
     if (!query.exec(u"SELECT count(*) FROM notes WHERE "_s + where) || !query.next())
         return -1;
@@ -169,6 +242,7 @@ int rowCount(const QString &where = u"1"_s)
 
 void execSql(const QString &sql)
 {
+    waitStored();
     QSqlQuery query(Storage::database());
     QVERIFY2(query.exec(sql), qPrintable(sql));
 }
@@ -176,13 +250,15 @@ void execSql(const QString &sql)
 
 void resetDatabase()
 {
-    Storage::close();
+    waitStored();
+    endProcess();
+    QFile::remove(NoteJournal::path());
     QFile::remove(Storage::databasePath());
     QFile::remove(Storage::databasePath() + u"-wal"_s);
     QFile::remove(Storage::databasePath() + u"-shm"_s);
 }
 
-const std::vector<Owner> kUsers{u"user-a"_s, u"user-b"_s, Owner()};
+const std::vector<Owner> kUsers{u"user-a"_s, u"user-b"_s, u"user-c"_s};
 
 /// One step of a mixed run of note operations.
 struct Step
@@ -329,7 +405,8 @@ std::optional<Divergence> divergenceOf(const std::vector<Step> &steps)
             controller = std::make_unique<NoteController>();
             watch();
             notifications = expectedNotifications;
-            Storage::close();
+            waitStored();
+            endProcess();
             reference.load();
             QCoro::waitFor(controller->loadUserIdAndNotes());
             break;
@@ -397,6 +474,9 @@ private Q_SLOTS:
     {
         QVERIFY(m_home.isValid());
         qputenv("XDG_DATA_HOME", m_home.path().toUtf8());
+        QVERIFY2(QDBusConnection::sessionBus().isConnected(), "needs a session bus (scripts/with-testenv.sh)");
+        m_notifications = std::make_unique<RecordingNotificationServer>();
+        QVERIFY(m_notifications->start());
     }
 
     void init()
@@ -405,7 +485,12 @@ private Q_SLOTS:
         setStoredUserId(u"user-a"_s);
     }
 
-    void cleanupTestCase() { Storage::close(); }
+    void cleanupTestCase()
+    {
+        waitStored();
+        Storage::close();
+        m_notifications.reset();
+    }
 
     void addedNotesShowNewestFirstAcrossRestarts()
     {
@@ -440,6 +525,7 @@ private Q_SLOTS:
         QCOMPARE(controller.noteList()->count(), 0);
         // A note that arrives with someone else's id is stored as B's.
         QCoro::waitFor(controller.addNote(makeNote(u"b1"_s, u"B one"_s, u"user-a"_s)));
+        waitStored();
         QCOMPARE(controller.userNotes().front()->userId, std::optional(u"user-b"_s));
 
         QSqlQuery query(Storage::database());
@@ -526,28 +612,6 @@ private Q_SLOTS:
         QCOMPARE(found ? found->title : QString(), expectedTitle);
     }
 
-    void notesWithoutUserId()
-    {
-        setStoredUserId(std::nullopt);
-        NoteController controller;
-        QCoro::waitFor(controller.loadUserIdAndNotes());
-        QVERIFY(!controller.userId());
-        QCoro::waitFor(controller.addNote(makeNote(u"n1"_s, u"no owner"_s, u"someone"_s)));
-        QCOMPARE(controller.userNotes().front()->userId, Owner());
-        QCOMPARE(rowCount(u"owner IS NULL"_s), 1);
-
-        NoteController again;
-        QCoro::waitFor(again.loadUserIdAndNotes());
-        QCOMPARE(shownIds(again), QStringList{u"n1"_s});
-        // An empty stored id counts as none.
-        QCoro::waitFor(PreferencesUtil::saveUserId(QString()));
-        QCoro::waitFor(again.loadUserIdAndNotes());
-        QCOMPARE(shownIds(again), QStringList{u"n1"_s});
-        setStoredUserId(u"user-a"_s);
-        QCoro::waitFor(again.loadUserIdAndNotes());
-        QCOMPARE(again.noteList()->count(), 0);
-    }
-
     void legacyListIsMovedIntoRows()
     {
         const Json a1 = makeNote(u"a1"_s, u"A one"_s, u"user-a"_s).toJson();
@@ -579,11 +643,13 @@ private Q_SLOTS:
         QCOMPARE(givenId.size(), 36);
         QCoro::waitFor(controller.loadUserIdAndNotes());
         QCOMPARE(controller.userNotes().at(1)->id, givenId);
+        waitStored();
         QCOMPARE(NoteStore::unreadableCount(), 3);
 
         // Unreadable entries stay, unchanged, whatever the user does.
         QCoro::waitFor(controller.addNote(makeNote(u"a3"_s, u"A three"_s)));
         QCoro::waitFor(controller.deleteNote(u"a1"_s));
+        waitStored();
         QCOMPARE(NoteStore::unreadableCount(), 3);
         QSqlQuery query(Storage::database());
         QVERIFY(query.exec(u"SELECT json FROM notes WHERE readable = 0 ORDER BY position"_s));
@@ -644,6 +710,7 @@ private Q_SLOTS:
         QCOMPARE(titles, expectedTitles);
         // Reading changes nothing stored; a later change leaves the other rows as they are.
         QCoro::waitFor(controller.addNote(makeNote(u"n4"_s, u"four"_s)));
+        waitStored();
         QSqlQuery after(Storage::database());
         QVERIFY(after.exec(u"SELECT group_concat(json, '|') FROM notes WHERE note_id <> 'n4'"_s) && after.next());
         QCOMPARE(after.value(0).toString(), storedBefore);
@@ -678,9 +745,10 @@ private Q_SLOTS:
         QCOMPARE(controller.noteList()->count(), 0);
     }
 
-    void failedWriteIsCaughtUpByTheNextOne()
+    void refusedWriteIsKeptAndRetried()
     {
         NoteController controller;
+        QSignalSpy delayed(&controller, &NoteController::storeDelayed);
         QCoro::waitFor(controller.loadUserIdAndNotes());
         QCoro::waitFor(controller.addNote(makeNote(u"n1"_s, u"one"_s)));
         // A row that cannot be read belongs to nobody's working copy and must survive.
@@ -688,20 +756,263 @@ private Q_SLOTS:
         execSql(u"CREATE TRIGGER refuse BEFORE INSERT ON notes BEGIN SELECT RAISE(ABORT, 'disk full'); END"_s);
 
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"insert failed"_s));
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"insert failed"_s));
-        QVERIFY(QCoro::waitFor(addFails(controller, makeNote(u"n2"_s, u"two"_s))));
-        // The list shows only what was written.
-        QCOMPARE(shownIds(controller), QStringList{u"n1"_s});
-        QCOMPARE(idsOf(controller.userNotes()), (QStringList{u"n1"_s, u"n2"_s}));
-
-        execSql(u"DROP TRIGGER refuse"_s);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"cannot be stored yet; it is kept"_s));
+        QVERIFY(!QCoro::waitFor(addFails(controller, makeNote(u"n2"_s, u"two"_s))));
+        QCOMPARE(shownIds(controller), (QStringList{u"n2"_s, u"n1"_s}));
+        QTRY_VERIFY(controller.storeWaiting());
+        QCOMPARE(delayed.count(), 1);
         QCoro::waitFor(controller.addNote(makeNote(u"n3"_s, u"three"_s)));
-        QCOMPARE(shownIds(controller), (QStringList{u"n3"_s, u"n2"_s, u"n1"_s}));
+        QCOMPARE(controller.pendingWrites(), 2);
+
+        QSqlQuery drop(Storage::database());
+        QVERIFY(drop.exec(u"DROP TRIGGER refuse"_s));
+        QTRY_COMPARE(controller.pendingWrites(), 0);
+        QVERIFY(!controller.storeWaiting());
+        QCOMPARE(delayed.count(), 1);
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"cannot be read"_s));
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"could not be read; they are kept"_s));
         QCoro::waitFor(controller.loadUserIdAndNotes());
         QCOMPARE(shownIds(controller), (QStringList{u"n3"_s, u"n2"_s, u"n1"_s}));
         QCOMPARE(rowCount(u"json = '{broken'"_s), 1);
+        QVERIFY(!QFile::exists(NoteJournal::path()));
+    }
+
+    void busyDatabase_data()
+    {
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("added") << QStringList{u"add n2 two"_s} << QStringList{u"one"_s, u"two"_s};
+        QTest::newRow("added, then edited") << QStringList{u"add n2 two"_s, u"edit n2 two, edited"_s}
+                                            << QStringList{u"one"_s, u"two, edited"_s};
+        QTest::newRow("added, then deleted") << QStringList{u"add n2 two"_s, u"delete n2"_s} << QStringList{u"one"_s};
+        QTest::newRow("stored one edited, then deleted, then added again")
+            << QStringList{u"edit n1 one, edited"_s, u"delete n1"_s, u"add n1 one, again"_s}
+            << QStringList{u"one, again"_s};
+    }
+
+    void busyDatabase()
+    {
+        QFETCH(QStringList, steps);
+        QFETCH(QStringList, expected);
+        NoteController controller;
+        QSignalSpy delayed(&controller, &NoteController::storeDelayed);
+        QCoro::waitFor(controller.loadUserIdAndNotes());
+        QCoro::waitFor(controller.addNote(makeNote(u"n1"_s, u"one"_s)));
+        waitStored();
+
+        LockHolder other;
+        QVERIFY(other.lock());
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"cannot be stored yet; it is kept"_s));
+        for (const QString &step : steps) {
+            const QString verb = step.section(u' ', 0, 0);
+            const QString id = step.section(u' ', 1, 1);
+            const QString title = step.section(u' ', 2);
+            if (verb == u"add"_s)
+                QVERIFY(!QCoro::waitFor(addFails(controller, makeNote(id, title))));
+            else if (verb == u"edit"_s)
+                QCoro::waitFor(controller.updateNote(makeNote(id, title)));
+            else
+                QCoro::waitFor(controller.deleteNote(id));
+        }
+        QStringList newestFirst(expected.rbegin(), expected.rend());
+        // Shown at once, and again by a reload while the lock is held.
+        QCOMPARE(shownTitles(controller), newestFirst);
+        QTRY_VERIFY(controller.storeWaiting());
+        QCOMPARE(delayed.count(), 1);
+        QCOMPARE(delayed.at(0).at(1).toString(),
+                 u"The notes database is busy; this note will be stored as soon as it is free."_s);
+        QCoro::waitFor(controller.loadUserIdAndNotes());
+        QCOMPARE(shownTitles(controller), newestFirst);
+        QCOMPARE(storedTitles(), QStringList{u"one"_s});
+
+        other.release();
+        QTRY_COMPARE(controller.pendingWrites(), 0);
+        QVERIFY(!controller.storeWaiting());
+        QCOMPARE(storedTitles(), expected);
+        QVERIFY(!QFile::exists(NoteJournal::path()));
+        NoteController restarted;
+        QCoro::waitFor(restarted.loadUserIdAndNotes());
+        QCOMPARE(shownTitles(restarted), newestFirst);
+    }
+
+    void pendingNoteOutlivesTheProcess_data()
+    {
+        QTest::addColumn<bool>("storedBeforeTheEnd");
+        QTest::newRow("not stored before the end") << false;
+        QTest::newRow("stored, but the pending file not yet tidied") << true;
+    }
+
+    void pendingNoteOutlivesTheProcess()
+    {
+        QFETCH(bool, storedBeforeTheEnd);
+        QByteArray pendingFile;
+        {
+            NoteController controller;
+            QCoro::waitFor(controller.loadUserIdAndNotes());
+            QCoro::waitFor(controller.addNote(makeNote(u"n1"_s, u"one"_s)));
+            LockHolder other;
+            QVERIFY(other.lock());
+            QCoro::waitFor(controller.addNote(makeNote(u"n2"_s, u"two"_s)));
+            QFile file(NoteJournal::path());
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            pendingFile = file.readAll();
+            QVERIFY(pendingFile.contains("\"_id\\\":\\\"n2\\\""));
+            if (storedBeforeTheEnd) {
+                other.release();
+                waitStored();
+                QCOMPARE(storedTitles(), (QStringList{u"one"_s, u"two"_s}));
+            }
+            endProcess();
+        }
+        if (storedBeforeTheEnd) {
+            QFile file(NoteJournal::path());
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(pendingFile);
+        }
+
+        NoteController restarted;
+        QCoro::waitFor(restarted.loadUserIdAndNotes());
+        QCOMPARE(shownTitles(restarted), (QStringList{u"two"_s, u"one"_s}));
+        waitStored();
+        QCOMPARE(storedTitles(), (QStringList{u"one"_s, u"two"_s}));
+        QVERIFY(!QFile::exists(NoteJournal::path()));
+    }
+
+    void unknownUserSeesNoStoredRows_data()
+    {
+        QTest::addColumn<Owner>("stored");
+        QTest::newRow("0") << Owner(u"0"_s);
+        QTest::newRow("empty") << Owner(QString());
+        QTest::newRow("none") << Owner();
+    }
+
+    void unknownUserSeesNoStoredRows()
+    {
+        QFETCH(Owner, stored);
+        NoteStore::ensureTable(Storage::database());
+        for (const QString &owner : {u"'0'"_s, u"NULL"_s, u"'user-a'"_s})
+            execSql(u"INSERT INTO notes(owner, note_id, json) VALUES(%1, 'old', '%2')"_s.arg(owner, textOf(makeNote(u"old"_s, u"old"_s))));
+        if (stored)
+            QCoro::waitFor(PreferencesUtil::saveUserId(*stored));
+        else
+            setStoredUserId(std::nullopt);
+        NoteController controller;
+        QCoro::waitFor(controller.loadUserIdAndNotes());
+        QVERIFY(!controller.userId());
+        QCOMPARE(controller.noteList()->count(), 0);
+        QVERIFY(!QCoro::waitFor(controller.getTranscriptByIdFromStorage(u"old"_s)));
+    }
+
+    void noteTakenBeforeTheProfileGoesToItsAuthor_data()
+    {
+        QTest::addColumn<bool>("restartFirst");
+        QTest::newRow("profile arrives") << false;
+        QTest::newRow("restart, then profile arrives") << true;
+    }
+
+    void noteTakenBeforeTheProfileGoesToItsAuthor()
+    {
+        QFETCH(bool, restartFirst);
+        auto controller = std::make_unique<NoteController>();
+        QCoro::waitFor(controller->loadUserIdAndNotes());
+        QCoro::waitFor(controller->addNote(makeNote(u"a1"_s, u"earlier"_s)));
+        setStoredUserId(std::nullopt);
+        QTRY_COMPARE(controller->noteList()->count(), 0);
+
+        // Signed in; the profile has not been read yet.
+        QCoro::waitFor(PreferencesUtil::saveUserId(u"0"_s));
+        QSignalSpy delayed(controller.get(), &NoteController::storeDelayed);
+        QCoro::waitFor(controller->loadUserIdAndNotes());
+        QCoro::waitFor(controller->addNote(makeNote(u"a2"_s, u"recorded at once"_s, u"0"_s)));
+        QCOMPARE(shownTitles(*controller), QStringList{u"recorded at once"_s});
+        QVERIFY(controller->storeWaiting());
+        QCOMPARE(delayed.count(), 1);
+        QCOMPARE(controller->pendingWrites(), 1);
+        QCOMPARE(rowCount(u"note_id = 'a2'"_s), 0);
+
+        if (restartFirst) {
+            controller.reset();
+            endProcess();
+            controller = std::make_unique<NoteController>();
+            QCoro::waitFor(controller->loadUserIdAndNotes());
+            QCOMPARE(shownTitles(*controller), QStringList{u"recorded at once"_s});
+        }
+        // The controller follows the stored id on its own.
+        QCoro::waitFor(PreferencesUtil::saveUserId(u"user-a"_s));
+        QTRY_COMPARE(controller->userId(), Owner(u"user-a"_s));
+        QTRY_COMPARE(shownTitles(*controller), (QStringList{u"recorded at once"_s, u"earlier"_s}));
+        QTRY_COMPARE(controller->pendingWrites(), 0);
+        QVERIFY(!controller->storeWaiting());
+        QCOMPARE(storedTitles(u"owner = 'user-a'"_s), (QStringList{u"earlier"_s, u"recorded at once"_s}));
+        QCOMPARE(rowCount(u"owner IS NOT 'user-a'"_s), 0);
+    }
+
+    void noteOfASessionThatEndedUnknownGoesToNoOne_data()
+    {
+        QTest::addColumn<QString>("ending");
+        QTest::newRow("sign-out") << u"sign-out"_s;
+        QTest::newRow("another sign-in") << u"sign-in"_s;
+        QTest::newRow("restart, then another sign-in") << u"restart"_s;
+    }
+
+    void noteOfASessionThatEndedUnknownGoesToNoOne()
+    {
+        QFETCH(QString, ending);
+        QCoro::waitFor(PreferencesUtil::saveUserId(u"0"_s));
+        auto controller = std::make_unique<NoteController>();
+        QCoro::waitFor(controller->loadUserIdAndNotes());
+        QCoro::waitFor(controller->addNote(makeNote(u"x1"_s, u"whose?"_s)));
+
+        if (ending == u"sign-out"_s) {
+            QCoro::waitFor(PreferencesUtil::removeUserId());
+            QTRY_COMPARE(controller->noteList()->count(), 0);
+            QCoro::waitFor(PreferencesUtil::saveUserId(u"0"_s));
+        } else if (ending == u"sign-in"_s) {
+            QCoro::waitFor(PreferencesUtil::saveUserId(u"0"_s));
+        } else {
+            controller.reset();
+            endProcess();
+            controller = std::make_unique<NoteController>();
+            QCoro::waitFor(PreferencesUtil::saveUserId(u"0"_s));
+        }
+        QCoro::waitFor(controller->loadUserIdAndNotes());
+        QCOMPARE(controller->noteList()->count(), 0);
+        QCoro::waitFor(PreferencesUtil::saveUserId(u"user-b"_s));
+        QTRY_COMPARE(controller->userId(), Owner(u"user-b"_s));
+        QCoro::waitFor(controller->loadUserIdAndNotes());
+        QCOMPARE(controller->noteList()->count(), 0);
+        QTRY_COMPARE(controller->pendingWrites(), 0);
+        // Kept, shown to no one.
+        QCOMPARE(storedTitles(u"owner IS NULL"_s), QStringList{u"whose?"_s});
+        QCOMPARE(rowCount(), 1);
+    }
+
+    void updatePostsOneNotification_data()
+    {
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("stored note") << u"n1"_s << QStringList{u"Note Updated|Note has been updated"_s};
+        QTest::newRow("missing note") << u"gone"_s << QStringList();
+    }
+
+    void updatePostsOneNotification()
+    {
+        QFETCH(QString, id);
+        QFETCH(QStringList, expected);
+        NoteController controller;
+        QCoro::waitFor(controller.loadUserIdAndNotes());
+        QCoro::waitFor(controller.addNote(makeNote(u"n1"_s, u"one"_s)));
+        m_notifications->calls.clear();
+        QCoro::waitFor(controller.updateNote(makeNote(id, u"edited"_s)));
+        // Calls on one bus connection arrive in order: once this one is in, any earlier is too.
+        QCoro::waitFor(NotificationService::showNotification(u"marker"_s, u"end"_s));
+        QTRY_VERIFY(!m_notifications->calls.isEmpty() && m_notifications->calls.constLast().summary == u"marker"_s);
+        QStringList posted;
+        for (const auto &call : std::as_const(m_notifications->calls)) {
+            if (call.summary != u"marker"_s)
+                posted << call.summary + u'|' + call.body;
+        }
+        QCOMPARE(posted, expected);
     }
 
     void rowsReadLikeTheWholeList_data()
@@ -738,6 +1049,7 @@ private Q_SLOTS:
 
 private:
     QTemporaryDir m_home;
+    std::unique_ptr<RecordingNotificationServer> m_notifications;
 };
 
 QTEST_GUILESS_MAIN(NoteStoreTest)
