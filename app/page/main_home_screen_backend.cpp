@@ -13,6 +13,7 @@
 #include "service/notification_service.h"
 #include "service/permission_service.h"
 #include "utils/common_dialog.h"
+#include "utils/common_method.h"
 
 using namespace Qt::StringLiterals;
 
@@ -23,7 +24,10 @@ MainHomeScreenBackend::MainHomeScreenBackend(QObject *parent) : QObject(parent)
     // The screen's controllers, in this order; the shortcut controller joins them with the
     // global shortcuts.
     SettingsController::global();
-    NoteController::global();
+    // A note that has to wait for the database or for the user's profile is kept, not lost;
+    // the user is told so.
+    connect(NoteController::global(), &NoteController::storeDelayed, this,
+            [](const QString &title, const QString &text) { CommonMethod::showNotice(title, text); });
 }
 
 MainHomeScreenBackend::~MainHomeScreenBackend()

@@ -85,6 +85,8 @@ QCoro::Task<> AuthService::logOutUser(std::optional<quint64> failedRequest)
     if (!failedRequest || *failedRequest >= repository.sessionNoticeRequestMark())
         repository.refreshErrorMessageState();
     co_await PreferencesUtil::remove();
+    // Whoever signs in next must not be taken for this user before their profile arrives.
+    co_await PreferencesUtil::removeUserId();
     Navigator::instance().replace(u"LandPage"_s);
 }
 

@@ -24,7 +24,7 @@ public:
     static QCoro::Task<> saveUserToken(LoginUserModel model);
 
     /// The local sign-out: clears the authentication-error flag, removes the stored token and
-    /// replaces the current screen with the landing screen. @p failedRequest is the number of
+    /// user id, and replaces the current screen with the landing screen. @p failedRequest is the number of
     /// the request whose 401 answer caused it.
     static QCoro::Task<> logOutUser(std::optional<quint64> failedRequest = std::nullopt);
 

@@ -253,7 +253,8 @@ void AuthTest::localSignOut()
 
     QCoro::waitFor(AuthService::logOutUser());
     QVERIFY(!QCoro::waitFor(PreferencesUtil::getUserToken()));
-    QCOMPARE(QCoro::waitFor(PreferencesUtil::getUserId()), std::optional<QString>(u"user-42"_s));
+    // The next user to sign in is not taken for this one.
+    QCOMPARE(QCoro::waitFor(PreferencesUtil::getUserId()), std::optional<QString>());
     QVERIFY(!NetworkRepository::instance().authenticationErrorShown());
     // The landing screen replaces the top; the screens below stay.
     QCOMPARE(Navigator::instance().depth(), 2);

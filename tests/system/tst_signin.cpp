@@ -63,10 +63,13 @@ private Q_SLOTS:
     void cleanupTestCase();
     void signInProfileAndSignOut();
     void forgedCallbackIsRefused();
+    void noteRecordedRightAfterSignInStaysWithItsAuthor();
 
 private:
     QProcessEnvironment hostEnvironment() const;
     bool reachLandingPage();
+    bool signInThroughTheBrowser(const QString &name, const QString &email);
+    bool signOut();
     QString signInAt(const QString &page, const QString &name, const QString &email);
 
     QTemporaryDir m_dir;
@@ -91,7 +94,8 @@ void SignInTest::initTestCase()
     const QString devserver = QStringLiteral(VOXALY_BINARY_DIR "/devserver/voxaly-devserver");
     QVERIFY2(QFileInfo::exists(devserver), "build the voxaly-devserver target");
     m_devserver.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_devserver.start(devserver, {u"--port"_s, u"0"_s, u"--data-dir"_s, m_dir.filePath(u"devserver"_s)});
+    m_devserver.start(devserver, {u"--port"_s, u"0"_s, u"--data-dir"_s, m_dir.filePath(u"devserver"_s),
+                                  u"--test-faults"_s});
     QVERIFY(m_devserver.waitForStarted(kStepTimeout));
     QVERIFY(waitUntil([&] { return m_devserver.canReadLine(); }, kStepTimeout));
     const auto m = QRegularExpression(u"^listening on (http\\S+/)"_s).match(QString::fromUtf8(m_devserver.readLine()));
@@ -106,6 +110,7 @@ void SignInTest::initTestCase()
     const QString callbackFile = m_dir.filePath(u"callback.txt"_s);
     const QString openedFile = m_dir.filePath(u"opened.txt"_s);
     const QString holdFile = m_dir.filePath(u"hold"_s);
+    const QString userFile = m_dir.filePath(u"user.txt"_s);
     QVERIFY(writeFile(browser, QByteArray(R"(#!/bin/sh
 # Loads the sign-in page, signs a local user in and follows the redirect to the app's scheme.
 url="$1"
@@ -115,7 +120,8 @@ printf '%s' "$url" > ')") + openedFile.toUtf8() + QByteArray(R"('
 [ -e ')") + holdFile.toUtf8() + QByteArray(R"(' ] && exit 0
 curl -sf -o /dev/null "$url" || exit 1
 state=$(printf '%s' "$url" | sed -n 's/.*[?&]state=\([^&]*\).*/\1/p')
-location=$(curl -s -o /dev/null -w '%{redirect_url}' "${url%%\?*}login?name=sam%20signer&email=sam@example.test&state=$state")
+user=$(cat ')") + userFile.toUtf8() + QByteArray(R"(' 2>/dev/null || printf 'name=sam%%20signer&email=sam@example.test')
+location=$(curl -s -o /dev/null -w '%{redirect_url}' "${url%%\?*}login?$user&state=$state")
 printf '%s' "$location" > ')") + callbackFile.toUtf8() + QByteArray(R"('
 exec xdg-open "$location"
 )"),
@@ -296,6 +302,67 @@ void SignInTest::forgedCallbackIsRefused()
     QVERIFY2(!m_host.wholeLog().contains(forgedToken.toUtf8()), "the refused token was logged");
     m_host.stop();
     QFile::remove(m_dir.filePath(u"hold"_s));
+}
+
+bool SignInTest::signInThroughTheBrowser(const QString &name, const QString &email)
+{
+    QUrlQuery user;
+    user.addQueryItem(u"name"_s, name);
+    user.addQueryItem(u"email"_s, email);
+    if (!writeFile(m_dir.filePath(u"user.txt"_s), user.toString(QUrl::FullyEncoded).toUtf8()))
+        return false;
+    const qsizetype before = m_host.screens().size();
+    return m_host.press(u"Login with Voxaly Account"_s, u"push button"_s) &&
+           m_host.waitForScreen(u"MainHomeScreen"_s, before);
+}
+
+bool SignInTest::signOut()
+{
+    if (!m_host.press(u"Settings"_s, u"page tab"_s) || !m_host.press(u"Logout"_s, u"push button"_s) ||
+        !m_host.waitForNode(u"Are you sure you want to log out?"_s))
+        return false;
+    const qsizetype before = m_host.screens().size();
+    return m_host.press(u"Logout"_s, u"push button"_s, HostUnderTest::Topmost) &&
+           m_host.waitForScreen(u"LandPage"_s, before);
+}
+
+void SignInTest::noteRecordedRightAfterSignInStaysWithItsAuthor()
+{
+    if (qEnvironmentVariableIsEmpty("PULSE_SERVER"))
+        QSKIP("needs the microphone of scripts/with-testenv.sh");
+    QCoro::waitFor(voxaly::SecureStore::remove(kTokenKey));
+    QFile::remove(m_dir.filePath(u"hold"_s));
+    // The service's answer to the recording, whatever was said.
+    const QString title = u"Ann's first note"_s;
+    const QByteArray rule = R"({"path":"/v1/transcript/extension","count":1,"fault":"status=200;body={\"title\":\"Ann's first note\",\"text\":\"Buy milk\",\"_id\":\"note-of-ann\"}"})";
+    QVERIFY(runTool(u"curl"_s, {u"-sf"_s, u"-X"_s, u"POST"_s, u"-H"_s, u"Content-Type: application/json"_s,
+                                u"--data-binary"_s, QString::fromUtf8(rule), m_origin + u"test/faults"_s}).ok());
+
+    // Ann signs in and records at once, before anything else has loaded.
+    QVERIFY2(m_host.start(hostEnvironment()), m_host.log().constData());
+    QVERIFY2(reachLandingPage(), qPrintable(m_host.describe()));
+    QVERIFY2(signInThroughTheBrowser(u"Ann Author"_s, u"ann@example.test"_s), qPrintable(m_host.describe()));
+    qsizetype before = m_host.screens().size();
+    QVERIFY2(m_host.press(u"Start Recording"_s), qPrintable(m_host.describe()));
+    QVERIFY2(m_host.waitForScreen(u"RecorderScreen"_s, before), qPrintable(m_host.describe()));
+    QTest::qWait(1000);
+    QVERIFY2(m_host.press(u"Stop Recording"_s, u"push button"_s), qPrintable(m_host.describe()));
+    QVERIFY2(m_host.waitForNode(title).has_value(), qPrintable(m_host.describe()));
+
+    // After a restart the note is still Ann's.
+    m_host.stop();
+    QVERIFY2(m_host.start(hostEnvironment()), m_host.log().constData());
+    QVERIFY2(m_host.waitForScreen(u"MainHomeScreen"_s), m_host.log().constData());
+    QVERIFY2(m_host.waitForNode(title).has_value(), qPrintable(m_host.describe()));
+
+    // Bea, signing in next on this computer, does not get it.
+    QVERIFY2(signOut(), qPrintable(m_host.describe()));
+    QVERIFY2(signInThroughTheBrowser(u"Bea Other"_s, u"bea@example.test"_s), qPrintable(m_host.describe()));
+    QVERIFY2(m_host.waitForNode(u"Let’s take a note"_s).has_value(), qPrintable(m_host.describe()));
+    QTest::qWait(3000); // the profile and the notes have long arrived
+    QVERIFY2(!m_host.findNode(title).has_value(), qPrintable(m_host.describe()));
+    QVERIFY2(!m_host.wholeLog().contains("TypeError"), m_host.wholeLog().constData());
+    m_host.stop();
 }
 
 QTEST_GUILESS_MAIN(SignInTest)
