@@ -42,7 +42,7 @@ private Q_SLOTS:
     void unauthorizedSignsOutBeforeTheMessage();
     void invalidTokenNoticeShowsOnce();
     void signedOutRequestsKeepTheOldAuthorization();
-    void timeoutReturnsNothingAndOpensNoDialog();
+    void timeoutReturnsNothingAndTellsTheUser();
     void droppedConnectionOpensOneDialog();
     void uploadStreamsTheFileWithProgress();
     void overlayEndsWithTheFirstPost();
@@ -278,7 +278,7 @@ void NetworkTest::signedOutRequestsKeepTheOldAuthorization()
     signInFresh();
 }
 
-void NetworkTest::timeoutReturnsNothingAndOpensNoDialog()
+void NetworkTest::timeoutReturnsNothingAndTellsTheUser()
 {
     NetworkHttp::instance().setTimeout(std::chrono::milliseconds(1000));
     QCoro::waitFor(NetworkHttp::instance().setDynamicHeader());
@@ -291,9 +291,11 @@ void NetworkTest::timeoutReturnsNothingAndOpensNoDialog()
 
     QVERIFY(!result.statusCode);
     QVERIFY(!result.body);
-    QCOMPARE(dialogs.count(), 0);
-    QVERIFY(CommonDialog::instance().dialogs().isEmpty());
-    QVERIFY(!NoticeQueue::instance().isShowing());
+    // No answer in time is told as a lost connection, not passed over in silence.
+    QCOMPARE(dialogs.count(), 1);
+    QCOMPARE(CommonDialog::instance().dialogs().size(), 1);
+    static_cast<DialogItem *>(CommonDialog::instance().dialogs().constFirst())->confirm();
+    QVERIFY(!NetworkHttp::instance().isLostConnectionShowing());
 }
 
 void NetworkTest::droppedConnectionOpensOneDialog()

@@ -916,6 +916,7 @@ private Q_SLOTS:
         auto controller = std::make_unique<NoteController>();
         QCoro::waitFor(controller->loadUserIdAndNotes());
         QCoro::waitFor(controller->addNote(makeNote(u"a1"_s, u"earlier"_s)));
+        waitStored(); // only the note taken before the profile is to wait below
         setStoredUserId(std::nullopt);
         QTRY_COMPARE(controller->noteList()->count(), 0);
 

@@ -164,6 +164,7 @@ private Q_SLOTS:
     void secondStartHandsOver();
     void commandLine_data();
     void commandLine();
+    void refusedAddressIsShownAtStart();
 
 private:
     QProcessEnvironment hostEnvironment() const;
@@ -479,6 +480,23 @@ void TestAppWindow::commandLine()
     const QString out = QString::fromUtf8(process.readAllStandardOutput());
     QVERIFY2(QRegularExpression(expected).match(out).hasMatch(), qPrintable(out));
     QVERIFY(running->running());
+}
+
+void TestAppWindow::refusedAddressIsShownAtStart()
+{
+    QProcessEnvironment env = hostEnvironment();
+    env.insert(u"VOXALY_API_BASE_URL"_s, u"http://voxaly.example/v1/"_s);
+    HostProcess host(env);
+    QVERIFY(host.start());
+    // The first page, then the question about the address stays on top of it.
+    QVERIFY2(host.waitForScreenAfter(1, kStartTimeout), qPrintable(host.log()));
+    QVERIFY2(waitUntil([&] { return !host.screens().isEmpty() && host.screens().constLast() == u"dialog"_s; }),
+             qPrintable(host.log()));
+    const QRegularExpression refused(u"Ignoring apiBaseUrl http://voxaly.example/v1/ from the variable VOXALY_API_BASE_URL"_s);
+    qsizetype told = 0;
+    for (const QString &line : host.log().split(u'\n'))
+        told += refused.match(line).hasMatch() ? 1 : 0;
+    QCOMPARE(told, 1);
 }
 
 QTEST_GUILESS_MAIN(TestAppWindow)
