@@ -452,10 +452,10 @@ QCoro::Task<bool> NoteStore::migrateLegacy(Reader reader)
     co_return co_await moved;
 }
 
-void NoteStore::queueAppend(SlotPtr slot, Record record, QFuture<void> gate)
+void NoteStore::queueRecord(Write::Kind kind, SlotPtr slot, Record record, QFuture<void> gate)
 {
     Write write;
-    write.kind = Write::Append;
+    write.kind = kind;
     write.owner = record.owner;
     write.slot = std::move(slot);
     write.record = std::move(record);
@@ -463,15 +463,14 @@ void NoteStore::queueAppend(SlotPtr slot, Record record, QFuture<void> gate)
     enqueue(std::move(write));
 }
 
+void NoteStore::queueAppend(SlotPtr slot, Record record, QFuture<void> gate)
+{
+    queueRecord(Write::Append, std::move(slot), std::move(record), std::move(gate));
+}
+
 void NoteStore::queueReplace(SlotPtr slot, Record record, QFuture<void> gate)
 {
-    Write write;
-    write.kind = Write::Replace;
-    write.owner = record.owner;
-    write.slot = std::move(slot);
-    write.record = std::move(record);
-    write.gate = std::move(gate);
-    enqueue(std::move(write));
+    queueRecord(Write::Replace, std::move(slot), std::move(record), std::move(gate));
 }
 
 void NoteStore::queueRemove(Owner owner, std::vector<SlotPtr> removed, QFuture<void> gate)

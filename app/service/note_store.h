@@ -164,6 +164,7 @@ private:
     };
     static Outcome execute(const Write &write, std::atomic<quint64> *storedSerial);
     void enqueue(Write write);
+    void queueRecord(Write::Kind kind, SlotPtr slot, Record record, QFuture<void> gate);
     QCoro::Task<> drain();
     void setWaiting(bool waiting);
 

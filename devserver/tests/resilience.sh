@@ -7,31 +7,9 @@
 #
 # Needs curl and python3. Never prints a session token.
 
-set -u
-
-BIN=${1:?usage: resilience.sh path/to/voxaly-devserver}
-BIN=$(realpath "$BIN")
-WORK=$(mktemp -d)
-DATA="$WORK/data"
-SERVER_PID=""
-FAILURES=0
-CHECKS=0
-
-cleanup() {
-    if [[ -n "$SERVER_PID" ]]; then
-        kill "$SERVER_PID" 2>/dev/null
-        wait "$SERVER_PID" 2>/dev/null
-    fi
-    rm -rf "$WORK"
-}
-trap cleanup EXIT
-
-pass() { CHECKS=$((CHECKS + 1)); }
-fail() {
-    CHECKS=$((CHECKS + 1))
-    FAILURES=$((FAILURES + 1))
-    echo "FAIL: $*" >&2
-}
+SCRIPT_USAGE=resilience.sh
+# shellcheck source=common.sh
+source "$(dirname "$0")/common.sh"
 
 start_server() {
     "$BIN" --port 0 --data-dir "$DATA" --test-faults >"$WORK/server.out" 2>"$WORK/server.log" &

@@ -6,31 +6,9 @@
 #
 # Needs curl, python3, ffmpeg and espeak-ng. Never prints a session token.
 
-set -u
-
-BIN=${1:?usage: smoke.sh path/to/voxaly-devserver}
-BIN=$(realpath "$BIN")
-WORK=$(mktemp -d)
-DATA="$WORK/data"
-SERVER_PID=""
-FAILURES=0
-CHECKS=0
-
-cleanup() {
-    if [[ -n "$SERVER_PID" ]]; then
-        kill "$SERVER_PID" 2>/dev/null
-        wait "$SERVER_PID" 2>/dev/null
-    fi
-    rm -rf "$WORK"
-}
-trap cleanup EXIT
-
-pass() { CHECKS=$((CHECKS + 1)); }
-fail() {
-    CHECKS=$((CHECKS + 1))
-    FAILURES=$((FAILURES + 1))
-    echo "FAIL: $*" >&2
-}
+SCRIPT_USAGE=smoke.sh
+# shellcheck source=common.sh
+source "$(dirname "$0")/common.sh"
 
 # start_server [extra options...]: sets BASE and SERVER_PID; stderr goes to $WORK/server-N.log
 RUN=0

@@ -7,10 +7,7 @@
 #include <QCoroTask>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QScopeGuard>
-#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrlQuery>
@@ -18,11 +15,13 @@
 #include "host_under_test.h"
 #include "platform/secure_store.h"
 #include "recording_notification_server.h"
+#include "service_call.h"
 #include "service/preference_store.h"
 
 using namespace Qt::StringLiterals;
 using voxaly::test::HostUnderTest;
 using voxaly::test::runTool;
+using voxaly::test::serviceCall;
 using voxaly::test::waitUntil;
 using voxaly::test::X11Driver;
 
@@ -41,8 +40,6 @@ private Q_SLOTS:
     void failedUploadStaysOnScreen();
 
 private:
-    QByteArray call(const QByteArray &verb, const QString &address, const QByteArray &body = {},
-                    const QString &token = {});
     bool recordBriefly();
 
     QTemporaryDir m_dir;
@@ -51,24 +48,6 @@ private:
     HostUnderTest m_host;
     RecordingNotificationServer m_notifications;
 };
-
-QByteArray BackToNotesTest::call(const QByteArray &verb, const QString &address, const QByteArray &body,
-                                 const QString &token)
-{
-    QNetworkAccessManager nam;
-    QNetworkRequest request{QUrl(address)};
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    request.setHeader(QNetworkRequest::ContentTypeHeader, u"application/json"_s);
-    if (!token.isEmpty())
-        request.setRawHeader("Authorization", "Bearer " + token.toUtf8());
-    std::unique_ptr<QNetworkReply> reply(nam.sendCustomRequest(request, verb, body));
-    QSignalSpy finished(reply.get(), &QNetworkReply::finished);
-    if (!finished.wait(kStepTimeout))
-        return {};
-    if (const QUrl location = reply->header(QNetworkRequest::LocationHeader).toUrl(); location.isValid())
-        return location.toString().toUtf8();
-    return reply->readAll();
-}
 
 void BackToNotesTest::initTestCase()
 {
@@ -88,10 +67,10 @@ void BackToNotesTest::initTestCase()
     m_origin = QString::fromUtf8(m_devserver.readLine()).trimmed().mid(qsizetype(qstrlen("listening on ")));
 
     // A user signed in earlier.
-    const QUrl callback(QString::fromUtf8(call("GET", m_origin + u"app/login?name=Bea%20Back&email=bea@example.test"_s)));
+    const QUrl callback(QString::fromUtf8(serviceCall("GET", m_origin + u"app/login?name=Bea%20Back&email=bea@example.test"_s)));
     const QString token = QUrlQuery(callback).queryItemValue(u"token"_s, QUrl::FullyDecoded);
     QVERIFY(!token.isEmpty());
-    const QJsonObject profile = QJsonDocument::fromJson(call("GET", m_origin + u"v1/user/get-my-details"_s, {}, token)).object();
+    const QJsonObject profile = QJsonDocument::fromJson(serviceCall("GET", m_origin + u"v1/user/get-my-details"_s, {}, token)).object();
     QVERIFY(!profile.value(u"_id"_s).toString().isEmpty());
     QVERIFY(QCoro::waitFor(voxaly::SecureStore::write(u"userToken"_s, token)));
     QVERIFY(voxaly::PreferenceStore::setString(u"userId"_s, profile.value(u"_id"_s).toString()));
@@ -152,8 +131,8 @@ void BackToNotesTest::failedUploadStaysOnScreen()
     QFETCH(QString, shown);
     // Every attempt: Qt sends a request again once when the connection closes under it.
     const QJsonObject rule{{u"path"_s, u"/v1/transcript/extension"_s}, {u"fault"_s, fault}, {u"count"_s, 0}};
-    call("POST", m_origin + u"test/faults"_s, QJsonDocument(rule).toJson());
-    auto clear = qScopeGuard([this] { call("DELETE", m_origin + u"test/faults"_s); });
+    serviceCall("POST", m_origin + u"test/faults"_s, QJsonDocument(rule).toJson());
+    auto clear = qScopeGuard([this] { serviceCall("DELETE", m_origin + u"test/faults"_s); });
 
     m_notifications.calls.clear();
     QVERIFY2(recordBriefly(), qPrintable(m_host.describe()));

@@ -25,11 +25,13 @@
 #include "host_under_test.h"
 #include "platform/secure_store.h"
 #include "recording_notification_server.h"
+#include "service_call.h"
 #include "service/preference_store.h"
 
 using namespace Qt::StringLiterals;
 using voxaly::test::HostUnderTest;
 using voxaly::test::runTool;
+using voxaly::test::serviceCall;
 using voxaly::test::waitUntil;
 
 namespace {
@@ -57,7 +59,6 @@ private Q_SLOTS:
     void recordPauseResumeStop();
 
 private:
-    QByteArray get(const QString &address, const QString &token = {});
     bool speak();
     qint64 notifiedAt(const QString &title) const;
 
@@ -70,22 +71,6 @@ private:
     QElapsedTimer m_clock;
     QHash<QString, qint64> m_notifiedAt;
 };
-
-QByteArray RecordNoteTest::get(const QString &address, const QString &token)
-{
-    QNetworkAccessManager nam;
-    QNetworkRequest request{QUrl(address)};
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    if (!token.isEmpty())
-        request.setRawHeader("Authorization", "Bearer " + token.toUtf8());
-    std::unique_ptr<QNetworkReply> reply(nam.get(request));
-    QSignalSpy finished(reply.get(), &QNetworkReply::finished);
-    if (!finished.wait(kStepTimeout))
-        return {};
-    if (const QUrl location = reply->header(QNetworkRequest::LocationHeader).toUrl(); location.isValid())
-        return location.toString().toUtf8();
-    return reply->readAll();
-}
 
 void RecordNoteTest::initTestCase()
 {
@@ -107,10 +92,10 @@ void RecordNoteTest::initTestCase()
     m_origin = QString::fromUtf8(m_devserver.readLine()).trimmed().mid(qsizetype(qstrlen("listening on ")));
 
     // A user signed in earlier: the session in the secret store, the id in the preferences.
-    const QUrl callback(QString::fromUtf8(get(m_origin + u"app/login?name=Rita%20Recorder&email=rita@example.test"_s)));
+    const QUrl callback(QString::fromUtf8(serviceCall("GET", m_origin + u"app/login?name=Rita%20Recorder&email=rita@example.test"_s)));
     const QString token = QUrlQuery(callback).queryItemValue(u"token"_s, QUrl::FullyDecoded);
     QVERIFY(!token.isEmpty());
-    const QJsonObject profile = QJsonDocument::fromJson(get(m_origin + u"v1/user/get-my-details"_s, token)).object();
+    const QJsonObject profile = QJsonDocument::fromJson(serviceCall("GET", m_origin + u"v1/user/get-my-details"_s, {}, token)).object();
     QVERIFY(!profile.value(u"_id"_s).toString().isEmpty());
     QVERIFY(QCoro::waitFor(voxaly::SecureStore::write(u"userToken"_s, token)));
     QVERIFY(voxaly::PreferenceStore::setString(u"userId"_s, profile.value(u"_id"_s).toString()));
