@@ -1,6 +1,7 @@
 #include "controller/note_controller.h"
 
 #include <QCoroFuture>
+#include <QCoroTimer>
 #include <QFuture>
 #include <QJsonDocument>
 #include <QPointer>
@@ -8,6 +9,7 @@
 
 #include <algorithm>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "core/controller_registry.h"
 #include "core/logging.h"
@@ -197,7 +199,16 @@ QCoro::Task<> NoteController::recoverPendingNotes()
     const std::vector<NoteJournal::Entry> entries = co_await recovering;
     if (!self)
         co_return;
+    // The file is read on another thread, so it may already hold notes added in this run since:
+    // those are in hand and must not come back a second time.
+    std::unordered_set<QString> inHand;
+    for (const Entry &entry : m_userNotes) {
+        if (!entry.slot->key.isEmpty())
+            inHand.insert(entry.slot->key);
+    }
     for (const NoteJournal::Entry &line : entries) {
+        if (inHand.count(line.key) || store.isQueued(line.key))
+            continue;
         auto slot = std::make_shared<NoteStore::Slot>();
         slot->key = line.key;
         if (line.state == NoteJournal::State::Drop) {
@@ -267,6 +278,7 @@ QCoro::Task<> NoteController::_loadAllNotes()
             if (const qint64 position = entry.slot->position.load(); position != 0 && !entry.note->text().isEmpty())
                 known.emplace(position, entry);
         }
+        std::unordered_map<QString, qint64> storedKeys; // pending-notes key -> row
         for (int attempt = 0;; ++attempt) {
             const quint64 storedBefore = store.storedSerial();
             auto reading = store.readRows(owner);
@@ -283,7 +295,10 @@ QCoro::Task<> NoteController::_loadAllNotes()
             loaded.clear();
             loaded.reserve(rows->size());
             skipped = 0;
+            storedKeys.clear();
             for (NoteStore::Row &row : *rows) {
+                if (!row.key.isEmpty())
+                    storedKeys.emplace(row.key, row.position);
                 const auto it = known.find(row.position);
                 if (it != known.end() && it->second.note->text() == row.json) {
                     loaded.push_back(it->second);
@@ -310,9 +325,14 @@ QCoro::Task<> NoteController::_loadAllNotes()
                 auto note = readNote(write.record.json);
                 return note ? std::make_shared<const NoteItem>(std::move(*note)) : NotePtr();
             };
-            auto same = [](const NoteStore::SlotPtr &a, const NoteStore::SlotPtr &b) {
+            // A note replayed from the pending-notes file may already be stored: its key tells,
+            // before the writer has found its row.
+            auto same = [&storedKeys](const NoteStore::SlotPtr &a, const NoteStore::SlotPtr &b) {
                 const qint64 position = a->position.load();
-                return a == b || (position != 0 && position == b->position.load());
+                if (a == b || (position != 0 && position == b->position.load()))
+                    return true;
+                const auto it = a->key.isEmpty() ? storedKeys.end() : storedKeys.find(a->key);
+                return it != storedKeys.end() && it->second == b->position.load();
             };
             for (const NoteStore::Write &write : store.pendingOf(owner, storedBefore)) {
                 switch (write.kind) {
@@ -358,8 +378,16 @@ QCoro::Task<> NoteController::_loadAllNotes()
         fetchNotes();
         updatePending();
     }
-    if (--m_loadsRunning == 0)
+    if (--m_loadsRunning == 0) {
         setLoading(false);
+    } else if (!latest && ok) {
+        // A newer load (one started when the stored user id changed) is still reading: whoever
+        // waits for this one must find the list loaded when it returns.
+        while (self && self->m_loadsRunning > 0)
+            co_await QCoro::sleepFor(std::chrono::milliseconds(5));
+        if (!self)
+            co_return;
+    }
     if (!ok)
         throw NoteStoreError("The notes could not be read");
 }

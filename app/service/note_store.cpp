@@ -274,18 +274,20 @@ std::optional<std::vector<NoteStore::Row>> NoteStore::rowsOf(QSqlDatabase db, co
         return rows;
     // A table from before texts carried a digest is read as one whose texts all need checking.
     const QString digest = hasColumn(db, u"digest"_s) ? u"digest"_s : u"NULL"_s;
+    const QString entryKey = hasColumn(db, u"entry_key"_s) ? u"entry_key"_s : u"NULL"_s;
     QSqlQuery query(db);
     query.setForwardOnly(true);
     // The text as bytes: no conversion to UTF-16 for rows most of which are never shown.
-    query.prepare(u"SELECT position, note_id, CAST(json AS BLOB), "_s + digest +
+    query.prepare(u"SELECT position, note_id, CAST(json AS BLOB), "_s + digest + u", "_s + entryKey +
                   u" FROM notes WHERE owner IS ? AND readable = 1 ORDER BY position"_s);
     query.addBindValue(ownerValue(owner));
     if (!run(query, "load"))
         return std::nullopt;
     while (query.next()) {
-        Row row{query.value(0).toLongLong(), query.value(1).toString(), query.value(2).toByteArray(), false};
+        Row row{query.value(0).toLongLong(), query.value(1).toString(), query.value(2).toByteArray(), false, {}};
         const QVariant stored = query.value(3);
         row.checked = !stored.isNull() && stored.toLongLong() == digestOf(row.json);
+        row.key = query.value(4).toString();
         rows.push_back(std::move(row));
     }
     return rows;
@@ -500,6 +502,15 @@ std::vector<NoteStore::Write> NoteStore::pendingOf(const Owner &owner, quint64 a
             writes.push_back(write);
     }
     return writes;
+}
+
+bool NoteStore::isQueued(const QString &key) const
+{
+    return std::any_of(m_queue.begin(), m_queue.end(), [&key](const Write &write) {
+        return (write.slot && write.slot->key == key)
+               || std::any_of(write.removed.begin(), write.removed.end(),
+                              [&key](const SlotPtr &slot) { return slot->key == key; });
+    });
 }
 
 bool NoteStore::hasPending(const Owner &owner) const

@@ -53,6 +53,7 @@ public:
         QString id;
         QByteArray json;      ///< UTF-8
         bool checked = false; ///< the text is the one this store wrote for the row
+        QString key;          ///< the pending-notes key it was stored under, if any
     };
 
     /// Where one note is stored, shared by the working copy and the writes that concern it.
@@ -104,6 +105,8 @@ public:
     /// The queued writes of @p owner after the one with serial @p after, in order.
     std::vector<Write> pendingOf(const Owner &owner, quint64 after) const;
     bool hasPending(const Owner &owner) const;
+    /// Whether a queued write concerns the note of pending-notes key @p key.
+    bool isQueued(const QString &key) const;
     /// How many writes are queued.
     int pendingCount() const { return int(m_queue.size()); }
     /// True while the head of the queue has been refused and waits to be tried again.

@@ -348,11 +348,15 @@ std::optional<Divergence> divergenceOf(const std::vector<Step> &steps)
         QObject::connect(controller.get(), &NoteController::noteUpdated, controller.get(), [&] { ++notifications; });
     };
     watch();
+    // The steps compare the rules, one after the other: the load the stored id's change started
+    // on its own is over before the next step.
+    auto settled = [&] { QVERIFY(QTest::qWaitFor([&] { return !controller->loading(); }, 30000)); };
     auto switchTo = [&](const Owner &user) {
         setStoredUserId(user);
         reference.userId = user;
         reference.load();
         QCoro::waitFor(controller->loadUserIdAndNotes());
+        settled();
     };
     auto compare = [&](int index) -> std::optional<Divergence> {
         const QStringList held = textsOf(controller->userNotes());
@@ -774,7 +778,7 @@ private Q_SLOTS:
         QCoro::waitFor(controller.loadUserIdAndNotes());
         QCOMPARE(shownIds(controller), (QStringList{u"n3"_s, u"n2"_s, u"n1"_s}));
         QCOMPARE(rowCount(u"json = '{broken'"_s), 1);
-        QVERIFY(!QFile::exists(NoteJournal::path()));
+        QTRY_VERIFY(!QFile::exists(NoteJournal::path())); // tidied after the last write
     }
 
     void busyDatabase_data()
@@ -829,7 +833,7 @@ private Q_SLOTS:
         QTRY_COMPARE(controller.pendingWrites(), 0);
         QVERIFY(!controller.storeWaiting());
         QCOMPARE(storedTitles(), expected);
-        QVERIFY(!QFile::exists(NoteJournal::path()));
+        QTRY_VERIFY(!QFile::exists(NoteJournal::path())); // tidied after the last write
         NoteController restarted;
         QCoro::waitFor(restarted.loadUserIdAndNotes());
         QCOMPARE(shownTitles(restarted), newestFirst);
@@ -875,7 +879,7 @@ private Q_SLOTS:
         QCOMPARE(shownTitles(restarted), (QStringList{u"two"_s, u"one"_s}));
         waitStored();
         QCOMPARE(storedTitles(), (QStringList{u"one"_s, u"two"_s}));
-        QVERIFY(!QFile::exists(NoteJournal::path()));
+        QTRY_VERIFY(!QFile::exists(NoteJournal::path())); // tidied after the last write
     }
 
     void unknownUserSeesNoStoredRows_data()
