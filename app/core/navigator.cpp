@@ -11,6 +11,8 @@ using namespace Qt::StringLiterals;
 namespace voxaly {
 
 namespace {
+// Screens that have a view, by name. A screen joins the table with its QML file: a name
+// without a view is refused by every navigation operation.
 const std::map<QString, QString> &screenFiles()
 {
     static const std::map<QString, QString> files{
@@ -18,11 +20,6 @@ const std::map<QString, QString> &screenFiles()
         {u"OnboardingScreen"_s, u"page/onboarding/OnboardingScreen.qml"_s},
         {u"LandPage"_s, u"page/auth/LandPage.qml"_s},
         {u"RecorderScreen"_s, u"page/recorder/RecorderScreen.qml"_s},
-        {u"NoteDetailScreen"_s, u"page/notes/NoteDetailScreen.qml"_s},
-        {u"ShortcutsScreen"_s, u"page/setting/ShortcutsScreen.qml"_s},
-        {u"MarkdownEditorScreen"_s, u"utils/markdown/MarkdownEditorScreen.qml"_s},
-        {u"TableEditorScreen"_s, u"utils/table/TableEditorScreen.qml"_s},
-        {u"AudioPlayerScreen"_s, u"page/notes/AudioPlayerScreen.qml"_s},
     };
     return files;
 }
@@ -60,6 +57,14 @@ QString Navigator::topRouteName() const
 int Navigator::topPushedRouteId() const
 {
     return (!m_stack.empty() && m_stack.back().pushed) ? m_stack.back().id : 0;
+}
+
+QStringList Navigator::screens()
+{
+    QStringList names;
+    for (const auto &[name, file] : screenFiles())
+        names << name;
+    return names;
 }
 
 QUrl Navigator::urlOf(const QString &screen) const

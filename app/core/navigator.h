@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QQmlEngine>
+#include <QStringList>
 #include <QUrl>
 #include <QVariantMap>
 
@@ -60,6 +61,8 @@ public:
     /// @brief A back request from the user: the top screen may refuse it.
     Q_INVOKABLE void requestBack();
 
+    /// Names of the screens the table lists, each with the QML file that draws it.
+    static QStringList screens();
     /// @brief The QML file that draws @p screen; empty when it has none.
     Q_INVOKABLE QUrl urlOf(const QString &screen) const;
     /// @brief Whether @p screen has a view that can be shown.

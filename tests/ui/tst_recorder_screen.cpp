@@ -1,6 +1,7 @@
 // The recorder screen in a window, recording from the test desktop's virtual microphone:
-// it starts on opening, its button follows the state, bars arrive, the clock advances, stop
-// and discard show only while a recording exists, and discarding asks first.
+// it starts on opening, its button follows the state, bars arrive and only those the box shows
+// are kept, the clock advances, stop and discard show only while a recording exists, and
+// discarding asks first.
 // With VOXALY_SCREENSHOT_DIR set it saves what it drew (VOXALY_SCREENSHOT_THEME=dark for the
 // dark theme). Run inside scripts/with-testenv.sh.
 
@@ -10,8 +11,11 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <cmath>
 
 #include "controller/recorder_controller.h"
 #include "controller/theme_controller.h"
@@ -45,12 +49,21 @@ class RecorderScreenTest : public QObject
         QTest::mouseClick(m_view.get(), Qt::LeftButton, {}, target->mapToScene(centre).toPoint());
     }
 
+    int barCount() { return item(u"levelBars"_s)->property("count").toInt(); }
+
+    // The slot of the @p index-th newest level sample (0: the newest).
+    QQuickItem *barSlot(int index)
+    {
+        QQuickItem *slot = nullptr;
+        QMetaObject::invokeMethod(item(u"levelBars"_s), "itemAt", Q_RETURN_ARG(QQuickItem *, slot),
+                                  Q_ARG(int, barCount() - 1 - index));
+        return slot;
+    }
+
     // The height of the bar of the @p index-th newest level sample, once it has grown in.
     double barHeight(int index)
     {
-        QQuickItem *slot = nullptr;
-        QMetaObject::invokeMethod(item(u"levelBars"_s), "itemAtIndex", Q_RETURN_ARG(QQuickItem *, slot),
-                                  Q_ARG(int, index));
+        QQuickItem *slot = barSlot(index);
         auto *bar = slot ? slot->findChild<QQuickItem *>(u"levelBar"_s) : nullptr;
         return bar ? bar->height() : -1;
     }
@@ -119,8 +132,7 @@ private Q_SLOTS:
         QVERIFY(item(u"discardButton"_s)->isVisible());
 
         // Bars arrive; on the idle microphone's silence (-160 dB) each is 320/160 × k high.
-        auto *bars = item(u"levelBars"_s);
-        QTRY_VERIFY_WITH_TIMEOUT(bars->property("count").toInt() >= 10, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(barCount() >= 10, 5000);
         const int k = qRound(2 * LayoutScale::instance().sx());
         QTRY_COMPARE(barHeight(5), 2.0 * k);
         QTRY_COMPARE_WITH_TIMEOUT(item(u"clock"_s)->property("text").toString(), u"00:02"_s, 5000);
@@ -135,6 +147,33 @@ private Q_SLOTS:
         click(u"recordButton"_s);
         QTRY_VERIFY(!recorder()->isPaused());
         QTRY_VERIFY(iconOf().endsWith(u"pause.svg"_s));
+    }
+
+    // Bars are kept for what the box shows, however long the recording: once the box is full
+    // each new level drops the oldest, the newest stays at the right edge and the bars reach
+    // the left edge.
+    void theBarsHoldOnlyWhatIsInView()
+    {
+        QTRY_VERIFY(recorder()->isRecording());
+        QQuickItem *box = item(u"levelDisplay"_s);
+        const int inView = int(std::ceil(box->width() / 8));
+        QVERIFY(inView > 10);
+        QSignalSpy samples(recorder(), &RecorderController::amplitudeSampled);
+        QTRY_VERIFY_WITH_TIMEOUT(samples.count() >= inView + 20, 10000);
+        QCOMPARE(barCount(), inView);
+
+        // A bar that has just arrived is placed on the next polish; place it now, before any
+        // further level can arrive.
+        QVERIFY(QMetaObject::invokeMethod(item(u"levelBars"_s)->parentItem(), "forceLayout"));
+        QQuickItem *newest = barSlot(0);
+        QVERIFY(newest);
+        const QRectF newestBox = newest->mapRectToItem(box, QRectF(0, 0, newest->width(), newest->height()));
+        QCOMPARE(newestBox.right(), box->width());
+        QQuickItem *oldest = barSlot(inView - 1);
+        QVERIFY(oldest);
+        const QRectF oldestBox = oldest->mapRectToItem(box, QRectF(0, 0, oldest->width(), oldest->height()));
+        QVERIFY(oldestBox.left() <= 0);
+        QVERIFY(oldestBox.right() > 0);
     }
 
     void stopShowsIdleWithTheLastDuration()

@@ -160,16 +160,43 @@ private Q_SLOTS:
         QCOMPARE(names(), (QStringList{u"/"_s, u"/dialog"_s}));
     }
 
+    void screensWithoutAViewAreRefused_data()
+    {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<QString>("screen");
+        for (const QString &operation : {u"push"_s, u"replace"_s, u"replaceAll"_s}) {
+            QTest::addRow("%s unknown", qPrintable(operation)) << operation << u"NoSuchScreen"_s;
+            // A screen planned but not built yet has no view either.
+            QTest::addRow("%s not built", qPrintable(operation)) << operation << u"NoteDetailScreen"_s;
+        }
+    }
+
     void screensWithoutAViewAreRefused()
     {
+        QFETCH(QString, operation);
+        QFETCH(QString, screen);
         auto &navigator = Navigator::instance();
-        QVERIFY(navigator.hasScreen(u"RecorderScreen"_s));
-        QVERIFY(!navigator.hasScreen(u"NoSuchScreen"_s));
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"NoSuchScreen.*no view"_s));
-        QVERIFY(!navigator.push(u"NoSuchScreen"_s));
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"NoSuchScreen.*no view"_s));
-        navigator.replaceAll(u"NoSuchScreen"_s);
-        QCOMPARE(names(), QStringList{u"/"_s});
+        navigator.push(u"LandPage"_s);
+        QVERIFY(!navigator.hasScreen(screen));
+        QSignalSpy changed(&navigator, &Navigator::stackChanged);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(screen + u".*no view"_s));
+        if (operation == u"push"_s)
+            QVERIFY(!navigator.push(screen));
+        else if (operation == u"replace"_s)
+            QVERIFY(!navigator.replace(screen));
+        else
+            navigator.replaceAll(screen);
+        QCOMPARE(names(), (QStringList{u"/"_s, u"/LandPage"_s}));
+        QCOMPARE(changed.count(), 0);
+    }
+
+    // The names the screen table lists are the ones navigation accepts.
+    void listedScreensHaveAView()
+    {
+        const QStringList screens = Navigator::screens();
+        QVERIFY(screens.contains(u"RecorderScreen"_s));
+        for (const QString &screen : screens)
+            QVERIFY2(Navigator::instance().hasScreen(screen), qPrintable(screen));
     }
 
     void requestBackAsksTheTopScreen()

@@ -85,41 +85,48 @@ Item {
                 clip: true
                 readonly property int k: Math.round(2 * LayoutScale.sx)
 
-                ListModel { id: samples }
+                // Only the levels that fit in the box are kept: one slot per bar, and the partly
+                // shown one at the left edge.
+                LevelHistoryModel {
+                    id: samples
+                    capacity: Math.ceil(levels.width / 8)
+                }
                 Connections {
                     target: root.recorder
                     function onAmplitudeSampled(sample) {
-                        samples.insert(0, { level: sample.current })
+                        samples.push(sample.current)
                     }
                 }
-                ListView {
-                    id: bars
-                    objectName: "levelBars"
-                    anchors.fill: parent
-                    orientation: ListView.Horizontal
-                    layoutDirection: Qt.RightToLeft
-                    interactive: false
-                    model: samples
-                    // 4 px bars with 2 px on either side; (320 / |dB|) × k high, clipped by the box.
-                    delegate: Item {
-                        id: slot
-                        width: 8
-                        height: bars.height
-                        readonly property real loudness: Math.min(160, Math.max(1, Math.abs(model.level)))
-                        readonly property real barHeight: 320 / loudness * levels.k
-                        Rectangle {
-                            objectName: "levelBar"
-                            anchors.centerIn: parent
-                            width: 4
-                            radius: 10
-                            color: AppColors.text
-                            height: slot.barHeight
-                            // New bars grow in.
-                            NumberAnimation on height {
-                                from: 0
-                                to: slot.barHeight
-                                duration: 120
-                                easing.type: Easing.OutCubic
+                // Oldest first, left to right, held against the right edge: the newest bar stands
+                // at the right and the oldest leaves at the left.
+                Row {
+                    anchors.right: parent.right
+                    height: parent.height
+                    Repeater {
+                        id: bars
+                        objectName: "levelBars"
+                        model: samples
+                        // 4 px bars with 2 px on either side; (320 / |dB|) × k high, clipped by the box.
+                        delegate: Item {
+                            id: slot
+                            width: 8
+                            height: levels.height
+                            readonly property real loudness: Math.min(160, Math.max(1, Math.abs(model.level)))
+                            readonly property real barHeight: 320 / loudness * levels.k
+                            Rectangle {
+                                objectName: "levelBar"
+                                anchors.centerIn: parent
+                                width: 4
+                                radius: 10
+                                color: AppColors.text
+                                height: slot.barHeight
+                                // New bars grow in.
+                                NumberAnimation on height {
+                                    from: 0
+                                    to: slot.barHeight
+                                    duration: 120
+                                    easing.type: Easing.OutCubic
+                                }
                             }
                         }
                     }
