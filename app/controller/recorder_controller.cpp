@@ -1,6 +1,5 @@
 #include "controller/recorder_controller.h"
 
-#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
@@ -43,39 +42,6 @@ QCoro::Task<> toggleMainWindow()
     }
 }
 } // namespace
-
-bool RecorderController::OperationLock::Awaiter::await_ready()
-{
-    if (lock->m_held)
-        return false;
-    lock->m_held = true;
-    return true;
-}
-
-void RecorderController::OperationLock::release()
-{
-    if (m_waiters.empty()) {
-        m_held = false;
-        return;
-    }
-    // The lock passes straight to the next waiter, which resumes from the event loop rather
-    // than inside the operation that is finishing.
-    const std::coroutine_handle<> next = m_waiters.front();
-    m_waiters.pop_front();
-    std::weak_ptr<bool> alive = m_alive;
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [alive, next] {
-            if (alive.lock())
-                next.resume();
-        },
-        Qt::QueuedConnection);
-}
-
-RecorderController::OperationLock::~OperationLock()
-{
-    m_alive.reset();
-}
 
 RecorderController::RecorderController(std::unique_ptr<AudioRecorder> recorder)
     : m_recorder(recorder ? std::move(recorder) : AudioRecorder::create())
@@ -207,18 +173,25 @@ QCoro::Task<> RecorderController::_registerShortcuts()
 
 // ---- operations ----
 
+// Every operation below may see this controller destroyed during any of its awaits: it keeps
+// what it still needs (the lock's guard, the recorder) in its own frame, its guards hold a
+// QPointer rather than this, and it checks the QPointer after each await.
+
 QCoro::Task<> RecorderController::startRecording()
 {
     if (m_isRecording || m_starting || m_ending)
         co_return;
     m_starting = true;
     QPointer<RecorderController> self(this);
-    co_await m_lock.acquire();
+    const std::shared_ptr<AudioRecorder> recorder = m_recorder;
+    auto turn = m_lock.acquire();
+    const CoroutineLock::Guard held = co_await turn;
     if (!self)
         co_return;
-    auto done = qScopeGuard([this] {
-        m_starting = false;
-        m_lock.release();
+    // Declared after the lock's guard: m_starting is cleared before the lock passes on.
+    auto done = qScopeGuard([self] {
+        if (self)
+            self->m_starting = false;
     });
     if (m_isRecording)
         co_return;
@@ -228,15 +201,20 @@ QCoro::Task<> RecorderController::startRecording()
         co_return;
     try {
         setRecordingPath(_getFilePath());
-        co_await m_recorder->start(RecordConfig(), m_recordingPath);
+        QCoro::Task<> started = recorder->start(RecordConfig(), m_recordingPath);
+        co_await started;
+        // A recorder left running here completes its file when the last owner lets it go.
+        if (!self)
+            co_return;
         setIsRecording(true);
         setIsPaused(false);
         m_elapsedSeconds = 0;
         setRecordingDuration(0);
         _startAmplitudeUpdates();
         _startRecordingTimer();
-        co_await NotificationService::showNotification(u"Recording Started"_s,
-                                                       u"To Stop Press - Cmd + Opt + S"_s);
+        QCoro::Task<> shown =
+            NotificationService::showNotification(u"Recording Started"_s, u"To Stop Press - Cmd + Opt + S"_s);
+        co_await shown;
     } catch (const std::exception &e) {
         if (self)
             notifyFailure(u"Start Error"_s, errorText(e));
@@ -246,19 +224,23 @@ QCoro::Task<> RecorderController::startRecording()
 QCoro::Task<> RecorderController::pauseRecording()
 {
     QPointer<RecorderController> self(this);
-    co_await m_lock.acquire();
+    const std::shared_ptr<AudioRecorder> recorder = m_recorder;
+    auto turn = m_lock.acquire();
+    const CoroutineLock::Guard held = co_await turn;
     if (!self)
         co_return;
-    auto done = qScopeGuard([this] { m_lock.release(); });
     if (!m_isRecording || m_isPaused)
         co_return;
     try {
-        co_await m_recorder->pause();
+        co_await recorder->pause();
+        if (!self)
+            co_return;
         setIsPaused(true);
         _stopAmplitudeUpdates();
         _stopRecordingTimer();
-        co_await NotificationService::showNotification(u"Recording Paused"_s,
-                                                       u"To Resume Press - Cmd + Opt + R"_s);
+        QCoro::Task<> shown = NotificationService::showNotification(u"Recording Paused"_s,
+                                                                    u"To Resume Press - Cmd + Opt + R"_s);
+        co_await shown;
     } catch (const std::exception &e) {
         if (self)
             notifyFailure(u"Pause Error"_s, errorText(e));
@@ -268,19 +250,23 @@ QCoro::Task<> RecorderController::pauseRecording()
 QCoro::Task<> RecorderController::resumeRecording()
 {
     QPointer<RecorderController> self(this);
-    co_await m_lock.acquire();
+    const std::shared_ptr<AudioRecorder> recorder = m_recorder;
+    auto turn = m_lock.acquire();
+    const CoroutineLock::Guard held = co_await turn;
     if (!self)
         co_return;
-    auto done = qScopeGuard([this] { m_lock.release(); });
     if (!m_isRecording || !m_isPaused)
         co_return;
     try {
-        co_await m_recorder->resume();
+        co_await recorder->resume();
+        if (!self)
+            co_return;
         setIsPaused(false);
         _startAmplitudeUpdates();
         _startRecordingTimer();
-        co_await NotificationService::showNotification(u"Recording Resumed"_s,
-                                                       u"To Stop Press - Cmd + Opt + S"_s);
+        QCoro::Task<> shown =
+            NotificationService::showNotification(u"Recording Resumed"_s, u"To Stop Press - Cmd + Opt + S"_s);
+        co_await shown;
     } catch (const std::exception &e) {
         if (self)
             notifyFailure(u"Resume Error"_s, errorText(e));
@@ -290,25 +276,24 @@ QCoro::Task<> RecorderController::resumeRecording()
 QCoro::Task<> RecorderController::stopRecording()
 {
     QPointer<RecorderController> self(this);
-    co_await m_lock.acquire();
+    const std::shared_ptr<AudioRecorder> recorder = m_recorder;
+    auto turn = m_lock.acquire();
+    CoroutineLock::Guard held = co_await turn;
     if (!self)
         co_return;
-    bool locked = true;
-    auto unlock = [this, &locked] {
-        if (locked) {
-            locked = false;
-            m_ending = false;
-            m_lock.release();
-        }
-    };
-    auto done = qScopeGuard([&unlock] { unlock(); });
+    // Declared after the lock's guard: m_ending is cleared before the lock passes on.
+    auto ending = qScopeGuard([self] {
+        if (self)
+            self->m_ending = false;
+    });
     if (!m_isRecording)
         co_return;
     m_ending = true;
     try {
         try {
-            co_await NotificationService::showNotification(u"Recording Stopped"_s,
-                                                           u"Transcription in Progress"_s);
+            QCoro::Task<> shown =
+                NotificationService::showNotification(u"Recording Stopped"_s, u"Transcription in Progress"_s);
+            co_await shown;
         } catch (const std::exception &e) {
             // Without a notification server the recording must still be stoppable.
             qCWarning(lcRecorder) << "Could not post the stop notification:" << e.what();
@@ -316,7 +301,7 @@ QCoro::Task<> RecorderController::stopRecording()
         if (!self)
             co_return;
         // Named: g++ 12 destroys a discarded co_await result twice.
-        const QString finished = co_await m_recorder->stop();
+        const QString finished = co_await recorder->stop();
         if (!self)
             co_return;
         setIsRecording(false);
@@ -326,11 +311,18 @@ QCoro::Task<> RecorderController::stopRecording()
         co_await loadRecordings();
         if (!self)
             co_return;
-        // A new recording may start while this one is transcribed.
-        unlock();
+        // A new recording may start while this one is transcribed; a stop of that one owns
+        // m_ending from here on.
+        ending.dismiss();
+        m_ending = false;
+        held.unlock();
         Q_EMIT recordingFinished(m_recordingPath);
-        if (m_transcriptionStep) {
-            auto transcription = m_transcriptionStep(m_recordingPath);
+        if (!self)
+            co_return;
+        // A copy: the step's captures must outlive this controller while it runs.
+        const TranscriptionStep step = m_transcriptionStep;
+        if (step) {
+            QCoro::Task<> transcription = step(m_recordingPath);
             co_await transcription;
         }
         if (!self)
@@ -346,17 +338,19 @@ QCoro::Task<> RecorderController::stopRecording()
 QCoro::Task<> RecorderController::discardRecording()
 {
     QPointer<RecorderController> self(this);
-    co_await m_lock.acquire();
+    const std::shared_ptr<AudioRecorder> recorder = m_recorder;
+    auto turn = m_lock.acquire();
+    const CoroutineLock::Guard held = co_await turn;
     if (!self)
         co_return;
     m_ending = true;
-    auto done = qScopeGuard([this] {
-        m_ending = false;
-        m_lock.release();
+    auto ending = qScopeGuard([self] {
+        if (self)
+            self->m_ending = false;
     });
     try {
         if (m_isRecording || m_isPaused) {
-            const QString finished = co_await m_recorder->stop();
+            const QString finished = co_await recorder->stop();
         }
         if (!self)
             co_return;
@@ -461,7 +455,8 @@ void RecorderController::_startAmplitudeUpdates()
 QCoro::Task<> RecorderController::sampleLevel()
 {
     QPointer<RecorderController> self(this);
-    const double level = co_await m_recorder->currentLevel();
+    const std::shared_ptr<AudioRecorder> recorder = m_recorder;
+    const double level = co_await recorder->currentLevel();
     if (self)
         pushSample(LevelSample(level));
 }

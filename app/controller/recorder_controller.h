@@ -9,12 +9,11 @@
 #include <QTimer>
 #include <QVariantMap>
 
-#include <coroutine>
-#include <deque>
 #include <functional>
 #include <memory>
 
 #include "core/controller.h"
+#include "core/coroutine_lock.h"
 #include "model/level_sample.h"
 #include "model/secure_model.h"
 #include "service/network_http.h"
@@ -138,27 +137,6 @@ protected:
     void onStop() override;
 
 private:
-    /// Hands the recorder to one state-changing operation at a time, in order of request.
-    class OperationLock
-    {
-    public:
-        struct Awaiter
-        {
-            OperationLock *lock;
-            bool await_ready();
-            void await_suspend(std::coroutine_handle<> waiter) { lock->m_waiters.push_back(waiter); }
-            void await_resume() {}
-        };
-        Awaiter acquire() { return Awaiter{this}; }
-        void release();
-        ~OperationLock();
-
-    private:
-        bool m_held = false;
-        std::deque<std::coroutine_handle<>> m_waiters;
-        std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
-    };
-
     QCoro::Task<> _registerShortcuts();
     QString _getFilePath();
     void _startRecordingTimer();
@@ -180,8 +158,11 @@ private:
     void setRecordingDuration(int seconds);
     void setRecordings(const QStringList &paths);
 
-    std::unique_ptr<AudioRecorder> m_recorder;
-    OperationLock m_lock;
+    // Shared with the operation awaiting it, so that a recorder call in flight finishes even
+    // when this controller is destroyed meanwhile.
+    std::shared_ptr<AudioRecorder> m_recorder;
+    // Hands the recorder to one state-changing operation at a time, in order of request.
+    CoroutineLock m_lock;
     // A start in progress absorbs further starts; so does the end of a recording, which
     // must not be restarted by a start that raced with it.
     bool m_starting = false;

@@ -1,12 +1,17 @@
 // The recorder's states, clock, level feed and the serialisation of overlapping requests,
 // recording from the test desktop's virtual microphone (scripts/with-testenv.sh).
 
+#include <QCoroSignal>
 #include <QCoroTask>
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
+
+#include <functional>
+#include <vector>
 
 #include "controller/recorder_controller.h"
 #include "core/navigator.h"
@@ -18,8 +23,57 @@ using namespace voxaly;
 
 namespace {
 enum class State { Idle, Recording, Paused };
-}
+
+// The platform's recorder, telling each call as it begins, so that a test can act while the
+// call is in flight.
+class ObservedRecorder : public AudioRecorder
+{
+public:
+    explicit ObservedRecorder(std::function<void(const QString &)> onCall)
+        : m_real(AudioRecorder::create()), m_onCall(std::move(onCall))
+    {
+    }
+
+    QCoro::Task<bool> hasPermission() override { return m_real->hasPermission(); }
+    QCoro::Task<MicrophonePermission> requestPermission() override { return m_real->requestPermission(); }
+    QCoro::Task<> start(RecordConfig config, QString path) override
+    {
+        m_onCall(u"recorder start"_s);
+        return m_real->start(config, std::move(path));
+    }
+    QCoro::Task<> pause() override
+    {
+        m_onCall(u"recorder pause"_s);
+        return m_real->pause();
+    }
+    QCoro::Task<> resume() override
+    {
+        m_onCall(u"recorder resume"_s);
+        return m_real->resume();
+    }
+    QCoro::Task<QString> stop() override
+    {
+        m_onCall(u"recorder stop"_s);
+        return m_real->stop();
+    }
+    QCoro::Task<double> currentLevel() override { return m_real->currentLevel(); }
+    bool isRecording() const override { return m_real->isRecording(); }
+    bool isPaused() const override { return m_real->isPaused(); }
+
+private:
+    std::unique_ptr<AudioRecorder> m_real;
+    std::function<void(const QString &)> m_onCall;
+};
+} // namespace
 Q_DECLARE_METATYPE(State)
+
+// Holds a transcription step until the test opens it.
+class Gate : public QObject
+{
+    Q_OBJECT
+Q_SIGNALS:
+    void opened();
+};
 
 class RecorderControllerTest : public QObject
 {
@@ -39,6 +93,19 @@ class RecorderControllerTest : public QObject
         return QDir(RecorderController::recordingsFolder()).entryList({u"*.m4a"_s}, QDir::Files);
     }
 
+    static QCoro::Task<> run(RecorderController &recorder, const QString &operation)
+    {
+        if (operation == u"start"_s)
+            return recorder.startRecording();
+        if (operation == u"pause"_s)
+            return recorder.pauseRecording();
+        if (operation == u"resume"_s)
+            return recorder.resumeRecording();
+        if (operation == u"stop"_s)
+            return recorder.stopRecording();
+        return recorder.discardRecording();
+    }
+
 private Q_SLOTS:
     void initTestCase()
     {
@@ -49,12 +116,17 @@ private Q_SLOTS:
 
     void init()
     {
+        m_server->onNotify = nullptr;
         m_server->calls.clear();
         QDir(RecorderController::recordingsFolder()).removeRecursively();
         Navigator::instance().reset();
     }
 
-    void cleanup() { QCOMPARE(CommonDialog::instance().topDialog(), nullptr); }
+    void cleanup()
+    {
+        m_server->onNotify = nullptr;
+        QCOMPARE(CommonDialog::instance().topDialog(), nullptr);
+    }
 
     void stateTable_data()
     {
@@ -263,6 +335,111 @@ private Q_SLOTS:
         QCOMPARE(transcribed, path);
         QCOMPARE(depthDuringTranscription, 2);
         QVERIFY(startedDuringTranscription);
+    }
+
+    void destroyedDuringAnOperation_data()
+    {
+        // Operations finished first; operations requested together, the first one awaiting
+        // `at` when the controller is destroyed and the others waiting for their turn.
+        QTest::addColumn<QStringList>("before");
+        QTest::addColumn<QStringList>("pending");
+        QTest::addColumn<QString>("at");
+
+        const QStringList none;
+        const QStringList started{u"start"_s};
+        QTest::newRow("start, waiting for the first samples")
+            << none << QStringList{u"start"_s} << u"first samples"_s;
+        QTest::newRow("start, recorder starting, a pause waiting")
+            << none << QStringList{u"start"_s, u"pause"_s} << u"recorder start"_s;
+        QTest::newRow("start, notification posted")
+            << none << QStringList{u"start"_s} << u"Recording Started"_s;
+        QTest::newRow("pause, notification posted")
+            << started << QStringList{u"pause"_s} << u"Recording Paused"_s;
+        QTest::newRow("resume, notification posted")
+            << QStringList{u"start"_s, u"pause"_s} << QStringList{u"resume"_s} << u"Recording Resumed"_s;
+        QTest::newRow("stop, notification posted")
+            << started << QStringList{u"stop"_s} << u"Recording Stopped"_s;
+        QTest::newRow("stop, recorder stopping, a discard waiting")
+            << started << QStringList{u"stop"_s, u"discard"_s} << u"recorder stop"_s;
+        QTest::newRow("stop, transcription running")
+            << started << QStringList{u"stop"_s} << u"transcription"_s;
+        QTest::newRow("discard, recorder stopping")
+            << started << QStringList{u"discard"_s} << u"recorder stop"_s;
+    }
+
+    void destroyedDuringAnOperation()
+    {
+        QFETCH(QStringList, before);
+        QFETCH(QStringList, pending);
+        QFETCH(QString, at);
+
+        std::unique_ptr<RecorderController> recorder;
+        bool armed = false;
+        Gate gate;
+        // Destroyed from the event loop, while the operation is suspended: nothing of the
+        // controller is on the stack then. The gate lets a waiting transcription go on.
+        auto destroy = [&] {
+            if (!armed)
+                return;
+            armed = false;
+            QMetaObject::invokeMethod(
+                this,
+                [&] {
+                    recorder.reset();
+                    Q_EMIT gate.opened();
+                },
+                Qt::QueuedConnection);
+        };
+        // The file exists once the encoder has opened it; the recorder then waits for the
+        // microphone's first samples.
+        QTimer fileWatch;
+        fileWatch.setInterval(0);
+        connect(&fileWatch, &QTimer::timeout, this, [&] {
+            if (recorder && QFileInfo::exists(recorder->recordingPath())) {
+                fileWatch.stop();
+                destroy();
+            }
+        });
+        auto onMoment = [&](const QString &moment) {
+            if (at == u"first samples"_s && moment == u"recorder start"_s && armed)
+                fileWatch.start();
+            else if (moment == at)
+                destroy();
+        };
+        m_server->onNotify = onMoment;
+        recorder = std::make_unique<RecorderController>(std::make_unique<ObservedRecorder>(onMoment));
+
+        // The step's captures are used after the controller is gone.
+        auto transcribed = std::make_shared<bool>(false);
+        recorder->setTranscriptionStep([&gate, &onMoment, transcribed](QString) -> QCoro::Task<> {
+            onMoment(u"transcription"_s);
+            auto opened = qCoro(&gate, &Gate::opened);
+            co_await opened;
+            *transcribed = true;
+        });
+
+        for (const QString &op : before)
+            QCoro::waitFor(run(*recorder, op));
+        QCOMPARE(recorder->isRecording(), !before.isEmpty());
+        armed = true;
+        std::vector<QCoro::Task<>> tasks;
+        for (const QString &op : pending)
+            tasks.push_back(run(*recorder, op));
+        // Every operation comes to its end, the ones that waited for their turn included.
+        for (auto &task : tasks)
+            QCoro::waitFor(std::move(task));
+        m_server->onNotify = nullptr;
+        QVERIFY2(!recorder, "the controller was destroyed while an operation was in flight");
+        QCOMPARE(*transcribed, at == u"transcription"_s);
+        for (const QString &summary : m_server->summaries())
+            QVERIFY2(!summary.endsWith(u"Error"_s), qPrintable(summary));
+
+        // The microphone and the encoder are free for the next recording.
+        RecorderController next;
+        QCoro::waitFor(next.startRecording());
+        QVERIFY(next.isRecording());
+        QCoro::waitFor(next.discardRecording());
+        QVERIFY(!next.isRecording());
     }
 
     void discardWhenTheFileIsGone()
