@@ -110,7 +110,8 @@ private Q_SLOTS:
 
     void init()
     {
-        // Every test starts with no notes for the user.
+        // Every test starts with no notes for the user, once the last test's writes are in.
+        QCoro::waitFor(NoteStore::instance().idle());
         NoteStore::rewriteOwner(kUser, allPositions(), {});
         QCoro::waitFor(NoteController::global()->loadUserIdAndNotes());
         m_view = std::make_unique<QQuickView>();
