@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "core/image_cache.h"
+#include "page/presenter.h"
 
 class QQmlApplicationEngine;
 
@@ -40,6 +41,8 @@ private:
     void onMessage(const QStringList &arguments);
     std::unique_ptr<SingleInstance> m_instance;
     ImageCacheFactory m_imageCache;
+    /// Shows what the services report, for the root view's whole life.
+    Presenter m_presenter;
     std::unique_ptr<QQmlApplicationEngine> m_engine;
 };
 

@@ -119,7 +119,8 @@ int main(int argc, char **argv)
     int progressCalls = 0;
     clock.restart();
     const auto answer = QCoro::waitFor(
-        NetworkRepository::instance().transcriptExtension(form, [&](qint64, qint64) { ++progressCalls; }));
+        NetworkRepository::instance().transcriptExtension(Navigator::instance().topId(), form,
+                                                          [&](qint64, qint64) { ++progressCalls; }));
     const double appMs = double(clock.nsecsElapsed()) / 1e6;
     if (!answer) {
         std::fprintf(stderr, "the upload failed\n");

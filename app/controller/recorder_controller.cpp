@@ -137,8 +137,6 @@ QCoro::Task<> RecorderController::_registerShortcuts()
 
     const QString recordId = QUuid::createUuid().toString(QUuid::WithoutBraces);
     HotKey record{'r', {HotKeyModifier::Meta}};
-    // Handlers are named before the co_await: g++ 12 destroys a lambda built inside a
-    // co_await expression twice, the second time at a wrong address.
     std::function<void()> onRecordKey = [self] {
         if (!self)
             return;
@@ -300,7 +298,6 @@ QCoro::Task<> RecorderController::stopRecording()
         }
         if (!self)
             co_return;
-        // Named: g++ 12 destroys a discarded co_await result twice.
         const QString finished = co_await recorder->stop();
         if (!self)
             co_return;

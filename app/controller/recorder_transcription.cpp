@@ -158,9 +158,8 @@ QCoro::Task<> RecorderController::transcriptNote()
             if (std::abs(percent - self->uploadProgress()) >= 1.0)
                 self->setUploadProgress(percent);
         };
-        // Tasks are made before their co_await: g++ 12 destroys temporaries of a co_await
-        // expression twice.
-        auto upload = NetworkRepository::instance().transcriptExtension(std::move(form), std::move(onProgress));
+        auto upload = NetworkRepository::instance().transcriptExtension(Navigator::instance().topId(), std::move(form),
+                                                                        std::move(onProgress));
         const std::optional<Json> answer = co_await upload;
         if (!self)
             co_return;
@@ -215,7 +214,8 @@ QCoro::Task<> RecorderController::transcriptExtensionFormat(QString text)
         body["text"] = text.toStdString();
         if (format)
             body["format"] = format->toJson();
-        auto request = NetworkRepository::instance().transcriptExtensionFormat(std::move(body));
+        auto request =
+            NetworkRepository::instance().transcriptExtensionFormat(Navigator::instance().topId(), std::move(body));
         const std::optional<Json> answer = co_await request;
         if (!self)
             co_return;

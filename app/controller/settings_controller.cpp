@@ -262,7 +262,6 @@ QCoro::Task<> SettingsController::authLogout()
     const AppTranslation &tr = AppTranslation::instance();
     CommonDialog::Options options;
     options.showCancelButton = true;
-    // Every argument is named: g++ 12 mishandles temporaries that own memory inside co_await.
     std::function<void()> onConfirm = [body] {
         Navigator::instance().back();
         detach(AuthService::logOutUser());

@@ -14,9 +14,6 @@ namespace voxaly {
 /// the object that owns the lock: its release then touches only the shared state. A waiter is
 /// resumed from the event loop, never inside the coroutine that releases, and also after the
 /// owner is gone, so that its coroutine can see that and finish.
-///
-/// g++ 12: name the awaiter before the co_await; a temporary built inside a co_await expression
-/// is destroyed twice.
 class CoroutineLock
 {
     struct State;

@@ -2,6 +2,12 @@
 
 #include <QCoroTask>
 
+// g++ 12 destroys a temporary built inside a co_await expression twice (a lambda, a
+// std::function, an initializer list, a default argument, a discarded result), sometimes at a
+// wrong address. Everything a co_await needs is therefore named in a local first:
+//     auto upload = repository.transcriptExtension(context, std::move(form), std::move(onProgress));
+//     const std::optional<Json> answer = co_await upload;
+
 namespace voxaly {
 
 /// Starts a task without waiting for it. An exception that escapes it is logged, never lost.

@@ -102,7 +102,6 @@ QCoro::Task<> MainHomeScreenBackend::showExitConfirmationDialog()
 {
     CommonDialog::Options options;
     options.showCancelButton = true;
-    // Named: g++ 12 destroys temporaries of a co_await expression twice.
     std::function<void()> onConfirm = [] { exitApplication(); };
     auto dialog = CommonDialog::show(u"Exit"_s, u"Are you sure you want to exit the app?"_s, std::move(onConfirm),
                                      u"Exit App"_s, std::move(options));

@@ -4,24 +4,16 @@
 
 namespace voxaly {
 
-namespace {
-std::unique_ptr<HotKeyFacility> &slot()
-{
-    static std::unique_ptr<HotKeyFacility> facility;
-    return facility;
-}
-} // namespace
+template class FacilityHolder<HotKeyFacility>;
 
 HotKeyFacility &HotKeyFacility::instance()
 {
-    if (!slot())
-        slot() = std::make_unique<X11HotKeys>();
-    return *slot();
+    return FacilityHolder<HotKeyFacility>::get([]() -> std::unique_ptr<HotKeyFacility> { return std::make_unique<X11HotKeys>(); });
 }
 
 void HotKeyFacility::install(std::unique_ptr<HotKeyFacility> facility)
 {
-    slot() = std::move(facility);
+    FacilityHolder<HotKeyFacility>::install(std::move(facility));
 }
 
 } // namespace voxaly

@@ -8,6 +8,8 @@
 #include <memory>
 #include <stdexcept>
 
+#include "platform/facility_holder.h"
+
 namespace voxaly {
 
 /// A modifier of a system-wide key combination; the numbers are the stored modifier codes.
@@ -49,5 +51,7 @@ public:
     /// Identifiers registered now.
     virtual QList<QString> registeredIdentifiers() const = 0;
 };
+
+extern template class FacilityHolder<HotKeyFacility>;
 
 } // namespace voxaly

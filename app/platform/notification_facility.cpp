@@ -4,24 +4,16 @@
 
 namespace voxaly {
 
-namespace {
-std::unique_ptr<NotificationFacility> &slot()
-{
-    static std::unique_ptr<NotificationFacility> facility;
-    return facility;
-}
-} // namespace
+template class FacilityHolder<NotificationFacility>;
 
 NotificationFacility &NotificationFacility::instance()
 {
-    if (!slot())
-        slot() = std::make_unique<FreedesktopNotifications>();
-    return *slot();
+    return FacilityHolder<NotificationFacility>::get([]() -> std::unique_ptr<NotificationFacility> { return std::make_unique<FreedesktopNotifications>(); });
 }
 
 void NotificationFacility::install(std::unique_ptr<NotificationFacility> facility)
 {
-    slot() = std::move(facility);
+    FacilityHolder<NotificationFacility>::install(std::move(facility));
 }
 
 } // namespace voxaly

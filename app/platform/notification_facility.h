@@ -5,6 +5,8 @@
 
 #include <memory>
 
+#include "platform/facility_holder.h"
+
 namespace voxaly {
 
 /// How notifications are asked for and presented.
@@ -41,5 +43,7 @@ public:
     /// system refuses the notification.
     virtual QCoro::Task<> show(qint64 id, QString title, QString body) = 0;
 };
+
+extern template class FacilityHolder<NotificationFacility>;
 
 } // namespace voxaly

@@ -4,24 +4,18 @@
 
 namespace voxaly {
 
-namespace {
-std::unique_ptr<WindowFacility> &slot()
-{
-    static std::unique_ptr<WindowFacility> facility;
-    return facility;
-}
-} // namespace
+template class FacilityHolder<WindowFacility>;
 
 WindowFacility &WindowFacility::instance()
 {
-    if (!slot())
+    return FacilityHolder<WindowFacility>::get([]() -> std::unique_ptr<WindowFacility> {
         throw std::logic_error("No window facility installed");
-    return *slot();
+    });
 }
 
 void WindowFacility::install(std::unique_ptr<WindowFacility> facility)
 {
-    slot() = std::move(facility);
+    FacilityHolder<WindowFacility>::install(std::move(facility));
 }
 
 void WindowFacility::notify(void (WindowListener::*handler)())

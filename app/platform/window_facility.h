@@ -9,6 +9,8 @@
 #include <memory>
 #include <vector>
 
+#include "platform/facility_holder.h"
+
 class QWindow;
 
 namespace voxaly {
@@ -67,5 +69,7 @@ protected:
 private:
     std::vector<std::shared_ptr<WindowListener>> m_listeners;
 };
+
+extern template class FacilityHolder<WindowFacility>;
 
 } // namespace voxaly

@@ -6,14 +6,12 @@
 #include <exception>
 
 #include "core/app_settings.h"
-#include "core/home_section.h"
 #include "core/logging.h"
-#include "core/navigator.h"
 #include "platform/web_auth.h"
 #include "service/network_http.h"
 #include "service/network_repository.h"
 #include "service/preferences_util.h"
-#include "utils/common_method.h"
+#include "service/service_events.h"
 
 using namespace Qt::StringLiterals;
 
@@ -68,13 +66,13 @@ QCoro::Task<> AuthService::saveUserToken(LoginUserModel model)
     if (!co_await PreferencesUtil::storeUserToken(model.token)) {
         // Never fall back to keeping the token in the clear.
         qCWarning(lcAuth) << "The session could not be stored in the secure store";
-        CommonMethod::showNotice(u"Error"_s, u"The session could not be stored in the secure store."_s);
+        Q_EMIT ServiceEvents::instance().noticeForUser(u"Error"_s, u"The session could not be stored in the secure store."_s,
+                                                       false);
         co_return;
     }
     co_await PreferencesUtil::saveUserId(u"0"_s);
     co_await NetworkHttp::instance().setDynamicHeader();
-    HomeSection::instance().setSelectedIndex(0);
-    Navigator::instance().replaceAll(u"MainHomeScreen"_s);
+    Q_EMIT ServiceEvents::instance().signedIn();
 }
 
 QCoro::Task<> AuthService::logOutUser(std::optional<quint64> failedRequest)
@@ -87,7 +85,7 @@ QCoro::Task<> AuthService::logOutUser(std::optional<quint64> failedRequest)
     co_await PreferencesUtil::remove();
     // Whoever signs in next must not be taken for this user before their profile arrives.
     co_await PreferencesUtil::removeUserId();
-    Navigator::instance().replace(u"LandPage"_s);
+    Q_EMIT ServiceEvents::instance().signedOut();
 }
 
 } // namespace voxaly

@@ -15,13 +15,11 @@
 #include <memory>
 
 #include "core/logging.h"
-#include "core/navigator.h"
 #include "core/task.h"
-#include "service/app_translation.h"
 #include "service/auth_service.h"
 #include "service/connectivity.h"
 #include "service/preferences_util.h"
-#include "utils/common_dialog.h"
+#include "service/service_events.h"
 
 using namespace Qt::StringLiterals;
 
@@ -119,42 +117,6 @@ QString FormData::contentTypeFor(const QString &filename)
 }
 
 // ---------------------------------------------------------------------------------------------
-// Circle
-
-Circle &Circle::instance()
-{
-    static Circle *circle = new Circle;
-    return *circle;
-}
-
-Circle *Circle::create(QQmlEngine *, QJSEngine *)
-{
-    QJSEngine::setObjectOwnership(&instance(), QJSEngine::CppOwnership);
-    return &instance();
-}
-
-void Circle::show()
-{
-    if (m_showing)
-        return;
-    // The overlay belongs to the root navigator: without a screen there is nothing to cover.
-    if (Navigator::instance().depth() == 0) {
-        qCDebug(lcHttp).noquote() << u"⚠️ No overlay found in navigatorKey"_s;
-        return;
-    }
-    m_showing = true;
-    Q_EMIT showingChanged();
-}
-
-void Circle::hide()
-{
-    if (!m_showing)
-        return;
-    m_showing = false;
-    Q_EMIT showingChanged();
-}
-
-// ---------------------------------------------------------------------------------------------
 // NetworkHttp
 
 NetworkHttp::NetworkHttp() = default;
@@ -248,33 +210,8 @@ void NetworkHttp::showInternetErrorOverlay()
     if (m_lostConnection)
         return;
     m_lostConnection = true;
-    showLostConnectionDialog();
+    Q_EMIT ServiceEvents::instance().connectionLost();
     Q_EMIT lostConnectionDialogShown();
-}
-
-void NetworkHttp::showLostConnectionDialog()
-{
-    const AppTranslation &tr = AppTranslation::instance();
-    CommonDialog::Options options;
-    options.messageWidget = QUrl(u"qrc:/Voxaly/page/auth/LostConnectionMessage.qml"_s);
-    // What went wrong with the connection still holds after a failed request sends the user home.
-    options.keepAcrossScreens = true;
-    options.messageWidgetProperties = {
-        {u"worryNot"_s, tr.tr(u"worry_not"_s)},
-        {u"recordingSafe"_s, tr.tr(u"recording_safe"_s)},
-        {u"retryConnection"_s, tr.tr(u"retry_connection"_s)},
-        {u"whatYouCanDo"_s, tr.tr(u"what_you_can_do"_s)},
-        {u"checkInternet"_s, tr.tr(u"check_internet"_s)},
-        {u"tryAgainLater"_s, tr.tr(u"try_again_later"_s)},
-    };
-    // The flag clears only after the dialog has closed and the back step has run.
-    detach(CommonDialog::show(
-        tr.tr(u"got_it"_s), std::nullopt,
-        [] {
-            Navigator::instance().back();
-            instance().m_lostConnection = false;
-        },
-        tr.tr(u"lost_connection"_s), std::move(options)));
 }
 
 QCoro::Task<HttpResult> NetworkHttp::get(QString url)
@@ -298,12 +235,12 @@ QCoro::Task<HttpResult> NetworkHttp::post(std::optional<int> context, Body data,
         co_return HttpResult{};
     }
     if (context)
-        Circle::instance().show();
+        Q_EMIT ServiceEvents::instance().busyStarted();
     std::optional<Body> body(std::move(data));
     QByteArray verb("POST");
     HttpResult result = co_await send(std::move(verb), address, std::move(body), std::move(onSendProgress));
     if (context)
-        Circle::instance().hide();
+        Q_EMIT ServiceEvents::instance().busyEnded();
     co_return result;
 }
 

@@ -5,7 +5,6 @@
 #include <QNetworkReply>
 #include <QObject>
 #include <QPair>
-#include <QQmlEngine>
 #include <QString>
 #include <QUrl>
 
@@ -74,32 +73,8 @@ struct FormData
 /// Bytes of the body sent so far, and in all.
 using SendProgress = std::function<void(qint64 sent, qint64 total)>;
 
-/// The progress overlay: one indicator over the whole window, not a counter.
-class Circle : public QObject
-{
-    Q_OBJECT
-    QML_ELEMENT
-    QML_SINGLETON
-    /// @brief Whether the progress overlay is showing; the root view draws ProcessIndicator then.
-    Q_PROPERTY(bool busy READ isShowing NOTIFY showingChanged)
-public:
-    static Circle &instance();
-    static Circle *create(QQmlEngine *, QJSEngine *);
-
-    bool isShowing() const { return m_showing; }
-    void show();
-    void hide();
-
-Q_SIGNALS:
-    void showingChanged();
-
-private:
-    Circle() = default;
-    bool m_showing = false;
-};
-
 /// The one place that talks HTTP: base headers, time-outs, the uniform result record, the
-/// sign-out on 401 and the lost-connection dialog.
+/// sign-out on 401. Busy requests and a lost connection are reported through ServiceEvents.
 class NetworkHttp : public QObject
 {
     Q_OBJECT
@@ -117,7 +92,7 @@ public:
     /// Never shows the progress overlay.
     QCoro::Task<HttpResult> get(QString url);
     /// @p context is the route id of the screen the request belongs to: the progress overlay
-    /// shows while it runs.
+    /// shows while it runs. The caller hands it in.
     QCoro::Task<HttpResult> post(std::optional<int> context, Body data, QString url,
                                  SendProgress onSendProgress = {}, bool showLog = false);
 
@@ -125,10 +100,11 @@ public:
     QCoro::Task<bool> checkConnectivity(QUrl url);
     /// The reaction to a failed request: a 401 signs the user out locally.
     QCoro::Task<> handleError(HttpFailure failure);
-    /// Shows the lost-connection dialog unless it is already showing.
+    /// Reports the lost connection unless the user is still being told about it.
     void showInternetErrorOverlay();
     bool isLostConnectionShowing() const { return m_lostConnection; }
-    static void showLostConnectionDialog();
+    /// The user has been told about the lost connection; the next one is reported again.
+    void lostConnectionAcknowledged() { m_lostConnection = false; }
 
     /// Headers actually sent: @p base overlaid with @p request, names compared without case.
     static HttpHeaders mergeHeaders(const HttpHeaders &base, const HttpHeaders &request);

@@ -4,9 +4,8 @@
 
 #include "core/app_settings.h"
 #include "core/logging.h"
-#include "core/navigator.h"
 #include "service/preferences_util.h"
-#include "utils/common_method.h"
+#include "service/service_events.h"
 
 using namespace Qt::StringLiterals;
 
@@ -85,12 +84,12 @@ void NetworkRepository::showErrorDialog(const QString &message)
             return;
         m_authErrorShown = true;
         m_sessionNoticeMark = NetworkHttp::instance().requestsStarted();
-        CommonMethod::showNotice(u"Authentication Error"_s,
-                                 u"Your session is invalid or has expired. Please log in again to continue."_s,
-                                 true);
+        Q_EMIT ServiceEvents::instance().noticeForUser(
+            u"Authentication Error"_s, u"Your session is invalid or has expired. Please log in again to continue."_s,
+            true);
         return;
     }
-    CommonMethod::showNotice(u"Error"_s, message);
+    Q_EMIT ServiceEvents::instance().noticeForUser(u"Error"_s, message, false);
 }
 
 QCoro::Task<std::optional<Json>> NetworkRepository::checkResponse(HttpResult result)
@@ -156,31 +155,29 @@ QCoro::Task<std::optional<Json>> NetworkRepository::answerOf(QCoro::Task<HttpRes
             onAnswered();
         co_return co_await checkResponse(std::move(result));
     } catch (const std::exception &e) {
-        CommonMethod::showNotice(u"Error"_s, QString::fromUtf8(e.what()));
+        Q_EMIT ServiceEvents::instance().noticeForUser(u"Error"_s, QString::fromUtf8(e.what()), false);
     }
     co_return std::nullopt;
 }
 
-QCoro::Task<std::optional<Json>> NetworkRepository::transcriptExtension(FormData form, SendProgress onSendProgress)
+QCoro::Task<std::optional<Json>> NetworkRepository::transcriptExtension(std::optional<int> context, FormData form,
+                                                                        SendProgress onSendProgress)
 {
     // The upload's progress belongs to a screen; without one there is nobody to show it to.
-    const Navigator::Route *screen = Navigator::instance().top();
-    if (!screen) {
-        CommonMethod::showNotice(u"Error"_s, u"No screen to show the upload's progress on"_s);
+    if (!context) {
+        Q_EMIT ServiceEvents::instance().noticeForUser(u"Error"_s, u"No screen to show the upload's progress on"_s,
+                                                       false);
         co_return std::nullopt;
     }
     logForm(form, false);
-    auto request = NetworkHttp::instance().post(screen->id, NetworkHttp::Body(form), url(u"transcript/extension"_s),
+    auto request = NetworkHttp::instance().post(context, NetworkHttp::Body(form), url(u"transcript/extension"_s),
                                                 std::move(onSendProgress));
     std::function<void()> onAnswered = [form] { logForm(form, true); };
     co_return co_await answerOf(std::move(request), std::move(onAnswered));
 }
 
-QCoro::Task<std::optional<Json>> NetworkRepository::transcriptExtensionFormat(Json body)
+QCoro::Task<std::optional<Json>> NetworkRepository::transcriptExtensionFormat(std::optional<int> context, Json body)
 {
-    std::optional<int> context;
-    if (const Navigator::Route *screen = Navigator::instance().top())
-        context = screen->id;
     auto request = NetworkHttp::instance().post(context, NetworkHttp::Body(std::move(body)), url(u"transcript/extension/format"_s));
     co_return co_await answerOf(std::move(request));
 }
@@ -214,7 +211,8 @@ QCoro::Task<std::optional<QString>> NetworkRepository::webCode()
             co_return std::optional<QString>(std::move(code));
     }
     if (answer)
-        CommonMethod::showNotice(u"Error"_s, u"The web application could not be opened: the service sent no sign-in code."_s);
+        Q_EMIT ServiceEvents::instance().noticeForUser(
+            u"Error"_s, u"The web application could not be opened: the service sent no sign-in code."_s, false);
     co_return std::optional<QString>();
 }
 

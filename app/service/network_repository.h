@@ -23,9 +23,12 @@ public:
     /// The address of stored audio and pictures: apiBaseUrl followed by "file/".
     static QString netWorkFileUrl();
 
-    /// Uploads a recording as a multipart form; the progress overlay covers the current screen.
-    QCoro::Task<std::optional<Json>> transcriptExtension(FormData form, SendProgress onSendProgress);
-    QCoro::Task<std::optional<Json>> transcriptExtensionFormat(Json body);
+    /// Uploads a recording as a multipart form while the progress overlay covers the screen
+    /// @p context (a route id); without a screen nothing is sent.
+    QCoro::Task<std::optional<Json>> transcriptExtension(std::optional<int> context, FormData form,
+                                                         SendProgress onSendProgress);
+    /// The overlay covers the screen @p context, when there is one.
+    QCoro::Task<std::optional<Json>> transcriptExtensionFormat(std::optional<int> context, Json body);
     QCoro::Task<std::optional<Json>> getMyDetails();
     QCoro::Task<std::optional<Json>> getTranscriptPromptSecureList(Json body);
     QCoro::Task<std::optional<Json>> authLogout(Json body);

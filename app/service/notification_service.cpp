@@ -3,10 +3,9 @@
 #include <QDateTime>
 
 #include "core/logging.h"
-#include "core/task.h"
 #include "platform/linux/process_runner.h"
 #include "platform/notification_facility.h"
-#include "utils/common_dialog.h"
+#include "service/service_events.h"
 
 using namespace Qt::StringLiterals;
 
@@ -30,17 +29,8 @@ QCoro::Task<bool> NotificationService::requestNotificationPermission()
     if (granted)
         co_return true;
 
-    // Everything the dialog gets is named before the co_await (g++ 12 destroys temporaries
-    // built inside a co_await expression twice).
-    CommonDialog::Options options;
-    options.showCancelButton = true;
-    options.cancelButtonTitle = u"Cancel"_s;
-    options.icon = u"assets/images/ui/bell-off.svg"_s;
-    std::optional<QString> message =
-        u"To receive important alerts, please enable notifications in System Settings → Notifications → Voxaly Desktop Companion."_s;
-    std::function<void()> onConfirm = [] { detach(openNotificationSettings()); };
-    co_await CommonDialog::show(u"Open Settings"_s, std::move(message), std::move(onConfirm),
-                                u"Notification Permission Required"_s, std::move(options));
+    auto question = ServiceEvents::instance().askToOpenSettings(ServiceEvents::SettingsPage::Notifications);
+    co_await question;
     co_return false;
 }
 

@@ -1,11 +1,10 @@
 #include "service/permission_service.h"
 
 #include "core/logging.h"
-#include "core/task.h"
 #include "platform/audio_recorder.h"
 #include "platform/linux/process_runner.h"
 #include "service/notification_service.h"
-#include "utils/common_dialog.h"
+#include "service/service_events.h"
 
 using namespace Qt::StringLiterals;
 
@@ -30,16 +29,8 @@ QCoro::Task<bool> PermissionService::requestMicrophonePermission()
         if (status == MicrophonePermission::Granted)
             co_return true;
         if (status == MicrophonePermission::Denied || status == MicrophonePermission::PermanentlyDenied) {
-            CommonDialog::Options options;
-            options.showCancelButton = true;
-            options.cancelButtonTitle = u"Cancel"_s;
-            options.icon = u"assets/images/ui/mic-off.svg"_s;
-            // Named before the co_await: g++ 12 destroys temporaries of a co_await expression twice.
-            std::optional<QString> message =
-                u"Please enable microphone access in System Preferences → Privacy & Security → Microphone to use voice features."_s;
-            std::function<void()> onConfirm = [] { detach(openMicrophoneSettings()); };
-            co_await CommonDialog::show(u"Open Settings"_s, std::move(message), std::move(onConfirm),
-                                        u"Microphone Permission Required"_s, std::move(options));
+            auto question = ServiceEvents::instance().askToOpenSettings(ServiceEvents::SettingsPage::Microphone);
+            co_await question;
         }
         co_return co_await recorder.hasPermission();
     } catch (const std::exception &e) {

@@ -3,6 +3,7 @@
 #include <QCoroTask>
 #include <QDesktopServices>
 
+#include "page/presenter.h"
 #include "core/app_settings.h"
 #include "core/home_section.h"
 #include "core/navigator.h"
@@ -99,6 +100,7 @@ private Q_SLOTS:
 
 private:
     TestDevserver m_server;
+    Presenter m_presenter; // shows what the services report, as beside the root view
     BrowserStandIn m_browser;
     BrowserWebAuthSession *m_session = nullptr;
     QUrl m_lastOpened;

@@ -3,11 +3,13 @@
 #include <QCoroTask>
 #include <QTemporaryDir>
 
+#include "page/presenter.h"
 #include "core/app_settings.h"
 #include "core/navigator.h"
 #include "core/notice_queue.h"
 #include "service/app_translation.h"
 #include "service/network_http.h"
+#include "utils/circle.h"
 #include "service/network_repository.h"
 #include "service/preferences_util.h"
 #include "utils/common_dialog.h"
@@ -50,6 +52,7 @@ private Q_SLOTS:
 private:
     void signInFresh();
     TestDevserver m_server;
+    Presenter m_presenter; // shows what the services report, as beside the root view
 };
 
 void NetworkTest::initTestCase()
@@ -343,7 +346,7 @@ void NetworkTest::uploadStreamsTheFileWithProgress()
     QList<QPair<qint64, qint64>> progress;
     QSignalSpy busy(&Circle::instance(), &Circle::showingChanged);
     const std::optional<Json> answer = QCoro::waitFor(NetworkRepository::instance().transcriptExtension(
-        form, [&](qint64 sent, qint64 total) { progress.append({sent, total}); }));
+        Navigator::instance().topId(), form, [&](qint64 sent, qint64 total) { progress.append({sent, total}); }));
 
     QVERIFY(answer && answer->is_object());
     QCOMPARE(answer->at("title").get<std::string>(), std::string("Uploaded"));

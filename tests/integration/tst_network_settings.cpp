@@ -3,6 +3,7 @@
 #include <QCoroTask>
 #include <QDesktopServices>
 
+#include "page/presenter.h"
 #include "controller/settings_controller.h"
 #include "core/app_settings.h"
 #include "core/navigator.h"
@@ -54,6 +55,7 @@ private:
     void signIn(QUrlQuery query = {});
     QString m_token;
     TestDevserver m_server;
+    Presenter m_presenter; // shows what the services report, as beside the root view
     UrlRecorder m_browser;
 };
 

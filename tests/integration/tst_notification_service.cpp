@@ -11,6 +11,7 @@
 
 #include <stdexcept>
 
+#include "page/presenter.h"
 #include "recording_notification_server.h"
 #include "service/notification_service.h"
 #include "service/permission_service.h"
@@ -40,6 +41,7 @@ class NotificationServiceTest : public QObject
 
 private:
     std::unique_ptr<RecordingNotificationServer> m_server;
+    Presenter m_presenter; // shows what the services report, as beside the root view
     QTemporaryDir m_bin;
 
     // A stand-in for the desktop's settings programs, which are not installed here: it

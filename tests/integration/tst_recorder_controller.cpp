@@ -13,6 +13,7 @@
 #include <functional>
 #include <vector>
 
+#include "page/presenter.h"
 #include "controller/recorder_controller.h"
 #include "core/navigator.h"
 #include "recording_notification_server.h"
@@ -80,6 +81,7 @@ class RecorderControllerTest : public QObject
     Q_OBJECT
 
     std::unique_ptr<RecordingNotificationServer> m_server;
+    Presenter m_presenter; // shows what the services report, as beside the root view
 
     static State stateOf(const RecorderController &r)
     {

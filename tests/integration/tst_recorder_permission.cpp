@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "page/presenter.h"
 #include "controller/recorder_controller.h"
 #include "recording_notification_server.h"
 #include "service/permission_service.h"
@@ -21,6 +22,7 @@ class RecorderPermissionTest : public QObject
     Q_OBJECT
 
     std::unique_ptr<RecordingNotificationServer> m_server;
+    Presenter m_presenter; // shows what the services report, as beside the root view
     QTemporaryDir m_bin;
 
     QString startedPrograms() const

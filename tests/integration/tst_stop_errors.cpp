@@ -9,6 +9,7 @@
 #include <QCoroTask>
 #include <QCoroTimer>
 
+#include "page/presenter.h"
 #include "controller/note_controller.h"
 #include "controller/recorder_controller.h"
 #include "core/app_settings.h"
@@ -37,6 +38,7 @@ private Q_SLOTS:
 
 private:
     TestDevserver m_server;
+    Presenter m_presenter; // shows what the services report, as beside the root view
     RecordingNotificationServer m_notifications;
 };
 

@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QUuid>
 
+#include "page/presenter.h"
 #include "controller/note_controller.h"
 #include "controller/recorder_controller.h"
 #include "core/app_settings.h"
@@ -75,6 +76,7 @@ private:
     bool waitIdle(RecorderController &recorder);
 
     TestDevserver m_server;
+    Presenter m_presenter; // shows what the services report, as beside the root view
     RecordingNotificationServer m_notifications;
     QTemporaryDir m_dir;
     QString m_speech;

@@ -20,6 +20,7 @@
 
 #include <qcorosignal.h>
 
+#include "page/presenter.h"
 #include "controller/theme_controller.h"
 #include "core/layout_scale.h"
 #include "core/navigator.h"
@@ -240,6 +241,7 @@ private:
     }
 
     QTemporaryDir m_home;
+    Presenter m_presenter; // shows what the services report, as beside the root view
     std::unique_ptr<QQuickView> m_view;
     WaitingSession *m_session = nullptr;
 };

@@ -17,6 +17,7 @@
 
 #include <cmath>
 
+#include "page/presenter.h"
 #include "controller/recorder_controller.h"
 #include "controller/theme_controller.h"
 #include "core/controller_registry.h"
@@ -34,6 +35,7 @@ class RecorderScreenTest : public QObject
     Q_OBJECT
 
     QTemporaryDir m_data;
+    Presenter m_presenter; // shows what the services report, as beside the root view
     std::unique_ptr<RecordingNotificationServer> m_server;
     std::unique_ptr<QQuickView> m_view;
 

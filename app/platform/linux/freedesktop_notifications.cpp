@@ -54,8 +54,6 @@ QCoro::Task<bool> FreedesktopNotifications::requestPermission()
     // notification server answers on the session bus.
     if (!QDBusConnection::sessionBus().isConnected())
         co_return false;
-    // No default argument: it would be a temporary of the co_await expression, which g++ 12
-    // destroys twice.
     const QList<QVariant> none;
     const QDBusMessage reply = co_await callServer(u"GetServerInformation"_s, none);
     if (reply.type() == QDBusMessage::ErrorMessage) {

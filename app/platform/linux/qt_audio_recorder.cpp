@@ -114,8 +114,6 @@ QCoro::Task<> QtAudioRecorder::start(RecordConfig config, QString path)
     fileFormat.sampleRate = config.sampleRate;
     fileFormat.channels = config.numChannels;
     fileFormat.bitRate = config.bitRate;
-    // Jobs are named before the co_await: g++ 12 destroys temporaries built inside a co_await
-    // expression twice.
     std::function<void(EncoderWorker &)> openJob = [path, fileFormat](EncoderWorker &w) {
         w.failure.clear();
         w.writer().open(path, fileFormat);
