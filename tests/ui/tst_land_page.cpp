@@ -27,6 +27,7 @@
 #include "platform/web_auth.h"
 #include "service/preference_store.h"
 #include "utils/app_colors.h"
+#include "screen_view.h"
 
 using namespace Qt::StringLiterals;
 using namespace voxaly;
@@ -114,12 +115,7 @@ private Q_SLOTS:
     {
         QVERIFY(m_home.isValid());
         qputenv("XDG_DATA_HOME", m_home.path().toUtf8());
-        if (qgetenv("VOXALY_SCREENSHOT_THEME") == "dark")
-            PreferenceStore::setString(u"themeMode"_s, u"dark"_s);
-        QCoro::waitFor(ThemeController::global()->loaded());
-        const QDir fonts(u":/assets/fonts"_s);
-        for (const QString &file : fonts.entryList({u"*.ttf"_s}))
-            QFontDatabase::addApplicationFont(fonts.filePath(file));
+        voxaly::test::prepareScreens();
         auto session = std::make_unique<WaitingSession>();
         m_session = session.get();
         WebAuthSession::install(std::move(session));
@@ -202,7 +198,7 @@ private Q_SLOTS:
         }
         QCursor::setPos(m_view->mapToGlobal(QPoint(m_view->width() + 200, m_view->height() + 200)));
         QTest::qWait(300);
-        const QString theme = qgetenv("VOXALY_SCREENSHOT_THEME") == "dark" ? u"dark"_s : u"light"_s;
+        const QString theme = voxaly::test::screenshotTheme();
         const QString name = QFileInfo(screen).baseName() + (waiting ? u"_waiting"_s : QString());
         QVERIFY(m_view->grabWindow().save(dir + u"/%1_%2.png"_s.arg(name, theme)));
     }
@@ -212,21 +208,8 @@ private:
 
     bool show(const QString &screen)
     {
-        m_view = std::make_unique<QQuickView>();
-        m_view->engine()->addImportPath(u"qrc:/"_s);
-        // What the root view draws under every screen.
-        m_view->setColor(AppColors::of(AppColors::Role::PageBackground, ThemeController::global()->isLightTheme()));
-        m_view->resize(400, 560);
-        LayoutScale::instance().setAvailableSize(400, 560);
-        m_view->setResizeMode(QQuickView::SizeRootObjectToView);
-        m_view->setSource(QUrl(u"qrc:/Voxaly/"_s + screen));
-        if (m_view->status() != QQuickView::Ready) {
-            for (const auto &error : m_view->errors())
-                qWarning() << error.toString();
-            return false;
-        }
-        m_view->show();
-        return QTest::qWaitForWindowExposed(m_view.get());
+        m_view = voxaly::test::showScreen(screen, true);
+        return m_view != nullptr;
     }
 
     /// Clicks the middle of the shown control that reads @p name.

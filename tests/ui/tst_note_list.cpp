@@ -25,6 +25,7 @@
 #include "service/note_store.h"
 #include "service/preference_store.h"
 #include "service/preferences_util.h"
+#include "screen_view.h"
 
 using namespace Qt::StringLiterals;
 using namespace voxaly;
@@ -100,12 +101,7 @@ private Q_SLOTS:
         QVERIFY(m_home.isValid());
         qputenv("XDG_DATA_HOME", m_home.path().toUtf8());
         QCoro::waitFor(PreferencesUtil::saveUserId(kUser));
-        if (qgetenv("VOXALY_SCREENSHOT_THEME") == "dark")
-            PreferenceStore::setString(u"themeMode"_s, u"dark"_s);
-        QCoro::waitFor(ThemeController::global()->loaded());
-        const QDir fonts(u":/assets/fonts"_s);
-        for (const QString &file : fonts.entryList({u"*.ttf"_s}))
-            QFontDatabase::addApplicationFont(fonts.filePath(file));
+        voxaly::test::prepareScreens();
     }
 
     void init()
@@ -114,15 +110,8 @@ private Q_SLOTS:
         QCoro::waitFor(NoteStore::instance().idle());
         NoteStore::rewriteOwner(kUser, allPositions(), {});
         QCoro::waitFor(NoteController::global()->loadUserIdAndNotes());
-        m_view = std::make_unique<QQuickView>();
-        m_view->engine()->addImportPath(u"qrc:/"_s);
-        m_view->resize(400, 560);
-        LayoutScale::instance().setAvailableSize(400, 560);
-        m_view->setResizeMode(QQuickView::SizeRootObjectToView);
-        m_view->setSource(QUrl(u"qrc:/Voxaly/page/notes/NoteScreen.qml"_s));
-        QVERIFY2(m_view->status() == QQuickView::Ready, qPrintable(errors()));
-        m_view->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_view.get()));
+        m_view = voxaly::test::showScreen(u"page/notes/NoteScreen.qml"_s);
+        QVERIFY(m_view);
         m_list = findItem(m_view->rootObject(), u"noteList"_s);
         QVERIFY(m_list);
         // The screen loads the notes after its first frame.
@@ -301,7 +290,7 @@ private Q_SLOTS:
         // No row under the pointer, so none is drawn hovered.
         QCursor::setPos(m_view->mapToGlobal(QPoint(m_view->width() + 200, m_view->height() + 200)));
         QTest::qWait(300);
-        const QString theme = qgetenv("VOXALY_SCREENSHOT_THEME") == "dark" ? u"dark"_s : u"light"_s;
+        const QString theme = voxaly::test::screenshotTheme();
         const QImage image = m_view->grabWindow();
         QVERIFY(image.save(dir + u"/note_list_%1_%2.png"_s.arg(theme).arg(notes)));
     }
@@ -336,14 +325,6 @@ private:
             records.push_back(NoteController::recordOf(makeNote(i, formats[i % 3])));
         QVERIFY(NoteStore::rewriteOwner(kUser, allPositions(), records));
         QCoro::waitFor(NoteController::global()->loadUserIdAndNotes());
-    }
-
-    QString errors() const
-    {
-        QStringList lines;
-        for (const auto &error : m_view->errors())
-            lines << error.toString();
-        return lines.join(u'\n');
     }
 
     QTemporaryDir m_home;

@@ -26,6 +26,7 @@
 #include "recording_notification_server.h"
 #include "service/preference_store.h"
 #include "utils/common_dialog.h"
+#include "screen_view.h"
 
 using namespace Qt::StringLiterals;
 using namespace voxaly;
@@ -78,7 +79,7 @@ class RecorderScreenTest : public QObject
         if (dir.isEmpty())
             return;
         QDir().mkpath(dir);
-        const QString theme = qgetenv("VOXALY_SCREENSHOT_THEME") == "dark" ? u"dark"_s : u"light"_s;
+        const QString theme = voxaly::test::screenshotTheme();
         QVERIFY(m_view->grabWindow().save(dir + u"/recorder_"_s + name + u'_' + theme + u".png"_s));
     }
 
@@ -89,12 +90,7 @@ private Q_SLOTS:
         qputenv("XDG_DATA_HOME", QFile::encodeName(m_data.path()));
         m_server = std::make_unique<RecordingNotificationServer>();
         QVERIFY(m_server->start());
-        if (qgetenv("VOXALY_SCREENSHOT_THEME") == "dark")
-            PreferenceStore::setString(u"themeMode"_s, u"dark"_s);
-        QCoro::waitFor(ThemeController::global()->loaded());
-        const QDir fonts(u":/assets/fonts"_s);
-        for (const QString &file : fonts.entryList({u"*.ttf"_s}))
-            QFontDatabase::addApplicationFont(fonts.filePath(file));
+        voxaly::test::prepareScreens();
     }
 
     void init()
@@ -107,15 +103,8 @@ private Q_SLOTS:
     // Opens the screen in a new window, as the navigator would.
     void openScreen()
     {
-        m_view = std::make_unique<QQuickView>();
-        m_view->engine()->addImportPath(u"qrc:/"_s);
-        m_view->resize(400, 560);
-        LayoutScale::instance().setAvailableSize(400, 560);
-        m_view->setResizeMode(QQuickView::SizeRootObjectToView);
-        m_view->setSource(QUrl(u"qrc:/Voxaly/page/recorder/RecorderScreen.qml"_s));
-        QVERIFY2(m_view->status() == QQuickView::Ready, qPrintable(QString::number(m_view->errors().size())));
-        m_view->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_view.get()));
+        m_view = voxaly::test::showScreen(u"page/recorder/RecorderScreen.qml"_s);
+        QVERIFY(m_view);
     }
 
     void cleanup()
