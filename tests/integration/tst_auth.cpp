@@ -15,7 +15,7 @@
 #include "service/network_repository.h"
 #include "service/preferences_util.h"
 
-#include "tst_network_support.h"
+#include "test_devserver.h"
 
 using namespace voxaly;
 using namespace Qt::StringLiterals;

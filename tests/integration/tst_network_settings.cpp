@@ -14,7 +14,7 @@
 #include "service/preferences_util.h"
 #include "utils/common_dialog.h"
 
-#include "tst_network_support.h"
+#include "test_devserver.h"
 
 using namespace voxaly;
 using namespace Qt::StringLiterals;

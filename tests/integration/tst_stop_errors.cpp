@@ -21,7 +21,7 @@
 #include "utils/common_dialog.h"
 
 #include "recording_notification_server.h"
-#include "tst_network_support.h"
+#include "test_devserver.h"
 
 using namespace voxaly;
 using namespace Qt::StringLiterals;

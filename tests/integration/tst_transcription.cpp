@@ -25,7 +25,7 @@
 #include "service/preferences_util.h"
 
 #include "recording_notification_server.h"
-#include "tst_network_support.h"
+#include "test_devserver.h"
 
 using namespace voxaly;
 using namespace Qt::StringLiterals;

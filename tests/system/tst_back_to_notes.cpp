@@ -15,13 +15,12 @@
 #include "host_under_test.h"
 #include "platform/secure_store.h"
 #include "recording_notification_server.h"
-#include "service_call.h"
+#include "test_devserver.h"
 #include "service/preference_store.h"
 
 using namespace Qt::StringLiterals;
 using voxaly::test::HostUnderTest;
 using voxaly::test::runTool;
-using voxaly::test::serviceCall;
 using voxaly::test::waitUntil;
 using voxaly::test::X11Driver;
 
@@ -43,8 +42,7 @@ private:
     bool recordBriefly();
 
     QTemporaryDir m_dir;
-    QProcess m_devserver;
-    QString m_origin;
+    TestDevserver m_devserver;
     HostUnderTest m_host;
     RecordingNotificationServer m_notifications;
 };
@@ -59,34 +57,17 @@ void BackToNotesTest::initTestCase()
     QVERIFY(m_dir.isValid());
     QVERIFY(m_notifications.start());
 
-    m_devserver.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_devserver.start(QStringLiteral(VOXALY_BINARY_DIR "/devserver/voxaly-devserver"),
-                      {u"--port"_s, u"0"_s, u"--data-dir"_s, m_dir.filePath(u"devserver"_s), u"--test-faults"_s});
-    QVERIFY(m_devserver.waitForStarted(kStepTimeout));
-    QVERIFY(waitUntil([&] { return m_devserver.canReadLine(); }, kStepTimeout));
-    m_origin = QString::fromUtf8(m_devserver.readLine()).trimmed().mid(qsizetype(qstrlen("listening on ")));
-
+    QVERIFY(m_devserver.start());
     // A user signed in earlier.
-    const QUrl callback(QString::fromUtf8(serviceCall("GET", m_origin + u"app/login?name=Bea%20Back&email=bea@example.test"_s)));
-    const QString token = QUrlQuery(callback).queryItemValue(u"token"_s, QUrl::FullyDecoded);
-    QVERIFY(!token.isEmpty());
-    const QJsonObject profile = QJsonDocument::fromJson(serviceCall("GET", m_origin + u"v1/user/get-my-details"_s, {}, token)).object();
-    QVERIFY(!profile.value(u"_id"_s).toString().isEmpty());
-    QVERIFY(QCoro::waitFor(voxaly::SecureStore::write(u"userToken"_s, token)));
-    QVERIFY(voxaly::PreferenceStore::setString(u"userId"_s, profile.value(u"_id"_s).toString()));
+    QVERIFY(!m_devserver.storeSignedInUser(u"Bea Back"_s, u"bea@example.test"_s).isEmpty());
 
-    QVERIFY2(m_host.start(HostUnderTest::environment(m_origin)), m_host.log().constData());
+    QVERIFY2(m_host.start(HostUnderTest::environment(m_devserver.origin())), m_host.log().constData());
     QVERIFY2(m_host.waitForScreen(u"MainHomeScreen"_s), m_host.log().constData());
 }
 
 void BackToNotesTest::cleanupTestCase()
 {
     m_host.stop();
-    if (m_devserver.state() != QProcess::NotRunning) {
-        m_devserver.terminate();
-        if (!m_devserver.waitForFinished(10000))
-            m_devserver.kill();
-    }
 }
 
 bool BackToNotesTest::recordBriefly()
@@ -130,9 +111,8 @@ void BackToNotesTest::failedUploadStaysOnScreen()
     QFETCH(QString, fault);
     QFETCH(QString, shown);
     // Every attempt: Qt sends a request again once when the connection closes under it.
-    const QJsonObject rule{{u"path"_s, u"/v1/transcript/extension"_s}, {u"fault"_s, fault}, {u"count"_s, 0}};
-    serviceCall("POST", m_origin + u"test/faults"_s, QJsonDocument(rule).toJson());
-    auto clear = qScopeGuard([this] { serviceCall("DELETE", m_origin + u"test/faults"_s); });
+    QVERIFY(m_devserver.queueFault(u"/v1/transcript/extension"_s, fault, 0));
+    auto clear = qScopeGuard([this] { m_devserver.clearFaults(); });
 
     m_notifications.calls.clear();
     QVERIFY2(recordBriefly(), qPrintable(m_host.describe()));

@@ -25,13 +25,12 @@
 #include "host_under_test.h"
 #include "platform/secure_store.h"
 #include "recording_notification_server.h"
-#include "service_call.h"
+#include "test_devserver.h"
 #include "service/preference_store.h"
 
 using namespace Qt::StringLiterals;
 using voxaly::test::HostUnderTest;
 using voxaly::test::runTool;
-using voxaly::test::serviceCall;
 using voxaly::test::waitUntil;
 
 namespace {
@@ -63,8 +62,7 @@ private:
     qint64 notifiedAt(const QString &title) const;
 
     QTemporaryDir m_dir;
-    QProcess m_devserver;
-    QString m_origin;
+    TestDevserver m_devserver;
     QString m_speech;
     HostUnderTest m_host;
     RecordingNotificationServer m_notifications;
@@ -84,21 +82,9 @@ void RecordNoteTest::initTestCase()
     m_clock.start();
     m_notifications.onNotify = [this](const QString &summary) { m_notifiedAt.insert(summary, m_clock.elapsed()); };
 
-    const QString devserver = QStringLiteral(VOXALY_BINARY_DIR "/devserver/voxaly-devserver");
-    m_devserver.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_devserver.start(devserver, {u"--port"_s, u"0"_s, u"--data-dir"_s, m_dir.filePath(u"devserver"_s)});
-    QVERIFY(m_devserver.waitForStarted(kStepTimeout));
-    QVERIFY(waitUntil([&] { return m_devserver.canReadLine(); }, kStepTimeout));
-    m_origin = QString::fromUtf8(m_devserver.readLine()).trimmed().mid(qsizetype(qstrlen("listening on ")));
-
-    // A user signed in earlier: the session in the secret store, the id in the preferences.
-    const QUrl callback(QString::fromUtf8(serviceCall("GET", m_origin + u"app/login?name=Rita%20Recorder&email=rita@example.test"_s)));
-    const QString token = QUrlQuery(callback).queryItemValue(u"token"_s, QUrl::FullyDecoded);
-    QVERIFY(!token.isEmpty());
-    const QJsonObject profile = QJsonDocument::fromJson(serviceCall("GET", m_origin + u"v1/user/get-my-details"_s, {}, token)).object();
-    QVERIFY(!profile.value(u"_id"_s).toString().isEmpty());
-    QVERIFY(QCoro::waitFor(voxaly::SecureStore::write(u"userToken"_s, token)));
-    QVERIFY(voxaly::PreferenceStore::setString(u"userId"_s, profile.value(u"_id"_s).toString()));
+    QVERIFY(m_devserver.start());
+    // A user signed in earlier.
+    QVERIFY(!m_devserver.storeSignedInUser(u"Rita Recorder"_s, u"rita@example.test"_s).isEmpty());
 
     m_speech = m_dir.filePath(u"speech.wav"_s);
     QCOMPARE(QProcess::execute(u"espeak-ng"_s, {u"-v"_s, u"en-us"_s, u"-s"_s, u"130"_s, u"-w"_s, m_speech, kSentence}), 0);
@@ -107,11 +93,6 @@ void RecordNoteTest::initTestCase()
 void RecordNoteTest::cleanupTestCase()
 {
     m_host.stop();
-    if (m_devserver.state() != QProcess::NotRunning) {
-        m_devserver.terminate();
-        if (!m_devserver.waitForFinished(10000))
-            m_devserver.kill();
-    }
 }
 
 bool RecordNoteTest::speak()
@@ -135,7 +116,7 @@ qint64 RecordNoteTest::notifiedAt(const QString &title) const
 void RecordNoteTest::recordPauseResumeStop()
 {
     QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) + u"/VoxalyRecordings"_s).removeRecursively();
-    QVERIFY2(m_host.start(HostUnderTest::environment(m_origin)), m_host.log().constData());
+    QVERIFY2(m_host.start(HostUnderTest::environment(m_devserver.origin())), m_host.log().constData());
     QVERIFY2(m_host.waitForScreen(u"MainHomeScreen"_s), m_host.log().constData());
 
     // The notes list's record button opens the recorder, which starts at once.

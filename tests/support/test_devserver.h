@@ -1,7 +1,7 @@
 #pragma once
 
-// The development service for the service-access tests: started on a free port with fault
-// injection, plus the few test-side requests (sign-in, queued faults, request log).
+// The development service for the tests: started on a free port with fault injection, plus the
+// few test-side requests (sign-in, queued faults, request log).
 
 #include <QCoroNetworkReply>
 #include <QCoroTask>
@@ -17,6 +17,9 @@
 #include <QUrlQuery>
 
 #include <memory>
+
+#include "platform/secure_store.h"
+#include "service/preference_store.h"
 
 /// A header of a logged request, whatever the letter case its name was sent with.
 inline QString loggedHeader(const QJsonObject &request, const QString &name)
@@ -94,6 +97,21 @@ public:
         return QUrl(QString::fromUtf8(reply->rawHeader("Location")));
     }
 
+    /// A user who signed in on this computer earlier: the session in the secret store, the id in
+    /// the preferences, as the application leaves them. Returns the user's id, empty on failure.
+    QString storeSignedInUser(const QString &name, const QString &email)
+    {
+        const QString token = signIn(name, email);
+        if (token.isEmpty())
+            return {};
+        const auto [status, body] = call("GET", QStringLiteral("v1/user/get-my-details"), {}, token);
+        const QString id = QJsonDocument::fromJson(body).object().value(QStringLiteral("_id")).toString();
+        if (status != 200 || id.isEmpty() || !QCoro::waitFor(voxaly::SecureStore::write(QStringLiteral("userToken"), token)) ||
+            !voxaly::PreferenceStore::setString(QStringLiteral("userId"), id))
+            return {};
+        return id;
+    }
+
     /// Queues @p fault for the next @p count requests to @p path (0: until cleared).
     bool queueFault(const QString &path, const QString &fault, int count = 1, const QString &method = {})
     {
@@ -130,10 +148,13 @@ public:
     }
 
 private:
-    std::pair<int, QByteArray> call(const QByteArray &verb, const QString &path, const QByteArray &body = {})
+    std::pair<int, QByteArray> call(const QByteArray &verb, const QString &path, const QByteArray &body = {},
+                                    const QString &token = {})
     {
         QNetworkRequest request(QUrl(m_origin + path));
         request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+        if (!token.isEmpty())
+            request.setRawHeader("Authorization", "Bearer " + token.toUtf8());
         std::unique_ptr<QNetworkReply> reply(m_nam.sendCustomRequest(request, verb, body));
         QCoro::waitFor(qCoro(reply.get()).waitForFinished());
         return {reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), reply->readAll()};
