@@ -6,6 +6,9 @@
 #include <QJSEngine>
 #include <QTest>
 
+#include <algorithm>
+
+#include "model/note_list_model.h"
 #include "model/qml_value.h"
 #include "model/secure_model.h"
 #include "model/transcript_model.h"
@@ -55,6 +58,11 @@ QStringList keysOf(const Json &object)
     return keys;
 }
 
+QStringList scriptKeys(QJSEngine &engine, const QJSValue &value)
+{
+    return engine.globalObject().property(u"Object"_s).property(u"keys"_s).call({value}).toVariant().toStringList();
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(Json)
@@ -69,6 +77,7 @@ private Q_SLOTS:
     void scriptNumbersBecomeIntegersWhenIntegral_data();
     void scriptNumbersBecomeIntegersWhenIntegral();
     void nullAndWhatJsonHasNoFormFor();
+    void listShowsNotesInRecordOrder();
     void recordSurvivesScript_data();
     void recordSurvivesScript();
 };
@@ -143,6 +152,30 @@ void QmlValueTest::nullAndWhatJsonHasNoFormFor()
     // Null reaches QML as null with or without an engine, never as undefined.
     QVERIFY(qmlvalue::toScript(engine, Json()).isNull());
     QCOMPARE(qmlvalue::toVariant(Json()).typeId(), QMetaType::Nullptr);
+}
+
+void QmlValueTest::listShowsNotesInRecordOrder()
+{
+    const Json note = fixture(u"note.json"_s);
+    NoteListModel model;
+    model.setNotes({std::make_shared<const NoteItem>(TranscriptModel::fromJson(note))});
+    const Json written = model.notes().front()->note().toJson();
+    const QStringList order = keysOf(written);
+    QVERIFY(!std::is_sorted(order.begin(), order.end()));
+
+    QJSEngine engine;
+    QJSEngine::setObjectOwnership(&model, QJSEngine::CppOwnership);
+    engine.globalObject().setProperty(u"notes"_s, engine.newQObject(&model));
+
+    QCOMPARE(engine.evaluate(u"Object.keys(notes.get(0))"_s).toVariant().toStringList(), keysOf(written));
+    QCOMPARE(engine.evaluate(u"Object.keys(notes.get(0).format.description)"_s).toVariant().toStringList(),
+             (QStringList{u"zeta"_s, u"alpha"_s}));
+    QCOMPARE(engine.evaluate(u"JSON.stringify(notes.get(0))"_s).toString(), textOf(written));
+    QCOMPARE(engine.evaluate(u"JSON.stringify(notes.get(1))"_s).toString(), u"{}"_s);
+
+    const QVariant role = model.index(0).data(NoteListModel::NoteRole);
+    QCOMPARE(role.metaType(), QMetaType::fromType<QJSValue>());
+    QCOMPARE(scriptKeys(engine, role.value<QJSValue>()), keysOf(written));
 }
 
 void QmlValueTest::recordSurvivesScript_data()
