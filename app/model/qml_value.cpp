@@ -36,7 +36,9 @@ void setMember(QJSEngine &engine, QJSValue &object, const QString &key, const QJ
         descriptor.setProperty(QStringLiteral("enumerable"), true);
         descriptor.setProperty(QStringLiteral("writable"), true);
         descriptor.setProperty(QStringLiteral("configurable"), true);
-        QJSValue define = engine.globalObject().property(QStringLiteral("Object")).property(QStringLiteral("defineProperty"));
+        QJSValue define = engine.globalObject()
+                              .property(QStringLiteral("Object"))
+                              .property(QStringLiteral("defineProperty"));
         define.call({object, QJSValue(key), descriptor});
         return;
     }
@@ -96,7 +98,8 @@ QJSValue toScript(QJSEngine &engine, const Json &json)
         return scriptInteger(json.get<std::int64_t>());
     case Type::number_unsigned: {
         const auto value = json.get<std::uint64_t>();
-        return value <= std::uint64_t(std::numeric_limits<int>::max()) ? QJSValue(int(value)) : QJSValue(double(value));
+        return value <= std::uint64_t(std::numeric_limits<int>::max()) ? QJSValue(int(value))
+                                                                       : QJSValue(double(value));
     }
     case Type::number_float:
         return QJSValue(json.get<double>());

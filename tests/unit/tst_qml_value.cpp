@@ -60,7 +60,12 @@ QStringList keysOf(const Json &object)
 
 QStringList scriptKeys(QJSEngine &engine, const QJSValue &value)
 {
-    return engine.globalObject().property(u"Object"_s).property(u"keys"_s).call({value}).toVariant().toStringList();
+    return engine.globalObject()
+        .property(u"Object"_s)
+        .property(u"keys"_s)
+        .call({value})
+        .toVariant()
+        .toStringList();
 }
 
 } // namespace
@@ -89,11 +94,14 @@ void QmlValueTest::roundTrip_data()
     QTest::newRow("nested arrays") << R"([1,"two",[3,[4,[]]],{"five":5},null,true])"_ba;
     QTest::newRow("integers beyond 2^31")
         << R"({"above":2147483648,"below":-2147483649,"2^40":1099511627776,"2^53":9007199254740992})"_ba;
-    QTest::newRow("doubles") << R"({"half":0.5,"negative":-273.15,"third":0.3333333333333333,"huge":6.02e+23})"_ba;
+    QTest::newRow("doubles")
+        << R"({"half":0.5,"negative":-273.15,"third":0.3333333333333333,"huge":6.02e+23})"_ba;
     QTest::newRow("truth values") << R"({"yes":true,"no":false,"list":[false,true]})"_ba;
     QTest::newRow("null") << R"({"member":null,"element":[null],"nested":{"deep":null}})"_ba;
-    QTest::newRow("unicode") << R"({"emoji":"🛒✅","accents":"crème brûlée","cjk":"録音","quoted":"a \"b\"\nc"})"_ba;
-    QTest::newRow("keys out of sorted order") << R"({"title":"t","_id":"i","createdAt":"c","__v":0,"a":1})"_ba;
+    QTest::newRow("unicode")
+        << R"({"emoji":"🛒✅","accents":"crème brûlée","cjk":"録音","quoted":"a \"b\"\nc"})"_ba;
+    QTest::newRow("keys out of sorted order")
+        << R"({"title":"t","_id":"i","createdAt":"c","__v":0,"a":1})"_ba;
     QTest::newRow("prototype key is a member") << R"({"__proto__":{"polluted":true},"x":1})"_ba;
     QTest::newRow("top-level text") << R"("plain")"_ba;
     QTest::newRow("top-level null") << "null"_ba;
@@ -199,7 +207,8 @@ void QmlValueTest::recordSurvivesScript()
     QCOMPARE(textOf(kind.reread(qmlvalue::fromScript(shown))), textOf(written));
 
     // A view edits a copy and hands it back: only the edited member changes, order kept.
-    QJSValue edit = engine.evaluate(u"(function (r) { var c = Object.assign({}, r); c.title = 'Edited ✎'; return c; })"_s);
+    QJSValue edit = engine.evaluate(
+        u"(function (r) { var c = Object.assign({}, r); c.title = 'Edited ✎'; return c; })"_s);
     const Json edited = qmlvalue::fromScript(edit.call({shown}));
     QCOMPARE(keysOf(edited), keysOf(written));
     Json expected = written;
