@@ -3,7 +3,6 @@
 #include <QCoroFuture>
 #include <QCoroTimer>
 #include <QFuture>
-#include <QJsonDocument>
 #include <QPointer>
 #include <QUuid>
 
@@ -14,6 +13,7 @@
 #include "core/controller_registry.h"
 #include "core/logging.h"
 #include "core/task.h"
+#include "model/qml_value.h"
 #include "service/notification_service.h"
 #include "service/preferences_util.h"
 
@@ -23,10 +23,19 @@ namespace voxaly {
 
 namespace {
 
-std::optional<TranscriptModel> noteFromVariant(const QVariantMap &map)
+std::optional<TranscriptModel> noteFromScript(const QJSValue &value)
 {
-    const QByteArray text = QJsonDocument::fromVariant(map).toJson(QJsonDocument::Compact);
-    return NoteController::readNote(QString::fromUtf8(text));
+    const Json json = qmlvalue::fromScript(value);
+    if (!json.is_object()) {
+        qCWarning(lcNotes) << "A note handed in is not an object; it is ignored";
+        return std::nullopt;
+    }
+    try {
+        return TranscriptModel::fromJson(json);
+    } catch (const std::exception &e) {
+        qCWarning(lcNotes) << "A note handed in cannot be read; it is ignored:" << e.what();
+        return std::nullopt;
+    }
 }
 
 const QString kDelayedTitle = u"Note kept on this computer"_s;
@@ -507,15 +516,15 @@ void NoteController::refresh()
     detach(loadUserIdAndNotes());
 }
 
-void NoteController::addNoteJson(const QVariantMap &json)
+void NoteController::addNoteJson(const QJSValue &json)
 {
-    if (auto note = noteFromVariant(json))
+    if (auto note = noteFromScript(json))
         detach(addNote(std::move(*note)));
 }
 
-void NoteController::updateNoteJson(const QVariantMap &json)
+void NoteController::updateNoteJson(const QJSValue &json)
 {
-    if (auto note = noteFromVariant(json))
+    if (auto note = noteFromScript(json))
         detach(updateNote(std::move(*note)));
 }
 
@@ -524,13 +533,13 @@ void NoteController::removeNote(const QString &id)
     detach(deleteNote(id));
 }
 
-QVariantMap NoteController::noteById(const QString &id) const
+QVariant NoteController::noteById(const QString &id) const
 {
     for (const Entry &entry : m_userNotes) {
         if (entry.note->id() == id)
-            return NoteListModel::toVariantMap(entry.note->note());
+            return qmlvalue::forQml(this, entry.note->note().toJson());
     }
-    return {};
+    return qmlvalue::forQml(this, Json::object());
 }
 
 } // namespace voxaly

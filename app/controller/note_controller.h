@@ -90,14 +90,15 @@ public:
 
     /// @brief Reloads the user id and notes; `loading` stays true until they are shown.
     Q_INVOKABLE void refresh();
-    /// @brief Adds a note given in its JSON form.
-    Q_INVOKABLE void addNoteJson(const QVariantMap &json);
-    /// @brief Updates a note given in its JSON form.
-    Q_INVOKABLE void updateNoteJson(const QVariantMap &json);
+    /// @brief Adds a note given in its JSON form (an object).
+    Q_INVOKABLE void addNoteJson(const QJSValue &json);
+    /// @brief Updates a note given in its JSON form (an object).
+    Q_INVOKABLE void updateNoteJson(const QJSValue &json);
     /// @brief Removes every note with @p id.
     Q_INVOKABLE void removeNote(const QString &id);
-    /// @brief The current note with @p id in its JSON form, or an empty object.
-    Q_INVOKABLE QVariantMap noteById(const QString &id) const;
+    /// @brief The current note with @p id in its JSON form (members in the record's order), or an
+    /// empty object.
+    Q_INVOKABLE QVariant noteById(const QString &id) const;
 
     /// Reads a stored text into a note; nothing (and a log line) when it cannot be read.
     static std::optional<TranscriptModel> readNote(const QString &json);

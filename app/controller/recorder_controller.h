@@ -7,7 +7,7 @@
 #include <QQmlEngine>
 #include <QStringList>
 #include <QTimer>
-#include <QVariantMap>
+#include <QVariant>
 
 #include <functional>
 #include <memory>
@@ -42,9 +42,9 @@ class RecorderController : public Controller
     Q_PROPERTY(double uploadProgress READ uploadProgress NOTIFY uploadProgressChanged)
     /// @brief The recording files on disk, newest first.
     Q_PROPERTY(QStringList recordings READ recordings NOTIFY recordingsChanged)
-    /// @brief The output format the next transcription request applies, in its JSON form;
-    /// empty when none is selected.
-    Q_PROPERTY(QVariantMap selectedFormat READ selectedFormatJson NOTIFY selectedFormatChanged)
+    /// @brief The output format the next transcription request applies, in its JSON form (an
+    /// object, members in the record's order); an empty object when none is selected.
+    Q_PROPERTY(QVariant selectedFormat READ selectedFormatJson NOTIFY selectedFormatChanged)
     /// @brief The most recent microphone level sample.
     Q_PROPERTY(voxaly::LevelSample currentAmplitude READ currentAmplitude NOTIFY currentAmplitudeChanged)
 public:
@@ -94,7 +94,7 @@ public:
     void setRecordingPath(const QString &path);
     std::optional<SecureModel> selectedFormat() const { return m_selectedFormat; }
     void setSelectedFormat(std::optional<SecureModel> format);
-    QVariantMap selectedFormatJson() const;
+    QVariant selectedFormatJson() const;
     /// The id of the notification of the text request being answered, if one is.
     std::optional<qint64> processingNotificationId() const { return m_processingNotificationId; }
 

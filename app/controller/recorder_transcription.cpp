@@ -8,7 +8,6 @@
 #include <QGuiApplication>
 #include <QFile>
 #include <QFileInfo>
-#include <QJsonDocument>
 #include <QScopeGuard>
 #include <QUuid>
 
@@ -20,6 +19,7 @@
 #include "core/logging.h"
 #include "core/navigator.h"
 #include "core/task.h"
+#include "model/qml_value.h"
 #include "model/transcript_model.h"
 #include "service/network_repository.h"
 #include "service/notification_service.h"
@@ -89,12 +89,9 @@ void RecorderController::setSelectedFormat(std::optional<SecureModel> format)
         Q_EMIT selectedFormatChanged();
 }
 
-QVariantMap RecorderController::selectedFormatJson() const
+QVariant RecorderController::selectedFormatJson() const
 {
-    if (!m_selectedFormat)
-        return {};
-    const std::string text = m_selectedFormat->toJson().dump();
-    return QJsonDocument::fromJson(QByteArray::fromStdString(text)).toVariant().toMap();
+    return qmlvalue::forQml(this, m_selectedFormat ? m_selectedFormat->toJson() : Json::object());
 }
 
 FormData RecorderController::transcriptionForm(const QString &path, const std::optional<SecureModel> &format)

@@ -1,11 +1,9 @@
 #include "model/note_list_model.h"
 
-#include <QJsonDocument>
-#include <QJsonObject>
-
 #include <unordered_set>
 
 #include "core/logging.h"
+#include "model/qml_value.h"
 #include "utils/common_method.h"
 
 using namespace Qt::StringLiterals;
@@ -95,7 +93,7 @@ QVariant NoteListModel::data(const QModelIndex &index, int role) const
     case FileRole:
         return note.file.value_or(QString());
     case NoteRole:
-        return toVariantMap(note);
+        return qmlvalue::forQml(this, note.toJson());
     default:
         return {};
     }
@@ -110,11 +108,11 @@ QHash<int, QByteArray> NoteListModel::roleNames() const
     };
 }
 
-QVariantMap NoteListModel::get(int row) const
+QVariant NoteListModel::get(int row) const
 {
     if (row < 0 || row >= count())
-        return {};
-    return toVariantMap(m_notes[std::size_t(row)]->note());
+        return qmlvalue::forQml(this, Json::object());
+    return qmlvalue::forQml(this, m_notes[std::size_t(row)]->note().toJson());
 }
 
 QString NoteListModel::formatIconOf(const TranscriptModel &note)
@@ -127,12 +125,6 @@ QString NoteListModel::formatIconOf(const TranscriptModel &note)
     if (!note.format->svg.is_null())
         return note.format->svgText();
     return {};
-}
-
-QVariantMap NoteListModel::toVariantMap(const TranscriptModel &note)
-{
-    const std::string text = note.toJson().dump();
-    return QJsonDocument::fromJson(QByteArray::fromStdString(text)).object().toVariantMap();
 }
 
 void NoteListModel::setNotes(std::vector<NotePtr> target)

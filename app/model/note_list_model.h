@@ -80,13 +80,12 @@ public:
     /// nothing in common with the current one is a reset.
     void setNotes(std::vector<NotePtr> notes);
 
-    /// @brief The note at @p row in its JSON form (an object), or an empty object.
-    Q_INVOKABLE QVariantMap get(int row) const;
+    /// @brief The note at @p row in its JSON form (an object, members in the record's order), or
+    /// an empty object.
+    Q_INVOKABLE QVariant get(int row) const;
 
     /// The icon text of a note's format: its emoji, else its SVG markup, else empty.
     static QString formatIconOf(const TranscriptModel &note);
-    /// A note's JSON form as a QML object.
-    static QVariantMap toVariantMap(const TranscriptModel &note);
 
 Q_SIGNALS:
     void countChanged();

@@ -145,7 +145,7 @@ private Q_SLOTS:
         QCOMPARE(note.value(u"_id"_s).toString(), u"n1"_s);
         QCOMPARE(note.value(u"format"_s).toMap().value(u"emoji"_s).toString(), u"🛒"_s);
         QCOMPARE(model.get(0), note);
-        QVERIFY(model.get(1).isEmpty());
+        QCOMPARE(model.get(1), QVariant(QVariantMap()));
         QCOMPARE(model.roleNames().value(NoteListModel::DateTextRole), QByteArray("dateText"));
     }
 
