@@ -18,7 +18,7 @@ Window {
     Loader {
         anchors.fill: parent
         active: VoxalyDesktopApp.started
-        source: "VoxalyDesktopApp.qml"
+        source: "RootView.qml"
         focus: true
     }
 }

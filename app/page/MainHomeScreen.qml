@@ -2,7 +2,6 @@ import QtQuick
 import QtQuick.Layouts
 import Qt5Compat.GraphicalEffects
 import Voxaly
-import "../utils"
 
 // The signed-in user's screen: the selected section above the bottom bar.
 Item {
@@ -68,6 +67,8 @@ Item {
                 ]
                 delegate: Item {
                     id: item
+                    required property int index
+                    required property var modelData
                     objectName: "barItem" + index
                     Layout.fillWidth: true
                     Layout.fillHeight: true
@@ -84,12 +85,12 @@ Item {
                             Layout.alignment: Qt.AlignHCenter
                             Layout.preferredWidth: 24 * LayoutScale.sx
                             Layout.preferredHeight: 24 * LayoutScale.sx
-                            source: modelData.icon
+                            source: item.modelData.icon
                             color: item.tint
                         }
                         AppText {
                             Layout.alignment: Qt.AlignHCenter
-                            text: modelData.label
+                            text: item.modelData.label
                             font.family: AppTextStyle.family
                             font.weight: 600
                             font.pixelSize: 12 * LayoutScale.sx
@@ -102,11 +103,11 @@ Item {
                         anchors.fill: parent
                         hoverEnabled: true
                         cursorShape: Qt.PointingHandCursor
-                        onClicked: HomeSection.setSelectedIndex(index)
+                        onClicked: HomeSection.setSelectedIndex(item.index)
                     }
                     ToolTipLabel {
                         shown: hover.containsMouse
-                        text: modelData.label
+                        text: item.modelData.label
                     }
                 }
             }

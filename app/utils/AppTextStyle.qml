@@ -8,7 +8,7 @@ QtObject {
     readonly property real lineHeight: 1.5
 
     readonly property font normalRegular8: Qt.font({ family: family, pixelSize: 8, weight: 400, italic: false })
-    readonly property font normalRegular10: Qt.font({ family: Qt.application.font.family, pixelSize: 10, weight: 400, italic: false })
+    readonly property font normalRegular10: Qt.font({ family: Application.font.family, pixelSize: 10, weight: 400, italic: false })
     readonly property font normalBold10: Qt.font({ family: family, pixelSize: 10, weight: 700, italic: false })
     readonly property font normalSemiBold10: Qt.font({ family: family, pixelSize: 10, weight: 600, italic: false })
     readonly property font normalRegular12: Qt.font({ family: family, pixelSize: 12, weight: 400, italic: false })

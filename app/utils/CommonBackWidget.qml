@@ -13,7 +13,13 @@ ToolButton {
     Accessible.name: "Back"
     ToolTip.delay: 500
     focusPolicy: Qt.NoFocus
-    onClicked: root.backAction ? root.backAction() : Navigator.back()
+    onClicked: {
+        const action = root.backAction
+        if (action)
+            action()
+        else
+            Navigator.back()
+    }
     background: Rectangle { radius: width / 2; color: root.hovered ? Qt.rgba(0.5, 0.5, 0.5, 0.15) : "transparent" }
     contentItem: Item {
         SvgIcon {

@@ -17,7 +17,8 @@ Item {
         cache: true
         asynchronous: true
         fillMode: Image.PreserveAspectCrop
-        sourceSize: Qt.size(root.width * 2, root.height * 2)
+        sourceSize.width: root.width * 2
+        sourceSize.height: root.height * 2
         visible: false
         onStatusChanged: if (status === Image.Error) CommonMethod.logImageError(root.imageUrl, "the image could not be loaded")
     }

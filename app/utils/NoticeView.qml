@@ -33,7 +33,8 @@ Item {
             }
             layer.enabled: true
             layer.effect: OpacityMask {
-                maskSource: Rectangle { width: card.width; height: card.height; radius: 15 }
+                id: cardMask
+                maskSource: Rectangle { width: cardMask.width; height: cardMask.height; radius: 15 }
             }
         }
         Rectangle {

@@ -21,7 +21,8 @@ Item {
         visible: root.isSvg && status === Image.Ready
         asynchronous: true
         source: root.isSvg ? SvgDisplay.dataUrl(root.text) : ""
-        sourceSize: Qt.size(root.box * 2, root.box * 2)
+        sourceSize.width: root.box * 2
+        sourceSize.height: root.box * 2
         fillMode: Image.PreserveAspectFit
         onStatusChanged: {
             if (status === Image.Error)

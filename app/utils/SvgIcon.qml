@@ -15,7 +15,8 @@ Item {
         id: image
         anchors.fill: parent
         source: root.source.length === 0 ? "" : (root.source.startsWith("qrc:") || root.source.startsWith("http") || root.source.startsWith("file:") ? root.source : "qrc:/" + root.source)
-        sourceSize: Qt.size(Math.max(1, root.width) * 2, Math.max(1, root.height) * 2)
+        sourceSize.width: Math.max(1, root.width) * 2
+        sourceSize.height: Math.max(1, root.height) * 2
         fillMode: Image.PreserveAspectFit
         smooth: true
         visible: !root.recolor

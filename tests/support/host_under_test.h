@@ -37,6 +37,8 @@ public:
     ~HostUnderTest() override { stop(); }
 
     static QString program() { return QStringLiteral(VOXALY_BINARY_DIR "/host/voxaly-desktop-companion"); }
+    /// Drives another copy of the program, e.g. an installed one.
+    void setProgram(const QString &path) { m_program = path; }
 
     /// The test's own environment pointed at the service at @p origin.
     static QProcessEnvironment environment(const QString &origin)
@@ -56,7 +58,7 @@ public:
     {
         m_log.clear();
         m_process.setProcessEnvironment(env);
-        m_process.start(program(), {});
+        m_process.start(m_program, {});
         if (!m_process.waitForStarted(StepTimeout))
             return false;
         if (!waitUntil([&] {
@@ -167,8 +169,8 @@ public:
             if (QStandardPaths::findExecutable(tool).isEmpty())
                 missing << tool;
         }
-        if (!QFileInfo::exists(program()))
-            missing << program();
+        if (!QFileInfo::exists(m_program))
+            missing << m_program;
         if (!m_atspi.isConnected())
             missing << QStringLiteral("the accessibility bus");
         QCoreApplication::setApplicationName(QStringLiteral("voxaly-desktop-companion"));
@@ -177,6 +179,7 @@ public:
     }
 
 private:
+    QString m_program = program();
     QProcess m_process;
     QByteArray m_log;
     QByteArray m_wholeLog;

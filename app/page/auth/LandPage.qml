@@ -2,7 +2,6 @@ import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Voxaly
-import "../../utils"
 
 // The landing screen of a signed-out user: a welcome and one action, signing in on the web.
 Item {
@@ -162,11 +161,18 @@ Item {
 
             // Made only while waiting, so that its Cancel button takes the keyboard focus then.
             Loader {
+                id: browserWait
                 objectName: "browserWait"
                 Layout.fillWidth: true
                 active: backend.waitingForBrowser
                 visible: active
+                Connections {
+                    target: browserWait.item
+                    function onCancelRequested() { backend.cancelSignIn() }
+                }
                 sourceComponent: ColumnLayout {
+                    id: waitColumn
+                    signal cancelRequested()
                     spacing: 10 * LayoutScale.sy
                     RowLayout {
                         Layout.alignment: Qt.AlignHCenter
@@ -187,7 +193,7 @@ Item {
                             }
                         }
                         AppText {
-                            Layout.preferredWidth: Math.min(implicitWidth, column.width - 40 * LayoutScale.sx)
+                            Layout.preferredWidth: Math.min(implicitWidth, waitColumn.width - 40 * LayoutScale.sx)
                             style: AppTextStyle.normalSemiBold16
                             wrapMode: Text.WordWrap
                             text: "Waiting for the browser sign-in…"
@@ -201,7 +207,7 @@ Item {
                         text: "Cancel"
                         Accessible.role: Accessible.Button
                         Accessible.name: text
-                        onClicked: backend.cancelSignIn()
+                        onClicked: waitColumn.cancelRequested()
                     }
                 }
             }

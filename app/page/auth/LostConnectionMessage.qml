@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Layouts
 import Voxaly
-import "../../utils"
 
 // Body of the lost-connection dialog: what happened, then what the user can do.
 ColumnLayout {

@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Layouts
 import Voxaly
-import "../../utils"
 
 // The help section: a short text and the website's contact link.
 Item {

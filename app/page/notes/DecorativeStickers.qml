@@ -1,6 +1,5 @@
 import QtQuick
 import Voxaly
-import "../../utils"
 
 // Stickers around the empty notes header; decoration only. The dark theme has its own
 // variant of each drawing: one flat tint left them shapeless.
@@ -18,6 +17,7 @@ Item {
             { name: "figure_8", x: 0.60, y: 0.70, w: 0.30, ratio: 140 / 160 }
         ]
         delegate: SvgIcon {
+            required property var modelData
             x: modelData.x * root.width
             y: modelData.y * root.height
             width: modelData.w * root.width

@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Layouts
 import Voxaly
-import "../../utils"
 
 // The notes header: an invitation to record and the record button. Without notes it fills
 // the screen and carries the stickers; above a list it is only as tall as its content.

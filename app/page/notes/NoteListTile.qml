@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Layouts
 import Voxaly
-import "../../utils"
 
 // One row of the notes list: title, date and format icon on the left, the actions button on
 // the right.

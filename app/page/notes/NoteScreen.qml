@@ -2,7 +2,6 @@ import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Voxaly
-import "../../utils"
 
 // The notes section: the header, then the signed-in user's notes, newest first.
 FocusScope {
@@ -82,11 +81,12 @@ FocusScope {
         }
         ScrollBar.vertical: ScrollBar { policy: root.hasNotes ? ScrollBar.AsNeeded : ScrollBar.AlwaysOff }
 
+        // The 6.4 linter cannot tell that the ids of this file reach into its header and delegates.
         header: NoteEmptyStateWidget {
-            width: list.width
-            fullHeight: !root.hasNotes
-            availableHeight: list.height
-            windowHeight: root.windowHeight
+            width: ListView.view.width
+            fullHeight: !root.hasNotes // qmllint disable unqualified
+            availableHeight: ListView.view.height
+            windowHeight: root.windowHeight // qmllint disable unqualified
         }
 
         delegate: Column {
@@ -96,7 +96,7 @@ FocusScope {
             required property string title
             required property string dateText
             required property string formatIcon
-            width: list.width
+            width: ListView.view.width
             CommonDividerWidget {
                 width: parent.width
                 visible: cell.index > 0
@@ -107,7 +107,7 @@ FocusScope {
                 title: cell.title
                 dateText: cell.dateText
                 formatIcon: cell.formatIcon
-                onTapped: root.openNote(cell.noteId)
+                onTapped: root.openNote(cell.noteId) // qmllint disable unqualified
                 onActionsRequested: anchor => root.openActions(cell.noteId, anchor)
             }
         }

@@ -2,7 +2,6 @@ import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Voxaly
-import "../../utils"
 
 // Three introductory pages for a user who is not signed in; the last leads to sign-in.
 Item {
@@ -48,8 +47,10 @@ Item {
                 model: root.pages
                 onCurrentIndexChanged: root.pageIndex = currentIndex
                 delegate: Flickable {
-                    width: view.width
-                    height: view.height
+                    id: pageView
+                    required property var modelData
+                    width: ListView.view.width
+                    height: ListView.view.height
                     contentHeight: Math.max(height, card.implicitHeight)
                     interactive: contentHeight > height
                     clip: true
@@ -57,14 +58,14 @@ Item {
                     ColumnLayout {
                         id: card
                         width: parent.width
-                        height: Math.max(view.height, implicitHeight)
+                        height: Math.max(pageView.height, implicitHeight)
                         spacing: 16 * LayoutScale.sy
                         Item { Layout.fillHeight: true }
                         SvgIcon {
                             Layout.alignment: Qt.AlignHCenter
                             Layout.preferredWidth: 100 * LayoutScale.sx
                             Layout.preferredHeight: 100 * LayoutScale.sx
-                            source: modelData.image
+                            source: pageView.modelData.image
                             recolor: false
                         }
                         AppText {
@@ -74,7 +75,7 @@ Item {
                             Layout.rightMargin: 24 * LayoutScale.sx
                             horizontalAlignment: Text.AlignHCenter
                             style: AppTextStyle.normalBold36
-                            text: modelData.title
+                            text: pageView.modelData.title
                         }
                         AppText {
                             Layout.fillWidth: true
@@ -84,7 +85,7 @@ Item {
                             style: AppTextStyle.normalRegular18
                             color: AppColors.secondaryText
                             lineHeight: 1.4
-                            text: modelData.description
+                            text: pageView.modelData.description
                         }
                         Item { Layout.fillHeight: true }
                     }

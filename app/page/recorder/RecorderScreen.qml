@@ -2,7 +2,6 @@ import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Voxaly
-import "../../utils"
 
 // The page on which a recording is made: start/pause/resume, the live level, the clock, stop
 // and discard. Everything it shows comes from the one recorder.
@@ -92,7 +91,7 @@ Item {
                     capacity: Math.ceil(levels.width / 8)
                 }
                 Connections {
-                    target: root.recorder
+                    target: root.recorder as QtObject // its base class is unknown to QML tools: say it is an object
                     function onAmplitudeSampled(sample) {
                         samples.push(sample.current)
                     }
@@ -109,10 +108,12 @@ Item {
                         // 4 px bars with 2 px on either side; (320 / |dB|) × k high, clipped by the box.
                         delegate: Item {
                             id: slot
+                            required property real level
                             width: 8
-                            height: levels.height
-                            readonly property real loudness: Math.min(160, Math.max(1, Math.abs(model.level)))
-                            readonly property real barHeight: 320 / loudness * levels.k
+                            height: slot.parent ? slot.parent.height : 0
+                            readonly property real loudness: Math.min(160, Math.max(1, Math.abs(level)))
+                            // The 6.4 linter cannot tell that the ids of this file reach into delegates.
+                            readonly property real barHeight: 320 / loudness * levels.k // qmllint disable unqualified
                             Rectangle {
                                 objectName: "levelBar"
                                 anchors.centerIn: parent

@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Controls.Basic
 import Voxaly
-import "../../utils"
 
 // A round icon button of the settings bar, with its tooltip.
 ToolButton {

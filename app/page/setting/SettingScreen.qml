@@ -2,7 +2,6 @@ import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Voxaly
-import "../../utils"
 
 // The settings section: who is signed in, the web profile settings, shortcuts and sign-out.
 Item {

@@ -2,7 +2,6 @@ import QtQuick
 import QtQuick.Controls.Basic
 import Qt5Compat.GraphicalEffects
 import Voxaly
-import "utils"
 
 // The root view: mirrors the navigator's stack, frames the screens as a rounded card and
 // draws the dialogs, the notices and the busy layer above them.
@@ -17,7 +16,8 @@ FocusScope {
     Keys.onEscapePressed: Navigator.requestBack()
     Keys.onBackPressed: Navigator.requestBack()
     Shortcut {
-        sequences: ["Alt+Left", StandardKey.Back]
+        // The 6.4 linter does not resolve the StandardKey enumeration that QtQuick exports.
+        sequences: ["Alt+Left", StandardKey.Back] // qmllint disable unqualified
         onActivated: Navigator.requestBack()
     }
     MouseArea {
@@ -31,9 +31,10 @@ FocusScope {
         anchors.fill: parent
         layer.enabled: true
         layer.effect: OpacityMask {
+            id: pageMask
             maskSource: Rectangle {
-                width: page.width
-                height: page.height
+                width: pageMask.width
+                height: pageMask.height
                 radius: 32 * LayoutScale.sx
             }
         }
@@ -49,12 +50,12 @@ FocusScope {
             anchors.fill: parent
             focus: true
 
-            pushEnter: fade.createObject(stack)
-            pushExit: stay.createObject(stack)
-            popEnter: fade.createObject(stack)
-            popExit: fadeOut.createObject(stack)
-            replaceEnter: fade.createObject(stack)
-            replaceExit: fadeOut.createObject(stack)
+            pushEnter: fade.createObject(stack) as Transition
+            pushExit: stay.createObject(stack) as Transition
+            popEnter: fade.createObject(stack) as Transition
+            popExit: fadeOut.createObject(stack) as Transition
+            replaceEnter: fade.createObject(stack) as Transition
+            replaceExit: fadeOut.createObject(stack) as Transition
         }
 
         BusyIndicator {
@@ -98,12 +99,14 @@ FocusScope {
     }
 
     Repeater {
-        model: CommonDialog.dialogs
+        // The 6.4 linter knows no QList<QObject*> property type; the engine takes it as a list model.
+        model: CommonDialog.dialogs // qmllint disable type
         delegate: ConfirmationDialog {
+            required property QtObject modelData
             anchors.fill: parent
             dialog: modelData
-            backdrop: page
         }
+        onItemAdded: (index, item) => item.backdrop = page
     }
 
     ProcessIndicator {
