@@ -150,6 +150,9 @@ private:
                                                 std::optional<qint64> notificationId);
     void beginProcessing();
     void endProcessing();
+    /// How a request that failed on its way ends: processing stops, the user is back on the
+    /// home screen with the error as a notice.
+    void failRequest(const std::exception &e);
     void pushSample(LevelSample sample);
     void notifyFailure(const QString &title, const QString &body);
 

@@ -70,12 +70,13 @@ QString errorText(const std::exception &e)
     return QString::fromUtf8(e.what());
 }
 
-/// A request that failed on its way: the home screen, then the error as a short notice.
-void reportRequestFailure(const std::exception &e)
+/// The note object of @p answer; without one the user is back on the home screen.
+std::optional<Json> noteOrHome(const std::optional<Json> &answer)
 {
-    qCWarning(lcRecorder) << "Transcription request failed:" << e.what();
-    Navigator::instance().replaceAll(kHomeScreen);
-    CommonMethod::showNotice(u"Error"_s, u"Error during transcription: "_s + errorText(e));
+    std::optional<Json> object = noteObjectOf(answer);
+    if (!object)
+        Navigator::instance().replaceAll(kHomeScreen);
+    return object;
 }
 
 } // namespace
@@ -120,6 +121,14 @@ void RecorderController::endProcessing()
         setProcessing(false);
 }
 
+void RecorderController::failRequest(const std::exception &e)
+{
+    qCWarning(lcRecorder) << "Transcription request failed:" << e.what();
+    endProcessing();
+    Navigator::instance().replaceAll(kHomeScreen);
+    CommonMethod::showNotice(u"Error"_s, u"Error during transcription: "_s + errorText(e));
+}
+
 void RecorderController::transcribeText(const QString &text)
 {
     detach(transcriptExtensionFormat(text));
@@ -160,9 +169,8 @@ QCoro::Task<> RecorderController::transcriptNote()
         const std::optional<Json> answer = co_await upload;
         if (!self)
             co_return;
-        std::optional<Json> object = noteObjectOf(answer);
+        std::optional<Json> object = noteOrHome(answer);
         if (!object) {
-            Navigator::instance().replaceAll(kHomeScreen);
             endProcessing();
             co_return;
         }
@@ -175,10 +183,8 @@ QCoro::Task<> RecorderController::transcriptNote()
         if (self)
             endProcessing();
     } catch (const std::exception &e) {
-        if (!self)
-            co_return;
-        endProcessing();
-        reportRequestFailure(e);
+        if (self)
+            failRequest(e);
     }
 }
 
@@ -216,10 +222,7 @@ QCoro::Task<> RecorderController::transcriptExtensionFormat(QString text)
         const std::optional<Json> answer = co_await request;
         if (!self)
             co_return;
-        std::optional<Json> object = noteObjectOf(answer);
-        if (!object) {
-            Navigator::instance().replaceAll(kHomeScreen);
-        } else {
+        if (std::optional<Json> object = noteOrHome(answer)) {
             // The note keeps what the user sent, whatever the service echoed.
             (*object)["text"] = text.toStdString();
             if (format)
@@ -230,10 +233,8 @@ QCoro::Task<> RecorderController::transcriptExtensionFormat(QString text)
         if (self)
             endProcessing();
     } catch (const std::exception &e) {
-        if (!self)
-            co_return;
-        endProcessing();
-        reportRequestFailure(e);
+        if (self)
+            failRequest(e);
     }
 }
 
