@@ -19,8 +19,8 @@
 #include "core/logging.h"
 #include "core/single_instance.h"
 #include "core/task.h"
-#include "platform/web_auth.h"
 #include "platform/qt_window_facility.h"
+#include "platform/web_auth.h"
 #include "service/app_translation.h"
 #include "service/network_http.h"
 #include "service/push_messaging.h"
@@ -74,8 +74,8 @@ void showRefusedAddresses()
         return;
     CommonDialog::Options options;
     options.keepAcrossScreens = true;
-    detach(CommonDialog::show(AppTranslation::instance().tr(u"got_it"_s), message, {}, u"Service address not used"_s,
-                              std::move(options)));
+    detach(CommonDialog::show(AppTranslation::instance().tr(u"got_it"_s), message, {},
+                              u"Service address not used"_s, std::move(options)));
 }
 
 QCoro::Task<> windowReady()
@@ -172,12 +172,15 @@ QCoro::Task<> AppMain::main()
         if (qEnvironmentVariableIntValue("VOXALY_REPORT_FIRST_FRAME") == 1) {
             // For the start-up benchmark: the monotonic clock is shared with the process that started us.
             auto once = std::make_shared<QMetaObject::Connection>();
-            *once = connect(window, &QQuickWindow::frameSwapped, window, [once] {
-                QObject::disconnect(*once);
-                const auto now = std::chrono::steady_clock::now().time_since_epoch();
-                std::fprintf(stderr, "first frame at %.3f ms\n",
-                             std::chrono::duration<double, std::milli>(now).count());
-            }, Qt::DirectConnection);
+            *once = connect(
+                window, &QQuickWindow::frameSwapped, window,
+                [once] {
+                    QObject::disconnect(*once);
+                    const auto now = std::chrono::steady_clock::now().time_since_epoch();
+                    std::fprintf(stderr, "first frame at %.3f ms\n",
+                                 std::chrono::duration<double, std::milli>(now).count());
+                },
+                Qt::DirectConnection);
         }
         WindowFacility::install(std::make_unique<QtWindowFacility>(window));
 

@@ -211,7 +211,8 @@ void run(int size)
     compare(u"add"_s, size, addRows, addFloor);
 
     const double updateRows = medianMs(rowRuns, [&](int i) {
-        TranscriptModel note = controller.userNoteAt(std::size_t(i * 97) % controller.userNoteCount())->note();
+        TranscriptModel note =
+            controller.userNoteAt(std::size_t(i * 97) % controller.userNoteCount())->note();
         note.title = u"Edited "_s + QString::number(i);
         QCoro::waitFor(controller.updateNote(note));
         QCoro::waitFor(store.idle());
@@ -224,7 +225,8 @@ void run(int size)
     compare(u"update"_s, size, updateRows, updateFloor);
 
     const double deleteRows = medianMs(rowRuns, [&](int i) {
-        QCoro::waitFor(controller.deleteNote(controller.userNoteAt(std::size_t(i * 89) % controller.userNoteCount())->id()));
+        QCoro::waitFor(controller.deleteNote(
+            controller.userNoteAt(std::size_t(i * 89) % controller.userNoteCount())->id()));
         QCoro::waitFor(store.idle());
     });
     const double deleteFloor = medianMs(floorRuns, [&](int i) {

@@ -40,7 +40,7 @@ void waitMs(int ms)
 }
 
 // Percent of one core used while @p run keeps going for kSeconds.
-template <class Begin, class End> double measure(Begin begin, End end)
+template<class Begin, class End> double measure(Begin begin, End end)
 {
     begin();
     waitMs(1000); // settle

@@ -98,8 +98,8 @@ int main(int argc, char **argv)
     QElapsedTimer clock;
     clock.start();
     const int curlStatus = QProcess::execute(
-        u"curl"_s, {u"-s"_s, u"-o"_s, u"/dev/null"_s, u"-F"_s, u"file=@"_s + path + u";type=audio/mp4"_s, u"-F"_s,
-                    u"onlyTranscript=true"_s, origin + u"v1/transcript/extension"_s});
+        u"curl"_s, {u"-s"_s, u"-o"_s, u"/dev/null"_s, u"-F"_s, u"file=@"_s + path + u";type=audio/mp4"_s,
+                    u"-F"_s, u"onlyTranscript=true"_s, origin + u"v1/transcript/extension"_s});
     const double curlMs = double(clock.nsecsElapsed()) / 1e6;
     if (curlStatus != 0) {
         std::fprintf(stderr, "curl failed\n");
@@ -118,9 +118,8 @@ int main(int argc, char **argv)
     form.addField(u"onlyTranscript"_s, u"true"_s);
     int progressCalls = 0;
     clock.restart();
-    const auto answer = QCoro::waitFor(
-        NetworkRepository::instance().transcriptExtension(Navigator::instance().topId(), form,
-                                                          [&](qint64, qint64) { ++progressCalls; }));
+    const auto answer = QCoro::waitFor(NetworkRepository::instance().transcriptExtension(
+        Navigator::instance().topId(), form, [&](qint64, qint64) { ++progressCalls; }));
     const double appMs = double(clock.nsecsElapsed()) / 1e6;
     if (!answer) {
         std::fprintf(stderr, "the upload failed\n");

@@ -126,7 +126,8 @@ void NoteController::setLoading(bool loading)
 void NoteController::updatePending()
 {
     const NoteStore &store = NoteStore::instance();
-    const int held = int(std::count_if(m_userNotes.begin(), m_userNotes.end(), [](const Entry &e) { return e.held; }));
+    const int held =
+        int(std::count_if(m_userNotes.begin(), m_userNotes.end(), [](const Entry &e) { return e.held; }));
     const int pending = store.pendingCount() + held;
     if (pending != m_pendingWrites) {
         m_pendingWrites = pending;
@@ -163,7 +164,8 @@ QCoro::Task<> NoteController::loadUserIdAndNotes()
 
 void NoteController::followUser(std::optional<QString> id, std::optional<QString> session)
 {
-    const bool holding = std::any_of(m_userNotes.begin(), m_userNotes.end(), [](const Entry &e) { return e.held; });
+    const bool holding =
+        std::any_of(m_userNotes.begin(), m_userNotes.end(), [](const Entry &e) { return e.held; });
     if (m_userRead && id == m_userId && session == m_session)
         return;
     if (m_userRead || holding) {
@@ -190,8 +192,8 @@ void NoteController::releaseHeld(const std::optional<QString> &owner)
         TranscriptModel note = entry.note->note();
         note.userId = owner;
         NoteStore::Record record = recordOf(note);
-        QFuture<void> journaled =
-            store.journal().record(NoteJournal::Entry{entry.slot->key, NoteJournal::State::Add, owner, m_session, record.json});
+        QFuture<void> journaled = store.journal().record(
+            NoteJournal::Entry{entry.slot->key, NoteJournal::State::Add, owner, m_session, record.json});
         store.queueAppend(entry.slot, std::move(record), std::move(journaled));
     }
     if (!owner && std::any_of(m_userNotes.begin(), m_userNotes.end(), [](const Entry &e) { return e.held; }))
@@ -241,8 +243,8 @@ QCoro::Task<> NoteController::recoverPendingNotes()
         const std::optional<QString> owner = ours ? m_userId : std::nullopt;
         note->userId = owner;
         NoteStore::Record record = recordOf(*note);
-        QFuture<void> journaled =
-            store.journal().record(NoteJournal::Entry{line.key, NoteJournal::State::Add, owner, line.session, record.json});
+        QFuture<void> journaled = store.journal().record(
+            NoteJournal::Entry{line.key, NoteJournal::State::Add, owner, line.session, record.json});
         store.queueAppend(slot, std::move(record), std::move(journaled));
     }
     if (!entries.empty())
@@ -284,7 +286,8 @@ QCoro::Task<> NoteController::_loadAllNotes()
         // reload signals only what changed.
         std::unordered_map<qint64, Entry> known;
         for (const Entry &entry : m_userNotes) {
-            if (const qint64 position = entry.slot->position.load(); position != 0 && !entry.note->text().isEmpty())
+            if (const qint64 position = entry.slot->position.load();
+                position != 0 && !entry.note->text().isEmpty())
                 known.emplace(position, entry);
         }
         std::unordered_map<QString, qint64> storedKeys; // pending-notes key -> row
@@ -316,9 +319,11 @@ QCoro::Task<> NoteController::_loadAllNotes()
                 auto slot = std::make_shared<NoteStore::Slot>();
                 slot->position.store(row.position);
                 if (row.checked) {
-                    loaded.push_back(Entry{slot, std::make_shared<const NoteItem>(std::move(row.id), std::move(row.json))});
+                    loaded.push_back(Entry{
+                        slot, std::make_shared<const NoteItem>(std::move(row.id), std::move(row.json))});
                 } else if (auto note = readNote(row.json)) {
-                    loaded.push_back(Entry{slot, std::make_shared<const NoteItem>(std::move(*note), std::move(row.json))});
+                    loaded.push_back(
+                        Entry{slot, std::make_shared<const NoteItem>(std::move(*note), std::move(row.json))});
                 } else {
                     ++skipped;
                 }
@@ -347,7 +352,8 @@ QCoro::Task<> NoteController::_loadAllNotes()
                 switch (write.kind) {
                 case NoteStore::Write::Append:
                     // Stored while the rows were read, and so among them already.
-                    if (std::any_of(loaded.begin(), loaded.end(), [&](const Entry &e) { return same(write.slot, e.slot); }))
+                    if (std::any_of(loaded.begin(), loaded.end(),
+                                    [&](const Entry &e) { return same(write.slot, e.slot); }))
                         break;
                     if (NotePtr item = itemOf(write))
                         loaded.push_back(Entry{write.slot, std::move(item)});
@@ -363,8 +369,9 @@ QCoro::Task<> NoteController::_loadAllNotes()
                     break;
                 case NoteStore::Write::Remove:
                     std::erase_if(loaded, [&](const Entry &entry) {
-                        return std::any_of(write.removed.begin(), write.removed.end(),
-                                           [&](const NoteStore::SlotPtr &slot) { return same(slot, entry.slot); });
+                        return std::any_of(
+                            write.removed.begin(), write.removed.end(),
+                            [&](const NoteStore::SlotPtr &slot) { return same(slot, entry.slot); });
                     });
                     break;
                 }
@@ -418,8 +425,9 @@ QCoro::Task<> NoteController::addNote(TranscriptModel note)
     NoteStore::SlotPtr slot = pendingSlot();
     auto item = std::make_shared<const NoteItem>(std::move(note));
     NoteStore::Record record = recordOf(item->note());
-    QFuture<void> journaled = store.journal().record(NoteJournal::Entry{
-        slot->key, held ? NoteJournal::State::Held : NoteJournal::State::Add, m_userId, m_session, record.json});
+    QFuture<void> journaled = store.journal().record(
+        NoteJournal::Entry{slot->key, held ? NoteJournal::State::Held : NoteJournal::State::Add, m_userId,
+                           m_session, record.json});
     if (!held)
         store.queueAppend(slot, std::move(record), journaled);
     m_userNotes.push_back(Entry{slot, std::move(item), held});
@@ -442,8 +450,9 @@ QCoro::Task<> NoteController::updateNote(TranscriptModel note)
     QFuture<void> journaled;
     // A note whose storing is still pending is kept on disk as it now is.
     if (!key.isEmpty() && store.journal().open().count(key)) {
-        journaled = store.journal().record(NoteJournal::Entry{
-            key, it->held ? NoteJournal::State::Held : NoteJournal::State::Add, record.owner, m_session, record.json});
+        journaled = store.journal().record(
+            NoteJournal::Entry{key, it->held ? NoteJournal::State::Held : NoteJournal::State::Add,
+                               record.owner, m_session, record.json});
     }
     if (!it->held)
         store.queueReplace(it->slot, std::move(record), journaled);
@@ -463,8 +472,8 @@ QCoro::Task<> NoteController::deleteNote(QString id)
             continue;
         const QString &key = entry.slot->key;
         if (!key.isEmpty() && store.journal().open().count(key)) {
-            journaled = store.journal().record(
-                NoteJournal::Entry{key, NoteJournal::State::Drop, entry.held ? std::nullopt : m_userId, m_session, {}});
+            journaled = store.journal().record(NoteJournal::Entry{
+                key, NoteJournal::State::Drop, entry.held ? std::nullopt : m_userId, m_session, {}});
             if (entry.held)
                 store.journal().settle(key);
         }
@@ -480,7 +489,8 @@ QCoro::Task<> NoteController::deleteNote(QString id)
         co_await journaled;
 }
 
-QCoro::Task<std::optional<TranscriptModel>> NoteController::getTranscriptByIdFromStorage(std::optional<QString> id)
+QCoro::Task<std::optional<TranscriptModel>>
+NoteController::getTranscriptByIdFromStorage(std::optional<QString> id)
 {
     if (!id)
         co_return std::optional<TranscriptModel>();

@@ -3,8 +3,8 @@
 #include <QCoroTask>
 #include <QObject>
 #include <QPointer>
-#include <QSet>
 #include <QQmlEngine>
+#include <QSet>
 #include <QStringList>
 #include <QTimer>
 #include <QVariant>
@@ -16,8 +16,8 @@
 #include "core/coroutine_lock.h"
 #include "model/level_sample.h"
 #include "model/secure_model.h"
-#include "service/network_http.h"
 #include "platform/audio_recorder.h"
+#include "service/network_http.h"
 
 namespace voxaly {
 

@@ -5,9 +5,9 @@
 
 #include <QClipboard>
 #include <QDateTime>
-#include <QGuiApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QScopeGuard>
 #include <QUuid>
 
@@ -151,8 +151,9 @@ QCoro::Task<> RecorderController::transcriptNote()
         QFile recording(m_recordingPath);
         if (info.isDir() || !recording.open(QIODevice::ReadOnly)) {
             const QString reason = info.isDir() ? u"it is a folder"_s : recording.errorString();
-            throw std::runtime_error(QString(u"the recording "_s + info.fileName() + u" cannot be read: "_s + reason)
-                                         .toStdString());
+            throw std::runtime_error(
+                QString(u"the recording "_s + info.fileName() + u" cannot be read: "_s + reason)
+                    .toStdString());
         }
         recording.close();
         FormData form = transcriptionForm(m_recordingPath, format);
@@ -164,8 +165,8 @@ QCoro::Task<> RecorderController::transcriptNote()
             if (std::abs(percent - self->uploadProgress()) >= 1.0)
                 self->setUploadProgress(percent);
         };
-        auto upload = NetworkRepository::instance().transcriptExtension(Navigator::instance().topId(), std::move(form),
-                                                                        std::move(onProgress));
+        auto upload = NetworkRepository::instance().transcriptExtension(
+            Navigator::instance().topId(), std::move(form), std::move(onProgress));
         const std::optional<Json> answer = co_await upload;
         if (!self)
             co_return;
@@ -177,8 +178,8 @@ QCoro::Task<> RecorderController::transcriptNote()
         if (!hasId(*object))
             (*object)["_id"] = std::to_string(QDateTime::currentMSecsSinceEpoch());
         detach(_handleTranscriptNoteResponse(std::move(*object), format, std::nullopt));
-        auto ready = NotificationService::showNotification(u"Transcription Complete"_s, u"Your transcription is ready."_s,
-                                                           startedAt);
+        auto ready = NotificationService::showNotification(u"Transcription Complete"_s,
+                                                           u"Your transcription is ready."_s, startedAt);
         co_await ready;
         if (self)
             endProcessing();
@@ -208,8 +209,8 @@ QCoro::Task<> RecorderController::transcriptExtensionFormat(QString text)
     beginProcessing();
     m_processingNotificationId = notificationId;
     try {
-        auto inProgress = NotificationService::showNotification(u"Summary in progress"_s,
-                                                                u"Processing your audio/text..."_s, notificationId);
+        auto inProgress = NotificationService::showNotification(
+            u"Summary in progress"_s, u"Processing your audio/text..."_s, notificationId);
         co_await inProgress;
         if (!self)
             co_return;
@@ -217,8 +218,8 @@ QCoro::Task<> RecorderController::transcriptExtensionFormat(QString text)
         body["text"] = text.toStdString();
         if (format)
             body["format"] = format->toJson();
-        auto request =
-            NetworkRepository::instance().transcriptExtensionFormat(Navigator::instance().topId(), std::move(body));
+        auto request = NetworkRepository::instance().transcriptExtensionFormat(Navigator::instance().topId(),
+                                                                               std::move(body));
         const std::optional<Json> answer = co_await request;
         if (!self)
             co_return;
@@ -238,7 +239,8 @@ QCoro::Task<> RecorderController::transcriptExtensionFormat(QString text)
     }
 }
 
-QCoro::Task<> RecorderController::_handleTranscriptNoteResponse(Json object, std::optional<SecureModel> format,
+QCoro::Task<> RecorderController::_handleTranscriptNoteResponse(Json object,
+                                                                std::optional<SecureModel> format,
                                                                 std::optional<qint64> notificationId)
 {
     QPointer<RecorderController> self(this);
@@ -270,8 +272,8 @@ QCoro::Task<> RecorderController::_handleTranscriptNoteResponse(Json object, std
         }
 
         if (chosen.isEmpty()) {
-            auto nothing = NotificationService::showNotification(u"No Transcript"_s, u"No readable content found."_s,
-                                                                 failureId);
+            auto nothing = NotificationService::showNotification(u"No Transcript"_s,
+                                                                 u"No readable content found."_s, failureId);
             co_await nothing;
             finish();
             co_return;
@@ -280,11 +282,13 @@ QCoro::Task<> RecorderController::_handleTranscriptNoteResponse(Json object, std
         QGuiApplication::clipboard()->setText(chosen);
         if (formatResult) {
             const QString formatTitle = note.format->titleText();
-            const QString body = u"Your "_s + (formatTitle.isEmpty() ? u"Selected format"_s : formatTitle) + u" is ready"_s;
+            const QString body =
+                u"Your "_s + (formatTitle.isEmpty() ? u"Selected format"_s : formatTitle) + u" is ready"_s;
             auto ready = NotificationService::showNotification(u"Format Ready"_s, body);
             co_await ready;
         } else {
-            auto copied = NotificationService::showNotification(u"Transcription Complete"_s, u"Copied to clipboard."_s);
+            auto copied =
+                NotificationService::showNotification(u"Transcription Complete"_s, u"Copied to clipboard."_s);
             co_await copied;
         }
         NoteController *notes = NoteController::global();

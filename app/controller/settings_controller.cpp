@@ -179,7 +179,8 @@ std::vector<SettingsController::Group> SettingsController::group(const std::vect
     std::vector<Group> groups;
     for (const SecureModel &format : formats) {
         const QString category = format.categoryText();
-        auto it = std::find_if(groups.begin(), groups.end(), [&](const Group &g) { return g.first == category; });
+        auto it =
+            std::find_if(groups.begin(), groups.end(), [&](const Group &g) { return g.first == category; });
         if (it == groups.end())
             groups.emplace_back(category, std::vector<SecureModel>{format});
         else
@@ -281,8 +282,8 @@ void SettingsController::logout()
 
 QString SettingsController::profileSettingsUrl(const QString &code)
 {
-    return AppSettings::instance().webAppUrl() + u"settings/general?code="_s
-           + QString::fromLatin1(QUrl::toPercentEncoding(code));
+    return AppSettings::instance().webAppUrl() + u"settings/general?code="_s +
+           QString::fromLatin1(QUrl::toPercentEncoding(code));
 }
 
 QCoro::Task<> SettingsController::openProfileSettingsPage()

@@ -2,10 +2,10 @@
 
 #include <QCoroSignal>
 #include <QCoroTimer>
-#include <QTimer>
 #include <QGuiApplication>
 #include <QPalette>
 #include <QPointer>
+#include <QTimer>
 
 #include <exception>
 
@@ -62,7 +62,9 @@ void ThemeController::onStart()
     syncWithSystemTheme();
 }
 
-void ThemeController::onStop() {}
+void ThemeController::onStop()
+{
+}
 
 QCoro::Task<> ThemeController::loadTheme()
 {
@@ -96,7 +98,9 @@ QCoro::Task<> ThemeController::loadPreferences()
         co_return;
     try {
         const QString mode = PreferenceStore::getString(u"themeMode"_s).value_or(themeModeName());
-        setThemeMode(mode == u"dark"_s ? ThemeMode::Dark : mode == u"light"_s ? ThemeMode::Light : ThemeMode::System);
+        setThemeMode(mode == u"dark"_s    ? ThemeMode::Dark
+                     : mode == u"light"_s ? ThemeMode::Light
+                                          : ThemeMode::System);
         if (mode == u"light"_s)
             setIsLightTheme(true);
         else if (mode == u"system"_s)

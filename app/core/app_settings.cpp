@@ -37,8 +37,8 @@ QString pick(const QString &name, const QList<Candidate> &candidates, const QStr
         if (reason.isEmpty())
             return candidate.value;
         refusals.append({name, candidate.source,
-                         QUrl(candidate.value).adjusted(QUrl::RemoveQuery | QUrl::RemoveUserInfo).toString(), reason,
-                         QString()});
+                         QUrl(candidate.value).adjusted(QUrl::RemoveQuery | QUrl::RemoveUserInfo).toString(),
+                         reason, QString()});
     }
     for (AppSettings::Refusal &refusal : refusals) {
         if (refusal.name == name)
@@ -104,17 +104,18 @@ void AppSettings::resolve(const Overrides &overrides)
                                 {file.value(name).toString(), fromFile}};
     };
     m_refusals.clear();
-    m_apiBaseUrl = withTrailingSlash(pick(u"apiBaseUrl"_s,
-                                          candidates(u"apiBaseUrl"_s, overrides.apiBaseUrl, u"api-base-url"_s,
-                                                     "VOXALY_API_BASE_URL"),
-                                          kDefaultOrigin + u"v1/"_s, m_refusals));
-    m_webAppUrl = withTrailingSlash(pick(u"webAppUrl"_s,
-                                         candidates(u"webAppUrl"_s, overrides.webAppUrl, u"web-app-url"_s,
-                                                    "VOXALY_WEB_APP_URL"),
-                                         kDefaultOrigin + u"app/"_s, m_refusals));
-    m_websiteUrl = pick(u"websiteUrl"_s,
-                        candidates(u"websiteUrl"_s, overrides.websiteUrl, u"website-url"_s, "VOXALY_WEBSITE_URL"),
-                        kDefaultOrigin + u"site"_s, m_refusals);
+    m_apiBaseUrl = withTrailingSlash(
+        pick(u"apiBaseUrl"_s,
+             candidates(u"apiBaseUrl"_s, overrides.apiBaseUrl, u"api-base-url"_s, "VOXALY_API_BASE_URL"),
+             kDefaultOrigin + u"v1/"_s, m_refusals));
+    m_webAppUrl = withTrailingSlash(
+        pick(u"webAppUrl"_s,
+             candidates(u"webAppUrl"_s, overrides.webAppUrl, u"web-app-url"_s, "VOXALY_WEB_APP_URL"),
+             kDefaultOrigin + u"app/"_s, m_refusals));
+    m_websiteUrl =
+        pick(u"websiteUrl"_s,
+             candidates(u"websiteUrl"_s, overrides.websiteUrl, u"website-url"_s, "VOXALY_WEBSITE_URL"),
+             kDefaultOrigin + u"site"_s, m_refusals);
     if (m_websiteUrl.endsWith(u'/'))
         m_websiteUrl.chop(1);
 }
@@ -123,8 +124,8 @@ void AppSettings::load(const Overrides &overrides)
 {
     resolve(overrides);
     for (const Refusal &refusal : std::as_const(m_refusals)) {
-        qCWarning(lcCore).noquote() << "Ignoring" << refusal.name << refusal.address << "from" << refusal.source
-                                    << "-" << refusal.reason;
+        qCWarning(lcCore).noquote() << "Ignoring" << refusal.name << refusal.address << "from"
+                                    << refusal.source << "-" << refusal.reason;
     }
 }
 
@@ -132,8 +133,8 @@ QString AppSettings::refusalMessage() const
 {
     QStringList lines;
     for (const Refusal &refusal : m_refusals) {
-        lines << u"%1 from %2 is not used: %3. The app uses %4 instead."_s.arg(refusal.address, refusal.source,
-                                                                             refusal.reason, refusal.used);
+        lines << u"%1 from %2 is not used: %3. The app uses %4 instead."_s.arg(
+            refusal.address, refusal.source, refusal.reason, refusal.used);
     }
     if (lines.isEmpty())
         return {};

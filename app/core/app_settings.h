@@ -35,7 +35,7 @@ public:
         QString source;  ///< where it was given: the option, variable or config file
         QString address; ///< without user information or query
         QString reason;
-        QString used;    ///< what is used instead
+        QString used; ///< what is used instead
     };
 
     static AppSettings &instance();

@@ -21,13 +21,13 @@ public:
     static ControllerRegistry &instance();
 
     /// Registers @p controller unless one of its type is registered; returns the registered one.
-    template <class T> T *put(std::unique_ptr<T> controller, bool permanent = false)
+    template<class T> T *put(std::unique_ptr<T> controller, bool permanent = false)
     {
         return static_cast<T *>(putImpl(T::staticMetaObject.className(), std::move(controller), permanent));
     }
 
     /// Constructs and registers a T only when none is registered.
-    template <class T> T *ensure(bool permanent = false)
+    template<class T> T *ensure(bool permanent = false)
     {
         if (!isRegistered<T>())
             put<T>(std::make_unique<T>(), permanent);
@@ -35,20 +35,20 @@ public:
     }
 
     /// The registered T (started on first lookup), or nullptr.
-    template <class T> T *find() { return static_cast<T *>(findImpl(T::staticMetaObject.className())); }
+    template<class T> T *find() { return static_cast<T *>(findImpl(T::staticMetaObject.className())); }
 
-    template <class T> bool isRegistered() const
+    template<class T> bool isRegistered() const
     {
         return m_entries.count(QByteArray(T::staticMetaObject.className())) > 0;
     }
 
-    template <class T> bool isStarted() const
+    template<class T> bool isStarted() const
     {
         const auto it = m_entries.find(QByteArray(T::staticMetaObject.className()));
         return it != m_entries.end() && it->second.started;
     }
 
-    template <class T> void remove() { release(T::staticMetaObject.className()); }
+    template<class T> void remove() { release(T::staticMetaObject.className()); }
 
     /// The route that is on top now, or 0 when it is not one pushed by the navigator.
     void setTopRouteProvider(std::function<int()> provider) { m_topRoute = std::move(provider); }

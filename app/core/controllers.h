@@ -4,8 +4,8 @@
 #include <QQmlEngine>
 
 #include "controller/note_controller.h"
-#include "controller/settings_controller.h"
 #include "controller/recorder_controller.h"
+#include "controller/settings_controller.h"
 #include "controller/theme_controller.h"
 
 namespace voxaly {

@@ -80,7 +80,8 @@ bool Navigator::refuseMissing(const QString &screen, const char *operation) cons
     if (hasScreen(screen))
         return false;
     // An empty page would leave the user stuck with no way back.
-    qCWarning(lcUi).noquote() << u"Refusing to %1 \"%2\": it has no view"_s.arg(QString::fromLatin1(operation), screen);
+    qCWarning(lcUi).noquote() << u"Refusing to %1 \"%2\": it has no view"_s.arg(
+        QString::fromLatin1(operation), screen);
     return true;
 }
 

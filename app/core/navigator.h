@@ -46,7 +46,10 @@ public:
     const std::vector<Route> &stack() const { return m_stack; }
     const Route *top() const { return m_stack.empty() ? nullptr : &m_stack.back(); }
     /// The route id of the top screen, the one a request started now belongs to.
-    std::optional<int> topId() const { return m_stack.empty() ? std::nullopt : std::optional<int>(m_stack.back().id); }
+    std::optional<int> topId() const
+    {
+        return m_stack.empty() ? std::nullopt : std::optional<int>(m_stack.back().id);
+    }
     /// Id of the top entry when it was put there by a navigation operation, else 0.
     int topPushedRouteId() const;
 

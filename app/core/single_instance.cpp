@@ -14,7 +14,9 @@ using namespace Qt::StringLiterals;
 
 namespace voxaly {
 
-SingleInstance::SingleInstance(QString name) : m_name(name.isEmpty() ? defaultName() : std::move(name)) {}
+SingleInstance::SingleInstance(QString name) : m_name(name.isEmpty() ? defaultName() : std::move(name))
+{
+}
 
 SingleInstance::~SingleInstance() = default;
 

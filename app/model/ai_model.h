@@ -28,8 +28,7 @@ inline size_t qHash(const AiModel &model, size_t seed = 0) noexcept
 
 } // namespace voxaly
 
-template<>
-struct std::hash<voxaly::AiModel>
+template<> struct std::hash<voxaly::AiModel>
 {
     size_t operator()(const voxaly::AiModel &m) const noexcept { return voxaly::qHash(m); }
 };

@@ -34,8 +34,7 @@ inline size_t qHash(const LanguageList &model, size_t seed = 0) noexcept
 
 } // namespace voxaly
 
-template<>
-struct std::hash<voxaly::LanguageList>
+template<> struct std::hash<voxaly::LanguageList>
 {
     size_t operator()(const voxaly::LanguageList &m) const noexcept { return voxaly::qHash(m); }
 };

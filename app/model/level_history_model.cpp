@@ -6,7 +6,9 @@ using namespace Qt::StringLiterals;
 
 namespace voxaly {
 
-LevelHistoryModel::LevelHistoryModel(QObject *parent) : QAbstractListModel(parent) {}
+LevelHistoryModel::LevelHistoryModel(QObject *parent) : QAbstractListModel(parent)
+{
+}
 
 void LevelHistoryModel::setCapacity(int capacity)
 {
@@ -55,7 +57,8 @@ int LevelHistoryModel::rowCount(const QModelIndex &parent) const
 
 QVariant LevelHistoryModel::data(const QModelIndex &index, int role) const
 {
-    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid) || role != LevelRole)
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid) ||
+        role != LevelRole)
         return {};
     return levelAt(index.row());
 }

@@ -11,7 +11,7 @@ namespace voxaly {
 /// The result of a sign-in as the application holds it.
 struct LoginUserModel
 {
-    QString token;                   ///< the session token from the web sign-in
+    QString token;                    ///< the session token from the web sign-in
     std::vector<Json> activeSessions; ///< always empty here
 
     /// Only `token` is read.

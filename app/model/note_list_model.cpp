@@ -13,8 +13,7 @@ namespace voxaly {
 namespace {
 
 /// Whether @p small is a subsequence of @p large, both ranges compared by identity.
-template<typename It>
-bool isSubsequence(It smallBegin, It smallEnd, It largeBegin, It largeEnd)
+template<typename It> bool isSubsequence(It smallBegin, It smallEnd, It largeBegin, It largeEnd)
 {
     for (It it = largeBegin; it != largeEnd && smallBegin != smallEnd; ++it) {
         if (*it == *smallBegin)
@@ -30,7 +29,9 @@ NoteItem::NoteItem(TranscriptModel note)
 {
 }
 
-NoteItem::NoteItem(QString id, QByteArray text) : m_id(std::move(id)), m_text(std::move(text)) {}
+NoteItem::NoteItem(QString id, QByteArray text) : m_id(std::move(id)), m_text(std::move(text))
+{
+}
 
 NoteItem::NoteItem(TranscriptModel note, QByteArray text)
     : m_id(note.id), m_text(std::move(text)), m_note(std::make_shared<const TranscriptModel>(std::move(note)))
@@ -42,7 +43,8 @@ const TranscriptModel &NoteItem::note() const
     if (!m_note) {
         TranscriptModel read;
         try {
-            read = TranscriptModel::fromJson(Json::parse(m_text.constData(), m_text.constData() + m_text.size()));
+            read = TranscriptModel::fromJson(
+                Json::parse(m_text.constData(), m_text.constData() + m_text.size()));
         } catch (const std::exception &e) {
             // The store checked this text when it loaded it; only a fault gets here.
             qCWarning(lcNotes) << "A stored note cannot be read; it is shown without content:" << e.what();
@@ -59,7 +61,9 @@ std::shared_ptr<const TranscriptModel> NoteItem::shared() const
     return m_note;
 }
 
-NoteListModel::NoteListModel(QObject *parent) : QAbstractListModel(parent) {}
+NoteListModel::NoteListModel(QObject *parent) : QAbstractListModel(parent)
+{
+}
 
 int NoteListModel::rowCount(const QModelIndex &parent) const
 {
@@ -102,9 +106,15 @@ QVariant NoteListModel::data(const QModelIndex &index, int role) const
 QHash<int, QByteArray> NoteListModel::roleNames() const
 {
     return {
-        {NoteIdRole, "noteId"},     {TitleRole, "title"},     {CreatedAtRole, "createdAt"},
-        {DateTextRole, "dateText"}, {FormatIconRole, "formatIcon"}, {TextRole, "text"},
-        {SummaryRole, "summary"},   {FileRole, "file"},       {NoteRole, "note"},
+        {NoteIdRole, "noteId"},
+        {TitleRole, "title"},
+        {CreatedAtRole, "createdAt"},
+        {DateTextRole, "dateText"},
+        {FormatIconRole, "formatIcon"},
+        {TextRole, "text"},
+        {SummaryRole, "summary"},
+        {FileRole, "file"},
+        {NoteRole, "note"},
     };
 }
 
@@ -136,8 +146,8 @@ void NoteListModel::setNotes(std::vector<NotePtr> target)
     while (prefix < oldSize && prefix < newSize && m_notes[prefix] == target[prefix])
         ++prefix;
     std::size_t suffix = 0;
-    while (suffix < oldSize - prefix && suffix < newSize - prefix
-           && m_notes[oldSize - 1 - suffix] == target[newSize - 1 - suffix])
+    while (suffix < oldSize - prefix && suffix < newSize - prefix &&
+           m_notes[oldSize - 1 - suffix] == target[newSize - 1 - suffix])
         ++suffix;
     const std::size_t oldEnd = oldSize - suffix;
     const std::size_t newEnd = newSize - suffix;

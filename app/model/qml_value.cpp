@@ -68,8 +68,7 @@ Json fromDateTime(const QDateTime &moment)
     return fromText(moment.toUTC().toString(Qt::ISODateWithMs));
 }
 
-template<typename Map>
-Json fromVariantMap(const Map &map)
+template<typename Map> Json fromVariantMap(const Map &map)
 {
     Json object = Json::object();
     for (auto it = map.cbegin(); it != map.cend(); ++it)

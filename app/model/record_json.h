@@ -51,15 +51,13 @@ Json write(const std::optional<bool> &value);
 Json write(const std::optional<DateTime> &value);
 
 /// Writes a nested record with its own toJson, null when absent.
-template<typename R>
-Json writeRecord(const std::optional<R> &value)
+template<typename R> Json writeRecord(const std::optional<R> &value)
 {
     return value ? value->toJson() : Json();
 }
 
 /// Reads a nested record, which must be an object when present.
-template<typename R>
-std::optional<R> readRecord(const Json &object, std::string_view key)
+template<typename R> std::optional<R> readRecord(const Json &object, std::string_view key)
 {
     const Json &v = value(object, key);
     if (v.is_null())

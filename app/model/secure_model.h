@@ -13,7 +13,7 @@ namespace voxaly {
 /// exactly as received, because the catalogue goes back to the service unchanged.
 struct SecureModel
 {
-    Json id;          ///< `_id`, the identity
+    Json id; ///< `_id`, the identity
     Json userId;
     Json title;
     Json emoji;
@@ -23,7 +23,7 @@ struct SecureModel
     Json info;
     Json catId;
     Json isActive;
-    Json v;           ///< `__v`
+    Json v; ///< `__v`
     std::optional<DateTime> createdAt;
     std::optional<DateTime> updatedAt;
     Json identifier;
@@ -50,8 +50,7 @@ size_t qHash(const SecureModel &model, size_t seed = 0) noexcept;
 
 } // namespace voxaly
 
-template<>
-struct std::hash<voxaly::SecureModel>
+template<> struct std::hash<voxaly::SecureModel>
 {
     size_t operator()(const voxaly::SecureModel &m) const noexcept { return std::hash<voxaly::Json>()(m.id); }
 };

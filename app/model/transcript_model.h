@@ -74,10 +74,10 @@ struct TranscriptModel
     std::optional<QString> noteStatus;
     std::optional<QString> language;
     std::optional<UserAgent> userAgent;
-    QString id;                       ///< `_id`
+    QString id;                        ///< `_id`
     std::optional<DateTime> createdAt; ///< local time
     std::optional<DateTime> updatedAt; ///< local time
-    std::optional<qint64> v;          ///< `__v`
+    std::optional<qint64> v;           ///< `__v`
 
     /// Throws RecordError when a value has the wrong JSON type.
     static TranscriptModel fromJson(const Json &json);
@@ -96,8 +96,7 @@ inline size_t qHash(const TranscriptModel &model, size_t seed = 0) noexcept
 
 } // namespace voxaly
 
-template<>
-struct std::hash<voxaly::TranscriptModel>
+template<> struct std::hash<voxaly::TranscriptModel>
 {
     size_t operator()(const voxaly::TranscriptModel &m) const noexcept { return voxaly::qHash(m); }
 };

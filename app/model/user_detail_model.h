@@ -23,7 +23,7 @@ struct UserDetailModel
         bool idOnly = false;
     };
 
-    std::optional<QString> id; ///< `_id`
+    std::optional<QString> id;   ///< `_id`
     std::optional<QString> name; ///< capitalised when read
     std::optional<QString> email;
     std::optional<QString> password; ///< carried as received, never shown or used

@@ -6,9 +6,9 @@
 #include "controller/note_controller.h"
 #include "controller/settings_controller.h"
 #include "core/home_section.h"
+#include "core/logging.h"
 #include "core/navigator.h"
 #include "core/notice_queue.h"
-#include "core/logging.h"
 #include "core/task.h"
 #include "service/notification_service.h"
 #include "service/permission_service.h"
@@ -45,7 +45,8 @@ void MainHomeScreenBackend::setRouteId(int id)
     m_routeId = id;
     if (m_routeId) {
         QPointer<MainHomeScreenBackend> self(this);
-        Navigator::instance().setWillPopHandler(m_routeId, [self] { return self ? self->onWillPop() : true; });
+        Navigator::instance().setWillPopHandler(m_routeId,
+                                                [self] { return self ? self->onWillPop() : true; });
     }
     Q_EMIT routeIdChanged();
 }
@@ -103,8 +104,8 @@ QCoro::Task<> MainHomeScreenBackend::showExitConfirmationDialog()
     CommonDialog::Options options;
     options.showCancelButton = true;
     std::function<void()> onConfirm = [] { exitApplication(); };
-    auto dialog = CommonDialog::show(u"Exit"_s, u"Are you sure you want to exit the app?"_s, std::move(onConfirm),
-                                     u"Exit App"_s, std::move(options));
+    auto dialog = CommonDialog::show(u"Exit"_s, u"Are you sure you want to exit the app?"_s,
+                                     std::move(onConfirm), u"Exit App"_s, std::move(options));
     co_await dialog;
 }
 

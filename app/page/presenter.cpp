@@ -32,29 +32,31 @@ SettingsQuestion questionFor(ServiceEvents::SettingsPage page)
 {
     switch (page) {
     case ServiceEvents::SettingsPage::Microphone:
-        return {u"Microphone Permission Required"_s,
-                u"Please enable microphone access in System Preferences → Privacy & Security → Microphone to use voice features."_s,
-                u"assets/images/ui/mic-off.svg"_s, &PermissionService::openMicrophoneSettings};
+        return {
+            u"Microphone Permission Required"_s,
+            u"Please enable microphone access in System Preferences → Privacy & Security → Microphone to use voice features."_s,
+            u"assets/images/ui/mic-off.svg"_s, &PermissionService::openMicrophoneSettings};
     case ServiceEvents::SettingsPage::Notifications:
         break;
     }
-    return {u"Notification Permission Required"_s,
-            u"To receive important alerts, please enable notifications in System Settings → Notifications → Voxaly Desktop Companion."_s,
-            u"assets/images/ui/bell-off.svg"_s, &NotificationService::openNotificationSettings};
+    return {
+        u"Notification Permission Required"_s,
+        u"To receive important alerts, please enable notifications in System Settings → Notifications → Voxaly Desktop Companion."_s,
+        u"assets/images/ui/bell-off.svg"_s, &NotificationService::openNotificationSettings};
 }
 
 } // namespace
 
-Presenter::Presenter(QObject *parent)
-    : QObject(parent)
+Presenter::Presenter(QObject *parent) : QObject(parent)
 {
     ServiceEvents &events = ServiceEvents::instance();
     connect(&events, &ServiceEvents::busyStarted, this, [] { Circle::instance().show(); });
     connect(&events, &ServiceEvents::busyEnded, this, [] { Circle::instance().hide(); });
     connect(&events, &ServiceEvents::connectionLost, this, &Presenter::showLostConnection);
-    connect(&events, &ServiceEvents::noticeForUser, this, [](const QString &title, const QString &message, bool atTop) {
-        NoticeQueue::instance().enqueue(title, message, atTop);
-    });
+    connect(&events, &ServiceEvents::noticeForUser, this,
+            [](const QString &title, const QString &message, bool atTop) {
+                NoticeQueue::instance().enqueue(title, message, atTop);
+            });
     connect(&events, &ServiceEvents::settingsQuestion, this, &Presenter::askToOpenSettings);
     connect(&events, &ServiceEvents::signedIn, this, &Presenter::showSignedIn);
     connect(&events, &ServiceEvents::signedOut, this, &Presenter::showSignedOut);
@@ -93,8 +95,8 @@ void Presenter::askToOpenSettings(ServiceEvents::SettingsPage page, quint64 tick
     options.cancelButtonTitle = u"Cancel"_s;
     options.icon = question.icon;
     std::function<void()> onConfirm = [open = question.open] { detach(open()); };
-    auto shown = CommonDialog::show(u"Open Settings"_s, question.message, std::move(onConfirm), question.title,
-                                    std::move(options));
+    auto shown = CommonDialog::show(u"Open Settings"_s, question.message, std::move(onConfirm),
+                                    question.title, std::move(options));
     detach([](QCoro::Task<> dialog, quint64 ticket) -> QCoro::Task<> {
         co_await std::move(dialog);
         ServiceEvents::instance().answerSettingsQuestion(ticket);

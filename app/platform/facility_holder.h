@@ -7,8 +7,7 @@ namespace voxaly {
 /// Holds the one installed backend of the facility interface @p F. Each facility instantiates
 /// it once, in its own source file (see the extern template beside the interface), so that the
 /// library and whoever links it share one backend.
-template<typename F>
-class FacilityHolder
+template<typename F> class FacilityHolder
 {
 public:
     /// The installed backend; @p makeDefault makes the platform's own one on first use, or
@@ -25,7 +24,6 @@ private:
     static std::unique_ptr<F> s_facility;
 };
 
-template<typename F>
-std::unique_ptr<F> FacilityHolder<F>::s_facility;
+template<typename F> std::unique_ptr<F> FacilityHolder<F>::s_facility;
 
 } // namespace voxaly

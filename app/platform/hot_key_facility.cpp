@@ -8,7 +8,8 @@ template class FacilityHolder<HotKeyFacility>;
 
 HotKeyFacility &HotKeyFacility::instance()
 {
-    return FacilityHolder<HotKeyFacility>::get([]() -> std::unique_ptr<HotKeyFacility> { return std::make_unique<X11HotKeys>(); });
+    return FacilityHolder<HotKeyFacility>::get(
+        []() -> std::unique_ptr<HotKeyFacility> { return std::make_unique<X11HotKeys>(); });
 }
 
 void HotKeyFacility::install(std::unique_ptr<HotKeyFacility> facility)

@@ -8,7 +8,9 @@ template class FacilityHolder<NotificationFacility>;
 
 NotificationFacility &NotificationFacility::instance()
 {
-    return FacilityHolder<NotificationFacility>::get([]() -> std::unique_ptr<NotificationFacility> { return std::make_unique<FreedesktopNotifications>(); });
+    return FacilityHolder<NotificationFacility>::get([]() -> std::unique_ptr<NotificationFacility> {
+        return std::make_unique<FreedesktopNotifications>();
+    });
 }
 
 void NotificationFacility::install(std::unique_ptr<NotificationFacility> facility)

@@ -45,7 +45,8 @@ QCoro::Task<> QtWindowFacility::setPreventClose(bool prevent)
     co_return;
 }
 
-QCoro::Task<> QtWindowFacility::waitUntilReadyToShow(WindowOptions options, std::function<QCoro::Task<>()> ready)
+QCoro::Task<> QtWindowFacility::waitUntilReadyToShow(WindowOptions options,
+                                                     std::function<QCoro::Task<>()> ready)
 {
     if (!m_window)
         co_return;
@@ -70,7 +71,8 @@ QCoro::Task<> QtWindowFacility::waitUntilReadyToShow(WindowOptions options, std:
     }
     if (options.minimumSize.isValid())
         m_window->setMinimumSize(options.minimumSize);
-    if (auto *quick = qobject_cast<QQuickWindow *>(m_window.data()); quick && options.backgroundColor.isValid())
+    if (auto *quick = qobject_cast<QQuickWindow *>(m_window.data());
+        quick && options.backgroundColor.isValid())
         quick->setColor(options.backgroundColor);
     m_window->setFlag(Qt::Tool, options.skipTaskbar);
     if (!options.title.isEmpty())

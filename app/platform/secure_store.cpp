@@ -13,7 +13,7 @@ namespace {
 const QString kService = u"Voxaly Desktop Companion"_s;
 
 // QtKeychain reports through signals; jobs delete themselves after finishing.
-template <class Job> QCoro::Task<Job *> run(Job *job)
+template<class Job> QCoro::Task<Job *> run(Job *job)
 {
     job->setAutoDelete(true);
     job->setInsecureFallback(false);

@@ -8,9 +8,8 @@ template class FacilityHolder<WindowFacility>;
 
 WindowFacility &WindowFacility::instance()
 {
-    return FacilityHolder<WindowFacility>::get([]() -> std::unique_ptr<WindowFacility> {
-        throw std::logic_error("No window facility installed");
-    });
+    return FacilityHolder<WindowFacility>::get(
+        []() -> std::unique_ptr<WindowFacility> { throw std::logic_error("No window facility installed"); });
 }
 
 void WindowFacility::install(std::unique_ptr<WindowFacility> facility)

@@ -49,7 +49,8 @@ public:
     virtual QCoro::Task<> ensureInitialized() = 0;
     virtual QCoro::Task<> setPreventClose(bool prevent) = 0;
     /// Leaves full screen, un-maximises and un-minimises, applies @p options, then runs @p ready.
-    virtual QCoro::Task<> waitUntilReadyToShow(WindowOptions options, std::function<QCoro::Task<>()> ready) = 0;
+    virtual QCoro::Task<> waitUntilReadyToShow(WindowOptions options,
+                                               std::function<QCoro::Task<>()> ready) = 0;
     virtual QCoro::Task<> show() = 0;
     virtual QCoro::Task<> hide() = 0;
     virtual QCoro::Task<> focus() = 0;

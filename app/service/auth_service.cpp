@@ -66,8 +66,8 @@ QCoro::Task<> AuthService::saveUserToken(LoginUserModel model)
     if (!co_await PreferencesUtil::storeUserToken(model.token)) {
         // Never fall back to keeping the token in the clear.
         qCWarning(lcAuth) << "The session could not be stored in the secure store";
-        Q_EMIT ServiceEvents::instance().noticeForUser(u"Error"_s, u"The session could not be stored in the secure store."_s,
-                                                       false);
+        Q_EMIT ServiceEvents::instance().noticeForUser(
+            u"Error"_s, u"The session could not be stored in the secure store."_s, false);
         co_return;
     }
     co_await PreferencesUtil::saveUserId(u"0"_s);

@@ -265,7 +265,8 @@ QCoro::Task<HttpResult> NetworkHttp::send(QByteArray verb, QUrl url, std::option
                     auto *device = new QFile(file.path, multipart.get());
                     if (!device->open(QIODevice::ReadOnly))
                         throw std::runtime_error(
-                            QString(u"Cannot open "_s + file.path + u": "_s + device->errorString()).toStdString());
+                            QString(u"Cannot open "_s + file.path + u": "_s + device->errorString())
+                                .toStdString());
                     part.setRawHeader("Content-Disposition", "form-data; name=\"" + file.name.toUtf8() +
                                                                  "\"; filename=\"" + file.filename.toUtf8() +
                                                                  '"');
@@ -275,7 +276,8 @@ QCoro::Task<HttpResult> NetworkHttp::send(QByteArray verb, QUrl url, std::option
                 multipart->append(part);
             }
             const HttpHeaders contentType{
-                {u"Content-Type"_s, u"multipart/form-data; boundary="_s + QString::fromLatin1(multipart->boundary())}};
+                {u"Content-Type"_s,
+                 u"multipart/form-data; boundary="_s + QString::fromLatin1(multipart->boundary())}};
             headers = mergeHeaders(headers, contentType);
         } else if (data) {
             json = QByteArray::fromStdString(std::get<Json>(*data).dump());

@@ -122,7 +122,8 @@ Q_SIGNALS:
 private:
     NetworkHttp();
     QNetworkAccessManager *client();
-    QCoro::Task<HttpResult> send(QByteArray verb, QUrl url, std::optional<Body> data, SendProgress onSendProgress);
+    QCoro::Task<HttpResult> send(QByteArray verb, QUrl url, std::optional<Body> data,
+                                 SendProgress onSendProgress);
     void errorHook(const HttpFailure &failure);
 
     QNetworkAccessManager *m_client = nullptr;

@@ -85,8 +85,8 @@ void NetworkRepository::showErrorDialog(const QString &message)
         m_authErrorShown = true;
         m_sessionNoticeMark = NetworkHttp::instance().requestsStarted();
         Q_EMIT ServiceEvents::instance().noticeForUser(
-            u"Authentication Error"_s, u"Your session is invalid or has expired. Please log in again to continue."_s,
-            true);
+            u"Authentication Error"_s,
+            u"Your session is invalid or has expired. Please log in again to continue."_s, true);
         return;
     }
     Q_EMIT ServiceEvents::instance().noticeForUser(u"Error"_s, message, false);
@@ -132,14 +132,15 @@ void NetworkRepository::logForm(const FormData &form, bool answered)
     for (const FormData::Entry &entry : form.entries) {
         if (const auto *field = std::get_if<FormData::Field>(&entry)) {
             if (answered)
-                qCDebug(lcHttp).noquote() << u"Field Name: "_s + field->name + u", Field Value: "_s + field->value;
+                qCDebug(lcHttp).noquote()
+                    << u"Field Name: "_s + field->name + u", Field Value: "_s + field->value;
             else
                 qCDebug(lcHttp).noquote() << field->name + u": "_s + field->value;
         } else {
             const auto &file = std::get<FormData::File>(entry);
             if (answered)
-                qCDebug(lcHttp).noquote() << u"File Name: "_s + file.name + u", File Path: "_s + file.filename +
-                                                 u", File ContentType: "_s + file.contentType;
+                qCDebug(lcHttp).noquote() << u"File Name: "_s + file.name + u", File Path: "_s +
+                                                 file.filename + u", File ContentType: "_s + file.contentType;
             else
                 qCDebug(lcHttp).noquote() << u"File: "_s + file.name + u", Filename: "_s + file.filename +
                                                  u", ContentType: "_s + file.contentType;
@@ -147,7 +148,8 @@ void NetworkRepository::logForm(const FormData &form, bool answered)
     }
 }
 
-QCoro::Task<std::optional<Json>> NetworkRepository::answerOf(QCoro::Task<HttpResult> request, std::function<void()> onAnswered)
+QCoro::Task<std::optional<Json>> NetworkRepository::answerOf(QCoro::Task<HttpResult> request,
+                                                             std::function<void()> onAnswered)
 {
     try {
         HttpResult result = co_await std::move(request);
@@ -160,25 +162,27 @@ QCoro::Task<std::optional<Json>> NetworkRepository::answerOf(QCoro::Task<HttpRes
     co_return std::nullopt;
 }
 
-QCoro::Task<std::optional<Json>> NetworkRepository::transcriptExtension(std::optional<int> context, FormData form,
-                                                                        SendProgress onSendProgress)
+QCoro::Task<std::optional<Json>>
+NetworkRepository::transcriptExtension(std::optional<int> context, FormData form, SendProgress onSendProgress)
 {
     // The upload's progress belongs to a screen; without one there is nobody to show it to.
     if (!context) {
-        Q_EMIT ServiceEvents::instance().noticeForUser(u"Error"_s, u"No screen to show the upload's progress on"_s,
-                                                       false);
+        Q_EMIT ServiceEvents::instance().noticeForUser(
+            u"Error"_s, u"No screen to show the upload's progress on"_s, false);
         co_return std::nullopt;
     }
     logForm(form, false);
-    auto request = NetworkHttp::instance().post(context, NetworkHttp::Body(form), url(u"transcript/extension"_s),
-                                                std::move(onSendProgress));
+    auto request = NetworkHttp::instance().post(context, NetworkHttp::Body(form),
+                                                url(u"transcript/extension"_s), std::move(onSendProgress));
     std::function<void()> onAnswered = [form] { logForm(form, true); };
     co_return co_await answerOf(std::move(request), std::move(onAnswered));
 }
 
-QCoro::Task<std::optional<Json>> NetworkRepository::transcriptExtensionFormat(std::optional<int> context, Json body)
+QCoro::Task<std::optional<Json>> NetworkRepository::transcriptExtensionFormat(std::optional<int> context,
+                                                                              Json body)
 {
-    auto request = NetworkHttp::instance().post(context, NetworkHttp::Body(std::move(body)), url(u"transcript/extension/format"_s));
+    auto request = NetworkHttp::instance().post(context, NetworkHttp::Body(std::move(body)),
+                                                url(u"transcript/extension/format"_s));
     co_return co_await answerOf(std::move(request));
 }
 
@@ -197,13 +201,15 @@ QCoro::Task<std::optional<Json>> NetworkRepository::getTranscriptPromptSecureLis
 
 QCoro::Task<std::optional<Json>> NetworkRepository::authLogout(Json body)
 {
-    auto request = NetworkHttp::instance().post(std::nullopt, NetworkHttp::Body(std::move(body)), url(u"auth/logout"_s));
+    auto request =
+        NetworkHttp::instance().post(std::nullopt, NetworkHttp::Body(std::move(body)), url(u"auth/logout"_s));
     co_return co_await answerOf(std::move(request));
 }
 
 QCoro::Task<std::optional<QString>> NetworkRepository::webCode()
 {
-    auto request = NetworkHttp::instance().post(std::nullopt, NetworkHttp::Body(Json::object()), url(u"auth/web-code"_s));
+    auto request = NetworkHttp::instance().post(std::nullopt, NetworkHttp::Body(Json::object()),
+                                                url(u"auth/web-code"_s));
     const std::optional<Json> answer = co_await answerOf(std::move(request));
     if (answer && answer->is_object() && answer->contains("code") && answer->at("code").is_string()) {
         QString code = QString::fromStdString(answer->at("code").get<std::string>());
@@ -212,7 +218,8 @@ QCoro::Task<std::optional<QString>> NetworkRepository::webCode()
     }
     if (answer)
         Q_EMIT ServiceEvents::instance().noticeForUser(
-            u"Error"_s, u"The web application could not be opened: the service sent no sign-in code."_s, false);
+            u"Error"_s, u"The web application could not be opened: the service sent no sign-in code."_s,
+            false);
     co_return std::optional<QString>();
 }
 

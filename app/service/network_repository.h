@@ -39,7 +39,8 @@ public:
     /// The body when the result is a success; otherwise tells the user and gives nothing.
     QCoro::Task<std::optional<Json>> checkResponse(HttpResult result);
     /// Awaits @p request and checks its answer; a request that could not be sent shows "Error".
-    QCoro::Task<std::optional<Json>> answerOf(QCoro::Task<HttpResult> request, std::function<void()> onAnswered = {});
+    QCoro::Task<std::optional<Json>> answerOf(QCoro::Task<HttpResult> request,
+                                              std::function<void()> onAnswered = {});
     /// A service error for the user: the session notice at most once until the next sign-out.
     void showErrorDialog(const QString &message);
     /// Clears the authentication-error flag; the local sign-out calls it.

@@ -21,9 +21,12 @@ namespace {
 QString stateName(NoteJournal::State state)
 {
     switch (state) {
-    case NoteJournal::State::Held: return u"held"_s;
-    case NoteJournal::State::Add: return u"add"_s;
-    case NoteJournal::State::Drop: return u"drop"_s;
+    case NoteJournal::State::Held:
+        return u"held"_s;
+    case NoteJournal::State::Add:
+        return u"add"_s;
+    case NoteJournal::State::Drop:
+        return u"drop"_s;
     }
     return {};
 }

@@ -60,9 +60,7 @@ class Transaction
 {
 public:
     // IMMEDIATE: a database another writer holds is found busy here, before any work.
-    explicit Transaction(QSqlDatabase db) : m_db(db), m_open(statement(u"BEGIN IMMEDIATE"_s))
-    {
-    }
+    explicit Transaction(QSqlDatabase db) : m_db(db), m_open(statement(u"BEGIN IMMEDIATE"_s)) {}
     ~Transaction()
     {
         if (m_open)
@@ -95,8 +93,8 @@ private:
     bool m_open;
 };
 
-bool insertRow(QSqlDatabase db, std::optional<qint64> position, const NoteStore::Record &record, bool readable,
-               qint64 *inserted = nullptr, const QString &key = QString())
+bool insertRow(QSqlDatabase db, std::optional<qint64> position, const NoteStore::Record &record,
+               bool readable, qint64 *inserted = nullptr, const QString &key = QString())
 {
     QSqlQuery query(db);
     query.prepare(u"INSERT INTO notes(position, owner, note_id, json, readable, digest, entry_key) "
@@ -149,22 +147,26 @@ bool NoteStore::ensureTable(QSqlDatabase db)
         // Tables made before texts carried a digest get the column; their rows are then
         // checked by reading them.
         QSqlQuery probe(db);
-        if (!probe.exec(u"SELECT digest FROM notes LIMIT 0"_s)
-            && !runSql(db, u"ALTER TABLE notes ADD COLUMN digest INTEGER"_s))
+        if (!probe.exec(u"SELECT digest FROM notes LIMIT 0"_s) &&
+            !runSql(db, u"ALTER TABLE notes ADD COLUMN digest INTEGER"_s))
             return false;
     }
     {
         QSqlQuery probe(db);
-        if (!probe.exec(u"SELECT entry_key FROM notes LIMIT 0"_s)
-            && !runSql(db, u"ALTER TABLE notes ADD COLUMN entry_key TEXT"_s))
+        if (!probe.exec(u"SELECT entry_key FROM notes LIMIT 0"_s) &&
+            !runSql(db, u"ALTER TABLE notes ADD COLUMN entry_key TEXT"_s))
             return false;
     }
-    return true
-        && runSql(db, u"CREATE INDEX IF NOT EXISTS notes_owner ON notes(owner, position)"_s)
-        && runSql(db, u"CREATE INDEX IF NOT EXISTS notes_owner_id ON notes(owner, note_id)"_s)
-        && runSql(db, u"CREATE INDEX IF NOT EXISTS notes_unreadable ON notes(readable) WHERE readable = 0"_s)
-        && runSql(db, u"CREATE INDEX IF NOT EXISTS notes_unchecked ON notes(owner, position) WHERE digest IS NULL"_s)
-        && runSql(db, u"CREATE UNIQUE INDEX IF NOT EXISTS notes_entry_key ON notes(entry_key) WHERE entry_key IS NOT NULL"_s);
+    return true && runSql(db, u"CREATE INDEX IF NOT EXISTS notes_owner ON notes(owner, position)"_s) &&
+           runSql(db, u"CREATE INDEX IF NOT EXISTS notes_owner_id ON notes(owner, note_id)"_s) &&
+           runSql(db,
+                  u"CREATE INDEX IF NOT EXISTS notes_unreadable ON notes(readable) WHERE readable = 0"_s) &&
+           runSql(
+               db,
+               u"CREATE INDEX IF NOT EXISTS notes_unchecked ON notes(owner, position) WHERE digest IS NULL"_s) &&
+           runSql(
+               db,
+               u"CREATE UNIQUE INDEX IF NOT EXISTS notes_entry_key ON notes(entry_key) WHERE entry_key IS NOT NULL"_s);
 }
 
 bool NoteStore::migrateLegacyList(const Reader &reader)
@@ -284,7 +286,8 @@ std::optional<std::vector<NoteStore::Row>> NoteStore::rowsOf(QSqlDatabase db, co
     if (!run(query, "load"))
         return std::nullopt;
     while (query.next()) {
-        Row row{query.value(0).toLongLong(), query.value(1).toString(), query.value(2).toByteArray(), false, {}};
+        Row row{
+            query.value(0).toLongLong(), query.value(1).toString(), query.value(2).toByteArray(), false, {}};
         const QVariant stored = query.value(3);
         row.checked = !stored.isNull() && stored.toLongLong() == digestOf(row.json);
         row.key = query.value(4).toString();
@@ -305,10 +308,11 @@ std::optional<std::vector<QString>> NoteStore::textsOf(QSqlDatabase db, const Ow
     query.setForwardOnly(true);
     if (hasColumn(db, u"digest"_s)) {
         // Two index lookups: the rows stored under the id, and the few rows without a digest.
-        query.prepare(u"SELECT position, json FROM notes WHERE owner IS ? AND note_id = ? AND readable = 1 "
-                      "AND digest IS NOT NULL "
-                      "UNION ALL SELECT position, json FROM notes WHERE owner IS ? AND readable = 1 AND digest IS NULL "
-                      "ORDER BY 1"_s);
+        query.prepare(
+            u"SELECT position, json FROM notes WHERE owner IS ? AND note_id = ? AND readable = 1 "
+            "AND digest IS NOT NULL "
+            "UNION ALL SELECT position, json FROM notes WHERE owner IS ? AND readable = 1 AND digest IS NULL "
+            "ORDER BY 1"_s);
         query.addBindValue(ownerValue(owner));
         query.addBindValue(id);
         query.addBindValue(ownerValue(owner));
@@ -325,7 +329,8 @@ std::optional<std::vector<QString>> NoteStore::textsOf(QSqlDatabase db, const Ow
 
 namespace {
 
-std::optional<int> removeRows(QSqlDatabase db, const NoteStore::Owner &owner, const std::vector<qint64> &positions)
+std::optional<int> removeRows(QSqlDatabase db, const NoteStore::Owner &owner,
+                              const std::vector<qint64> &positions)
 {
     QSqlQuery query(db);
     query.prepare(u"DELETE FROM notes WHERE position = ? AND owner IS ? AND readable = 1"_s);
@@ -364,7 +369,8 @@ std::optional<qint64> positionOf(QSqlDatabase db, const NoteStore::Slot &slot)
 
 } // namespace
 
-std::optional<std::vector<qint64>> NoteStore::rewriteOwner(const Owner &owner, const std::vector<qint64> &positions,
+std::optional<std::vector<qint64>> NoteStore::rewriteOwner(const Owner &owner,
+                                                           const std::vector<qint64> &positions,
                                                            const std::vector<Record> &records)
 {
     QSqlDatabase db = Storage::database();
@@ -507,15 +513,16 @@ std::vector<NoteStore::Write> NoteStore::pendingOf(const Owner &owner, quint64 a
 bool NoteStore::isQueued(const QString &key) const
 {
     return std::any_of(m_queue.begin(), m_queue.end(), [&key](const Write &write) {
-        return (write.slot && write.slot->key == key)
-               || std::any_of(write.removed.begin(), write.removed.end(),
-                              [&key](const SlotPtr &slot) { return slot->key == key; });
+        return (write.slot && write.slot->key == key) ||
+               std::any_of(write.removed.begin(), write.removed.end(),
+                           [&key](const SlotPtr &slot) { return slot->key == key; });
     });
 }
 
 bool NoteStore::hasPending(const Owner &owner) const
 {
-    return std::any_of(m_queue.begin(), m_queue.end(), [&owner](const Write &write) { return write.owner == owner; });
+    return std::any_of(m_queue.begin(), m_queue.end(),
+                       [&owner](const Write &write) { return write.owner == owner; });
 }
 
 QCoro::Task<> NoteStore::idle()
@@ -566,7 +573,8 @@ NoteStore::Outcome NoteStore::execute(const Write &write, std::atomic<quint64> *
     switch (write.kind) {
     case Write::Append: {
         // Stored already by an earlier try whose end was not seen (a crash): not again.
-        const std::optional<qint64> existing = write.slot->key.isEmpty() ? 0 : positionOfKey(db, write.slot->key);
+        const std::optional<qint64> existing =
+            write.slot->key.isEmpty() ? 0 : positionOfKey(db, write.slot->key);
         if (!existing) {
             outcome.error = u"the note's row cannot be looked up"_s;
             return outcome;
@@ -665,9 +673,11 @@ QCoro::Task<> NoteStore::drain()
             for (const SlotPtr &slot : touched) {
                 if (slot->key.isEmpty())
                     continue;
-                const bool stillQueued = std::any_of(m_queue.begin(), m_queue.end(), [&slot](const Write &later) {
-                    return later.slot == slot || std::find(later.removed.begin(), later.removed.end(), slot) != later.removed.end();
-                });
+                const bool stillQueued =
+                    std::any_of(m_queue.begin(), m_queue.end(), [&slot](const Write &later) {
+                        return later.slot == slot || std::find(later.removed.begin(), later.removed.end(),
+                                                               slot) != later.removed.end();
+                    });
                 if (!stillQueued)
                     m_journal.settle(slot->key);
             }
@@ -679,7 +689,8 @@ QCoro::Task<> NoteStore::drain()
             continue;
         }
         if (++refusals == 1)
-            qCWarning(lcNotes) << "A note change cannot be stored yet; it is kept and tried again:" << outcome.error;
+            qCWarning(lcNotes) << "A note change cannot be stored yet; it is kept and tried again:"
+                               << outcome.error;
         setWaiting(true);
         // 100 ms doubling up to 2 s: quick when the lock was brief, light when it is not.
         const std::chrono::milliseconds delay(std::min(100 << std::min(refusals - 1, 5), 2000));

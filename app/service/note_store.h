@@ -72,11 +72,11 @@ public:
     {
         enum Kind { Append, Replace, Remove } kind = Append;
         Owner owner;
-        SlotPtr slot;               ///< Append, Replace
-        Record record;              ///< Append, Replace
+        SlotPtr slot;                 ///< Append, Replace
+        Record record;                ///< Append, Replace
         std::vector<SlotPtr> removed; ///< Remove
         quint64 serial = 0;
-        QFuture<void> gate;         ///< tried only once this has finished
+        QFuture<void> gate; ///< tried only once this has finished
     };
 
     /// The preference key under which earlier versions kept all notes as one list of texts.
@@ -140,10 +140,12 @@ public:
     static std::optional<std::vector<Row>> rowsOf(QSqlDatabase db, const Owner &owner);
     /// The texts of @p owner's notes that may have id @p id, in stored order: those stored with
     /// that id and those not written by this store, whose id only their text tells.
-    static std::optional<std::vector<QString>> textsOf(QSqlDatabase db, const Owner &owner, const QString &id);
+    static std::optional<std::vector<QString>> textsOf(QSqlDatabase db, const Owner &owner,
+                                                       const QString &id);
     /// Removes the rows of @p owner at @p positions and stores @p records after every other
     /// row, in one transaction. Returns the new positions in the order of @p records.
-    static std::optional<std::vector<qint64>> rewriteOwner(const Owner &owner, const std::vector<qint64> &positions,
+    static std::optional<std::vector<qint64>> rewriteOwner(const Owner &owner,
+                                                           const std::vector<qint64> &positions,
                                                            const std::vector<Record> &records);
     /// How many stored rows could not be read.
     static int unreadableCount();

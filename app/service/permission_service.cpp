@@ -29,7 +29,8 @@ QCoro::Task<bool> PermissionService::requestMicrophonePermission()
         if (status == MicrophonePermission::Granted)
             co_return true;
         if (status == MicrophonePermission::Denied || status == MicrophonePermission::PermanentlyDenied) {
-            auto question = ServiceEvents::instance().askToOpenSettings(ServiceEvents::SettingsPage::Microphone);
+            auto question =
+                ServiceEvents::instance().askToOpenSettings(ServiceEvents::SettingsPage::Microphone);
             co_await question;
         }
         co_return co_await recorder.hasPermission();

@@ -80,8 +80,7 @@ DialogItem *CommonDialog::add(QString buttonTitle, std::optional<QString> messag
     item->title = std::move(title);
     item->message = std::move(message);
     item->buttonTitle = std::move(buttonTitle);
-    item->cancelButtonTitle =
-        options.cancelButtonTitle.value_or(AppTranslation::instance().tr(u"cancel"_s));
+    item->cancelButtonTitle = options.cancelButtonTitle.value_or(AppTranslation::instance().tr(u"cancel"_s));
     item->showCancelButton = options.showCancelButton;
     item->icon = options.icon;
     item->messageWidget = options.messageWidget;

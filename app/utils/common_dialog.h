@@ -90,7 +90,8 @@ public:
 
     /// Shows the dialog; completes when it has closed (after the chosen action has run).
     static QCoro::Task<> show(QString buttonTitle, std::optional<QString> message,
-                              std::function<void()> onConfirm, QString title, DialogOptions options = DialogOptions());
+                              std::function<void()> onConfirm, QString title,
+                              DialogOptions options = DialogOptions());
 
     /// @brief QML form of show(): options hold message, cancelButtonTitle, icon,
     /// showCancelButton, messageWidget and messageWidgetProperties.

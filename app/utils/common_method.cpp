@@ -31,7 +31,8 @@ QString CommonMethod::formatDateTime(std::optional<QDateTime> dateTime)
 {
     const QDateTime value = dateTime.value_or(QDateTime::currentDateTime());
     const QLocale english(QLocale::English, QLocale::UnitedStates);
-    return english.toString(value, u"MMMM dd, yyyy"_s) + u" \u2022 "_s + english.toString(value, u"hh:mm AP"_s);
+    return english.toString(value, u"MMMM dd, yyyy"_s) + u" \u2022 "_s +
+           english.toString(value, u"hh:mm AP"_s);
 }
 
 QString CommonMethod::formatDate(const QDateTime &dateTime) const

@@ -27,7 +27,8 @@ int main(int argc, char *argv[])
         [once] {
             QObject::disconnect(*once);
             const auto now = std::chrono::steady_clock::now().time_since_epoch();
-            std::fprintf(stderr, "first frame at %.3f ms\n", std::chrono::duration<double, std::milli>(now).count());
+            std::fprintf(stderr, "first frame at %.3f ms\n",
+                         std::chrono::duration<double, std::milli>(now).count());
         },
         Qt::DirectConnection);
     window->show();

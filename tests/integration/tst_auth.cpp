@@ -3,12 +3,12 @@
 #include <QCoroTask>
 #include <QDesktopServices>
 
-#include "page/presenter.h"
 #include "core/app_settings.h"
 #include "core/home_section.h"
 #include "core/navigator.h"
 #include "core/notice_queue.h"
 #include "page/auth/land_page_backend.h"
+#include "page/presenter.h"
 #include "platform/linux/web_auth_linux.h"
 #include "service/auth_service.h"
 #include "service/network_http.h"
@@ -26,7 +26,14 @@ class BrowserStandIn : public QObject
 {
     Q_OBJECT
 public:
-    enum class Behaviour { SignIn, ForgedThenSignIn, RedirectWithoutToken, RedirectWithEmptyToken, Close, Nothing };
+    enum class Behaviour {
+        SignIn,
+        ForgedThenSignIn,
+        RedirectWithoutToken,
+        RedirectWithEmptyToken,
+        Close,
+        Nothing
+    };
     Q_ENUM(Behaviour)
 
     TestDevserver *server = nullptr;
@@ -58,8 +65,8 @@ private:
             WebAuthSession::instance().handleCallback(
                 u"voxaly-desktop://auth?token="_s + server->signIn(u"Mallory"_s, u"mallory@example.test"_s));
             WebAuthSession::instance().handleCallback(
-                u"voxaly-desktop://auth?state=0123456789abcdef0123456789abcdef&token="_s
-                + server->signIn(u"Mallory"_s, u"mallory@example.test"_s));
+                u"voxaly-desktop://auth?state=0123456789abcdef0123456789abcdef&token="_s +
+                server->signIn(u"Mallory"_s, u"mallory@example.test"_s));
             [[fallthrough]];
         case Behaviour::SignIn:
             WebAuthSession::instance().handleCallback(
@@ -162,8 +169,10 @@ void AuthTest::landingSignIn_data()
     QTest::addColumn<bool>("emptyToken");
     QTest::newRow("signed in") << BrowserStandIn::Behaviour::SignIn << true << false;
     QTest::newRow("forged callbacks refused") << BrowserStandIn::Behaviour::ForgedThenSignIn << true << false;
-    QTest::newRow("redirect without token") << BrowserStandIn::Behaviour::RedirectWithoutToken << false << false;
-    QTest::newRow("empty token signs in") << BrowserStandIn::Behaviour::RedirectWithEmptyToken << true << true;
+    QTest::newRow("redirect without token")
+        << BrowserStandIn::Behaviour::RedirectWithoutToken << false << false;
+    QTest::newRow("empty token signs in")
+        << BrowserStandIn::Behaviour::RedirectWithEmptyToken << true << true;
     QTest::newRow("browser closed") << BrowserStandIn::Behaviour::Close << false << false;
 }
 
@@ -186,7 +195,9 @@ void AuthTest::landingSignIn()
     const QUrl opened = m_browser.opened.constFirst();
     QCOMPARE(opened.adjusted(QUrl::RemoveQuery), QUrl(m_server.webAppUrl()));
     QCOMPARE(QUrlQuery(opened).queryItemValue(u"platform"_s), u"desktop"_s);
-    QVERIFY(QRegularExpression(u"^[0-9a-f]{32}$"_s).match(QUrlQuery(opened).queryItemValue(u"state"_s)).hasMatch());
+    QVERIFY(QRegularExpression(u"^[0-9a-f]{32}$"_s)
+                .match(QUrlQuery(opened).queryItemValue(u"state"_s))
+                .hasMatch());
     QVERIFY(opened != m_lastOpened);
     m_lastOpened = opened;
     QCOMPARE(m_browser.pageStatus, 200);
@@ -210,7 +221,8 @@ void AuthTest::landingSignIn()
 
     // The base headers now carry the new session.
     const HttpHeaders &base = NetworkHttp::instance().baseHeaders();
-    const auto auth = std::find_if(base.begin(), base.end(), [](const auto &h) { return h.first == u"Authorization"_s; });
+    const auto auth =
+        std::find_if(base.begin(), base.end(), [](const auto &h) { return h.first == u"Authorization"_s; });
     QVERIFY(auth != base.end());
     QCOMPARE(auth->second, u"Bearer "_s + *token);
     if (!emptyToken) {

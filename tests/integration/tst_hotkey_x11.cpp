@@ -142,7 +142,7 @@ private Q_SLOTS:
         QCoro::waitFor(recorder->discardRecording());
         // The discard notification is posted without waiting for it.
         QTRY_COMPARE(server.summaries(), (QStringList{u"Recording Started"_s, u"Recording Paused"_s,
-                                                  u"Recording Resumed"_s, u"Recording Discarded"_s}));
+                                                      u"Recording Resumed"_s, u"Recording Discarded"_s}));
         ControllerRegistry::instance().clear();
         QTRY_VERIFY(keys().registeredIdentifiers().isEmpty());
     }

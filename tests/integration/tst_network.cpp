@@ -3,15 +3,15 @@
 #include <QCoroTask>
 #include <QTemporaryDir>
 
-#include "page/presenter.h"
 #include "core/app_settings.h"
 #include "core/navigator.h"
 #include "core/notice_queue.h"
+#include "page/presenter.h"
 #include "service/app_translation.h"
 #include "service/network_http.h"
-#include "utils/circle.h"
 #include "service/network_repository.h"
 #include "service/preferences_util.h"
+#include "utils/circle.h"
 #include "utils/common_dialog.h"
 
 #include "test_devserver.h"
@@ -158,12 +158,12 @@ void NetworkTest::answers_data()
     QTest::newRow("200 as a text body") << u"text200"_s << u"\"200\""_s << QString() << QString();
     QTest::newRow("error in a success body")
         << u"error-in-body=Quota reached"_s << QString() << u"Error"_s << u"Quota reached"_s;
-    QTest::newRow("error without message")
-        << uR"(status=200;body={"error":true})"_s << QString() << u"Error"_s << u"An unknown error occurred."_s;
+    QTest::newRow("error without message") << uR"(status=200;body={"error":true})"_s << QString()
+                                           << u"Error"_s << u"An unknown error occurred."_s;
     QTest::newRow("500 without body")
         << u"status=500;body=none"_s << QString() << u"Error"_s << u"Server error occurred"_s;
-    QTest::newRow("500 with message")
-        << uR"(status=500;body={"message":"Database down"})"_s << QString() << u"Error"_s << u"Database down"_s;
+    QTest::newRow("500 with message") << uR"(status=500;body={"message":"Database down"})"_s << QString()
+                                      << u"Error"_s << u"Database down"_s;
     QTest::newRow("422 without message") << u"status=422;body={}"_s << QString() << QString() << QString();
     QTest::newRow("404 with message")
         << uR"(status=404;body={"message":"Not here"})"_s << QString() << u"Error"_s << u"Not here"_s;
@@ -207,10 +207,12 @@ void NetworkTest::answers()
 void NetworkTest::htmlPageComesBackAsText()
 {
     QVERIFY(m_server.queueFault(kProfilePath, u"html502"_s));
-    const HttpResult result = QCoro::waitFor(NetworkHttp::instance().get(m_server.apiBaseUrl() + u"user/get-my-details"_s));
+    const HttpResult result =
+        QCoro::waitFor(NetworkHttp::instance().get(m_server.apiBaseUrl() + u"user/get-my-details"_s));
     QCOMPARE(result.statusCode, std::optional<int>(502));
     QVERIFY(result.body && result.body->is_string());
-    QVERIFY(QString::fromStdString(result.body->get<std::string>()).contains(u"<html"_s, Qt::CaseInsensitive));
+    QVERIFY(
+        QString::fromStdString(result.body->get<std::string>()).contains(u"<html"_s, Qt::CaseInsensitive));
 }
 
 void NetworkTest::unauthorizedSignsOutBeforeTheMessage()
@@ -222,7 +224,8 @@ void NetworkTest::unauthorizedSignsOutBeforeTheMessage()
         screenWhenShown = Navigator::instance().top() ? Navigator::instance().top()->screen : QString();
     });
 
-    const HttpResult raw = QCoro::waitFor(NetworkHttp::instance().get(m_server.apiBaseUrl() + u"user/get-my-details"_s));
+    const HttpResult raw =
+        QCoro::waitFor(NetworkHttp::instance().get(m_server.apiBaseUrl() + u"user/get-my-details"_s));
     QCOMPARE(raw.statusCode, std::optional<int>(401));
     QCOMPARE(raw.body->at("message").get<std::string>(), std::string("Session revoked"));
     QCOMPARE(Navigator::instance().top()->screen, u"LandPage"_s);
@@ -255,7 +258,8 @@ void NetworkTest::invalidTokenNoticeShowsOnce()
     const auto &notices = NoticeQueue::instance();
     QVERIFY(notices.isShowing());
     QCOMPARE(notices.title(), u"Authentication Error"_s);
-    QCOMPARE(notices.message(), u"Your session is invalid or has expired. Please log in again to continue."_s);
+    QCOMPARE(notices.message(),
+             u"Your session is invalid or has expired. Please log in again to continue."_s);
     QVERIFY(notices.atTop());
     QCOMPARE(notices.pending(), 0);
     QCOMPARE(Navigator::instance().top()->screen, u"LandPage"_s);
@@ -288,7 +292,8 @@ void NetworkTest::timeoutReturnsNothingAndTellsTheUser()
     QVERIFY(m_server.queueFault(kProfilePath, u"delay=5000"_s));
     QSignalSpy dialogs(&NetworkHttp::instance(), &NetworkHttp::lostConnectionDialogShown);
 
-    const HttpResult result = QCoro::waitFor(NetworkHttp::instance().get(m_server.apiBaseUrl() + u"user/get-my-details"_s));
+    const HttpResult result =
+        QCoro::waitFor(NetworkHttp::instance().get(m_server.apiBaseUrl() + u"user/get-my-details"_s));
     NetworkHttp::instance().setTimeout(std::chrono::seconds(120));
     QCoro::waitFor(NetworkHttp::instance().setDynamicHeader());
 
@@ -346,7 +351,9 @@ void NetworkTest::uploadStreamsTheFileWithProgress()
     QList<QPair<qint64, qint64>> progress;
     QSignalSpy busy(&Circle::instance(), &Circle::showingChanged);
     const std::optional<Json> answer = QCoro::waitFor(NetworkRepository::instance().transcriptExtension(
-        Navigator::instance().topId(), form, [&](qint64 sent, qint64 total) { progress.append({sent, total}); }));
+        Navigator::instance().topId(), form, [&](qint64 sent, qint64 total) {
+            progress.append({sent, total});
+        }));
 
     QVERIFY(answer && answer->is_object());
     QCOMPARE(answer->at("title").get<std::string>(), std::string("Uploaded"));

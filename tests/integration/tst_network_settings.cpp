@@ -3,11 +3,11 @@
 #include <QCoroTask>
 #include <QDesktopServices>
 
-#include "page/presenter.h"
 #include "controller/settings_controller.h"
 #include "core/app_settings.h"
 #include "core/navigator.h"
 #include "core/notice_queue.h"
+#include "page/presenter.h"
 #include "service/app_translation.h"
 #include "service/network_http.h"
 #include "service/network_repository.h"

@@ -247,7 +247,6 @@ void execSql(const QString &sql)
     QVERIFY2(query.exec(sql), qPrintable(sql));
 }
 
-
 void resetDatabase()
 {
     waitStored();
@@ -271,13 +270,20 @@ struct Step
     QString toString() const
     {
         switch (kind) {
-        case Add: return u"add %1 \"%2\""_s.arg(id, title);
-        case Update: return u"update %1 \"%2\""_s.arg(id, title);
-        case Delete: return u"delete %1"_s.arg(id);
-        case SwitchUser: return u"switch to %1"_s.arg(kUsers[std::size_t(user)].value_or(u"(no user)"_s));
-        case Reload: return u"reload"_s;
-        case Restart: return u"restart"_s;
-        case Lookup: return u"lookup %1"_s.arg(id);
+        case Add:
+            return u"add %1 \"%2\""_s.arg(id, title);
+        case Update:
+            return u"update %1 \"%2\""_s.arg(id, title);
+        case Delete:
+            return u"delete %1"_s.arg(id);
+        case SwitchUser:
+            return u"switch to %1"_s.arg(kUsers[std::size_t(user)].value_or(u"(no user)"_s));
+        case Reload:
+            return u"reload"_s;
+        case Restart:
+            return u"restart"_s;
+        case Lookup:
+            return u"lookup %1"_s.arg(id);
         }
         return {};
     }
@@ -345,7 +351,8 @@ std::optional<Divergence> divergenceOf(const std::vector<Step> &steps)
     int expectedNotifications = 0;
     int notifications = 0;
     auto watch = [&] {
-        QObject::connect(controller.get(), &NoteController::noteUpdated, controller.get(), [&] { ++notifications; });
+        QObject::connect(controller.get(), &NoteController::noteUpdated, controller.get(),
+                         [&] { ++notifications; });
     };
     watch();
     // The steps compare the rules, one after the other: the load the stored id's change started
@@ -362,17 +369,19 @@ std::optional<Divergence> divergenceOf(const std::vector<Step> &steps)
         const QStringList held = textsOf(controller->userNotes());
         const QStringList expected = textsOf(reference.userNotes);
         if (held != expected) {
-            return Divergence{index, u"working copy\n    rows:       %1\n    whole list: %2"_s.arg(listed(held),
-                                                                                                  listed(expected))};
+            return Divergence{index, u"working copy\n    rows:       %1\n    whole list: %2"_s.arg(
+                                         listed(held), listed(expected))};
         }
         QStringList shown;
         for (const auto &note : controller->noteList()->notes())
             shown.prepend(textOf(note->note()));
         if (shown != expected)
-            return Divergence{index, u"shown list (oldest first)\n    rows:       %1\n    whole list: %2"_s.arg(
-                                         listed(shown), listed(expected))};
+            return Divergence{index,
+                              u"shown list (oldest first)\n    rows:       %1\n    whole list: %2"_s.arg(
+                                  listed(shown), listed(expected))};
         if (notifications != expectedNotifications)
-            return Divergence{index, u"%1 notifications instead of %2"_s.arg(notifications).arg(expectedNotifications)};
+            return Divergence{
+                index, u"%1 notifications instead of %2"_s.arg(notifications).arg(expectedNotifications)};
         return std::nullopt;
     };
 
@@ -420,7 +429,8 @@ std::optional<Divergence> divergenceOf(const std::vector<Step> &steps)
             const QString foundText = found ? textOf(*found) : u"(none)"_s;
             const QString expectedText = expected ? textOf(*expected) : u"(none)"_s;
             if (foundText != expectedText)
-                return Divergence{index, u"lookup\n    rows:       %1\n    whole list: %2"_s.arg(foundText, expectedText)};
+                return Divergence{
+                    index, u"lookup\n    rows:       %1\n    whole list: %2"_s.arg(foundText, expectedText)};
             break;
         }
         }
@@ -444,7 +454,8 @@ std::optional<Divergence> divergenceOf(const std::vector<Step> &steps)
 
 /// The shortest run found by leaving steps out of @p steps that still diverges; tries for at
 /// most @p budgetMs so that a failure report comes back in reasonable time.
-std::pair<std::vector<Step>, Divergence> shrink(std::vector<Step> steps, Divergence divergence, qint64 budgetMs)
+std::pair<std::vector<Step>, Divergence> shrink(std::vector<Step> steps, Divergence divergence,
+                                                qint64 budgetMs)
 {
     QElapsedTimer timer;
     timer.start();
@@ -478,7 +489,8 @@ private Q_SLOTS:
     {
         QVERIFY(m_home.isValid());
         qputenv("XDG_DATA_HOME", m_home.path().toUtf8());
-        QVERIFY2(QDBusConnection::sessionBus().isConnected(), "needs a session bus (scripts/with-testenv.sh)");
+        QVERIFY2(QDBusConnection::sessionBus().isConnected(),
+                 "needs a session bus (scripts/with-testenv.sh)");
         m_notifications = std::make_unique<RecordingNotificationServer>();
         QVERIFY(m_notifications->start());
     }
@@ -677,11 +689,12 @@ private Q_SLOTS:
         QTest::newRow("wrong value type") << u"UPDATE notes SET json = replace(json, '\"title\":\"two\"', "
                                              "'\"title\":2') WHERE note_id = 'n2'"_s
                                           << QStringList{u"one"_s, u"three"_s} << true;
-        QTest::newRow("changed but readable") << u"UPDATE notes SET json = replace(json, '\"two\"', "
-                                                 "'\"two, changed\"') WHERE note_id = 'n2'"_s
-                                              << QStringList{u"one"_s, u"two, changed"_s, u"three"_s} << false;
-        QTest::newRow("no digests kept") << u"UPDATE notes SET digest = NULL"_s
-                                         << QStringList{u"one"_s, u"two"_s, u"three"_s} << false;
+        QTest::newRow("changed but readable")
+            << u"UPDATE notes SET json = replace(json, '\"two\"', "
+               "'\"two, changed\"') WHERE note_id = 'n2'"_s
+            << QStringList{u"one"_s, u"two, changed"_s, u"three"_s} << false;
+        QTest::newRow("no digests kept")
+            << u"UPDATE notes SET digest = NULL"_s << QStringList{u"one"_s, u"two"_s, u"three"_s} << false;
     }
 
     void textsChangedOutsideTheStore()
@@ -704,7 +717,8 @@ private Q_SLOTS:
 
         if (warned) {
             QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"cannot be read"_s));
-            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"1 stored notes could not be read; they are kept"_s));
+            QTest::ignoreMessage(QtWarningMsg,
+                                 QRegularExpression(u"1 stored notes could not be read; they are kept"_s));
         }
         NoteController controller;
         QCoro::waitFor(controller.loadUserIdAndNotes());
@@ -716,14 +730,16 @@ private Q_SLOTS:
         QCoro::waitFor(controller.addNote(makeNote(u"n4"_s, u"four"_s)));
         waitStored();
         QSqlQuery after(Storage::database());
-        QVERIFY(after.exec(u"SELECT group_concat(json, '|') FROM notes WHERE note_id <> 'n4'"_s) && after.next());
+        QVERIFY(after.exec(u"SELECT group_concat(json, '|') FROM notes WHERE note_id <> 'n4'"_s) &&
+                after.next());
         QCOMPARE(after.value(0).toString(), storedBefore);
     }
 
     void tableWithoutDigestColumnIsRead()
     {
         // A table as made before texts carried a digest.
-        execSql(u"CREATE TABLE notes (position INTEGER PRIMARY KEY, owner TEXT, note_id TEXT, json TEXT NOT NULL, "
+        execSql(u"CREATE TABLE notes (position INTEGER PRIMARY KEY, owner TEXT, note_id TEXT, json TEXT NOT "
+                u"NULL, "
                 "readable INTEGER NOT NULL DEFAULT 1)"_s);
         const QString text = textOf(makeNote(u"old"_s, u"from before"_s, u"user-a"_s));
         QSqlQuery insert(Storage::database());
@@ -745,7 +761,8 @@ private Q_SLOTS:
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"not a list"_s));
         NoteController controller;
         QCoro::waitFor(controller.loadUserIdAndNotes());
-        QCOMPARE(PreferenceStore::getString(NoteStore::kLegacyKey), std::optional(u"{\"not\": \"a list\"}"_s));
+        QCOMPARE(PreferenceStore::getString(NoteStore::kLegacyKey),
+                 std::optional(u"{\"not\": \"a list\"}"_s));
         QCOMPARE(controller.noteList()->count(), 0);
     }
 
@@ -757,7 +774,8 @@ private Q_SLOTS:
         QCoro::waitFor(controller.addNote(makeNote(u"n1"_s, u"one"_s)));
         // A row that cannot be read belongs to nobody's working copy and must survive.
         execSql(u"INSERT INTO notes(owner, note_id, json) VALUES('user-a', 'x', '{broken')"_s);
-        execSql(u"CREATE TRIGGER refuse BEFORE INSERT ON notes BEGIN SELECT RAISE(ABORT, 'disk full'); END"_s);
+        execSql(
+            u"CREATE TRIGGER refuse BEFORE INSERT ON notes BEGIN SELECT RAISE(ABORT, 'disk full'); END"_s);
 
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"insert failed"_s));
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"cannot be stored yet; it is kept"_s));
@@ -788,7 +806,8 @@ private Q_SLOTS:
         QTest::newRow("added") << QStringList{u"add n2 two"_s} << QStringList{u"one"_s, u"two"_s};
         QTest::newRow("added, then edited") << QStringList{u"add n2 two"_s, u"edit n2 two, edited"_s}
                                             << QStringList{u"one"_s, u"two, edited"_s};
-        QTest::newRow("added, then deleted") << QStringList{u"add n2 two"_s, u"delete n2"_s} << QStringList{u"one"_s};
+        QTest::newRow("added, then deleted")
+            << QStringList{u"add n2 two"_s, u"delete n2"_s} << QStringList{u"one"_s};
         QTest::newRow("stored one edited, then deleted, then added again")
             << QStringList{u"edit n1 one, edited"_s, u"delete n1"_s, u"add n1 one, again"_s}
             << QStringList{u"one, again"_s};
@@ -895,7 +914,8 @@ private Q_SLOTS:
         QFETCH(Owner, stored);
         NoteStore::ensureTable(Storage::database());
         for (const QString &owner : {u"'0'"_s, u"NULL"_s, u"'user-a'"_s})
-            execSql(u"INSERT INTO notes(owner, note_id, json) VALUES(%1, 'old', '%2')"_s.arg(owner, textOf(makeNote(u"old"_s, u"old"_s))));
+            execSql(u"INSERT INTO notes(owner, note_id, json) VALUES(%1, 'old', '%2')"_s.arg(
+                owner, textOf(makeNote(u"old"_s, u"old"_s))));
         if (stored)
             QCoro::waitFor(PreferencesUtil::saveUserId(*stored));
         else
@@ -1011,7 +1031,8 @@ private Q_SLOTS:
         QCoro::waitFor(controller.updateNote(makeNote(id, u"edited"_s)));
         // Calls on one bus connection arrive in order: once this one is in, any earlier is too.
         QCoro::waitFor(NotificationService::showNotification(u"marker"_s, u"end"_s));
-        QTRY_VERIFY(!m_notifications->calls.isEmpty() && m_notifications->calls.constLast().summary == u"marker"_s);
+        QTRY_VERIFY(!m_notifications->calls.isEmpty() &&
+                    m_notifications->calls.constLast().summary == u"marker"_s);
         QStringList posted;
         for (const auto &call : std::as_const(m_notifications->calls)) {
             if (call.summary != u"marker"_s)
@@ -1047,8 +1068,9 @@ private Q_SLOTS:
         QFAIL(qPrintable(u"seed %1: rows and whole list first differ after step %2 (%3)\n"
                          "shortest diverging run found:\n%4\n  differs in %5"_s.arg(seed)
                              .arg(divergence->step + 1)
-                             .arg(divergence->step < int(steps.size()) ? steps[std::size_t(divergence->step)].toString()
-                                                                       : u"final reads"_s)
+                             .arg(divergence->step < int(steps.size())
+                                      ? steps[std::size_t(divergence->step)].toString()
+                                      : u"final reads"_s)
                              .arg(lines.join(u'\n'), last.what)));
     }
 

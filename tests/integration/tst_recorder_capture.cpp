@@ -55,8 +55,9 @@ struct Sound
 Sound soundIn(const QString &path)
 {
     QProcess ffmpeg;
-    ffmpeg.start(u"ffmpeg"_s, {u"-hide_banner"_s, u"-nostats"_s, u"-i"_s, path, u"-af"_s,
-                               u"silencedetect=noise=-50dB:d=0.5,volumedetect"_s, u"-f"_s, u"null"_s, u"-"_s});
+    ffmpeg.start(u"ffmpeg"_s,
+                 {u"-hide_banner"_s, u"-nostats"_s, u"-i"_s, path, u"-af"_s,
+                  u"silencedetect=noise=-50dB:d=0.5,volumedetect"_s, u"-f"_s, u"null"_s, u"-"_s});
     ffmpeg.waitForFinished(60000);
     const QString log = QString::fromUtf8(ffmpeg.readAllStandardError());
     const double total = durationOf(probe(path));
@@ -143,7 +144,8 @@ class RecorderCaptureTest : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        QVERIFY2(qEnvironmentVariableIsSet("PULSE_SERVER"), "needs the virtual microphone of scripts/with-testenv.sh");
+        QVERIFY2(qEnvironmentVariableIsSet("PULSE_SERVER"),
+                 "needs the virtual microphone of scripts/with-testenv.sh");
         QVERIFY(m_dir.isValid());
         m_speech = m_dir.filePath(u"speech.wav"_s);
         QCOMPARE(QProcess::execute(u"espeak-ng"_s, {u"-v"_s, u"en-us"_s, u"-s"_s, u"120"_s, u"-w"_s, m_speech,

@@ -13,9 +13,9 @@
 #include <functional>
 #include <vector>
 
-#include "page/presenter.h"
 #include "controller/recorder_controller.h"
 #include "core/navigator.h"
+#include "page/presenter.h"
 #include "recording_notification_server.h"
 #include "utils/common_dialog.h"
 

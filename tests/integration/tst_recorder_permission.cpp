@@ -8,8 +8,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "page/presenter.h"
 #include "controller/recorder_controller.h"
+#include "page/presenter.h"
 #include "recording_notification_server.h"
 #include "service/permission_service.h"
 #include "utils/common_dialog.h"

@@ -9,12 +9,12 @@
 #include <QCoroTask>
 #include <QCoroTimer>
 
-#include "page/presenter.h"
 #include "controller/note_controller.h"
 #include "controller/recorder_controller.h"
 #include "core/app_settings.h"
 #include "core/navigator.h"
 #include "core/notice_queue.h"
+#include "page/presenter.h"
 #include "service/app_translation.h"
 #include "service/network_http.h"
 #include "service/preferences_util.h"
@@ -81,7 +81,8 @@ void StopErrorsTest::failedUploadStaysTold_data()
     QTest::addColumn<QString>("dialogTitle"); // a translation key, or empty
 
     QTest::newRow("service error with its message")
-        << uR"(status=500;body={"message":"The service broke."})"_s << 0 << u"Error: The service broke."_s << QString();
+        << uR"(status=500;body={"message":"The service broke."})"_s << 0 << u"Error: The service broke."_s
+        << QString();
     QTest::newRow("service error without a message")
         << u"status=500;body={}"_s << 0 << u"Error: Server error occurred"_s << QString();
     QTest::newRow("dropped connection") << u"drop"_s << 0 << QString() << u"lost_connection"_s;

@@ -31,7 +31,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("locale");
         QTest::newRow("nothing stored") << QVariant() << QVariant() << u"light"_s << true << u"en_US"_s;
         QTest::newRow("dark") << QVariant(u"dark"_s) << QVariant() << u"dark"_s << false << u"en_US"_s;
-        QTest::newRow("light") << QVariant(u"light"_s) << QVariant(u"en"_s) << u"light"_s << true << u"en_US"_s;
+        QTest::newRow("light") << QVariant(u"light"_s) << QVariant(u"en"_s) << u"light"_s << true
+                               << u"en_US"_s;
         QTest::newRow("unknown value: system mode, dark colours")
             << QVariant(u"sepia"_s) << QVariant() << u"system"_s << false << u"en_US"_s;
         QTest::newRow("another language keeps its locale")

@@ -13,12 +13,12 @@
 #include <QTemporaryDir>
 #include <QUuid>
 
-#include "page/presenter.h"
 #include "controller/note_controller.h"
 #include "controller/recorder_controller.h"
 #include "core/app_settings.h"
 #include "core/navigator.h"
 #include "core/notice_queue.h"
+#include "page/presenter.h"
 #include "service/app_translation.h"
 #include "service/network_http.h"
 #include "service/network_repository.h"
@@ -105,8 +105,9 @@ void TranscriptionTest::initTestCase()
     QCOMPARE(QProcess::execute(u"espeak-ng"_s, {u"-v"_s, u"en-us"_s, u"-s"_s, u"120"_s, u"-w"_s, wav,
                                                 u"Remember to buy milk tomorrow"_s}),
              0);
-    QCOMPARE(QProcess::execute(u"ffmpeg"_s, {u"-loglevel"_s, u"error"_s, u"-y"_s, u"-i"_s, wav, u"-c:a"_s, u"aac"_s,
-                                             u"-b:a"_s, u"128k"_s, u"-ar"_s, u"48000"_s, u"-ac"_s, u"1"_s, m_speech}),
+    QCOMPARE(QProcess::execute(u"ffmpeg"_s,
+                               {u"-loglevel"_s, u"error"_s, u"-y"_s, u"-i"_s, wav, u"-c:a"_s, u"aac"_s,
+                                u"-b:a"_s, u"128k"_s, u"-ar"_s, u"48000"_s, u"-ac"_s, u"1"_s, m_speech}),
              0);
 
     Json query = Json::object();
@@ -164,7 +165,9 @@ void TranscriptionTest::audioFormCarriesTheFormat_data()
     QTest::addColumn<QString>("formatTitle");
     QTest::addColumn<QStringList>("fields");
     QTest::newRow("no format") << QString() << QStringList{u"file"_s, u"onlyTranscript"_s};
-    QTest::newRow("To-Do List") << u"To-Do List"_s << QStringList{u"file"_s, u"promptsId"_s, u"catIdentifier"_s, u"onlyTranscript"_s};
+    QTest::newRow("To-Do List") << u"To-Do List"_s
+                                << QStringList{u"file"_s, u"promptsId"_s, u"catIdentifier"_s,
+                                               u"onlyTranscript"_s};
 }
 
 void TranscriptionTest::audioFormCarriesTheFormat()
@@ -209,7 +212,8 @@ void TranscriptionTest::audioFormCarriesTheFormat()
 
     const TranscriptModel &note = *notes().back();
     QCOMPARE(note.userId, std::optional<QString>(kUserId));
-    QVERIFY2(note.text && note.text->contains(u"tomorrow"_s, Qt::CaseInsensitive), qPrintable(note.text.value_or(u"-"_s)));
+    QVERIFY2(note.text && note.text->contains(u"tomorrow"_s, Qt::CaseInsensitive),
+             qPrintable(note.text.value_or(u"-"_s)));
     QCOMPARE(note.format.has_value(), chosen.has_value());
     if (chosen) {
         QCOMPARE(note.format->idText(), chosen->idText());
@@ -219,12 +223,14 @@ void TranscriptionTest::audioFormCarriesTheFormat()
     } else {
         QCOMPARE(clipboardText(), note.text->trimmed());
     }
-    const QString ready = chosen ? u"Format Ready: Your To-Do List is ready"_s : u"Transcription Complete: Copied to clipboard."_s;
+    const QString ready = chosen ? u"Format Ready: Your To-Do List is ready"_s
+                                 : u"Transcription Complete: Copied to clipboard."_s;
     QStringList shown;
     for (const auto &call : m_notifications.calls)
         shown << call.summary + u": "_s + call.body;
     QVERIFY2(shown.contains(ready), qPrintable(shown.join(u" | "_s)));
-    QVERIFY2(shown.contains(u"Transcription Complete: Your transcription is ready."_s), qPrintable(shown.join(u" | "_s)));
+    QVERIFY2(shown.contains(u"Transcription Complete: Your transcription is ready."_s),
+             qPrintable(shown.join(u" | "_s)));
     QCOMPARE(Navigator::instance().top()->screen, u"RecorderScreen"_s);
 }
 
@@ -233,7 +239,7 @@ void TranscriptionTest::answers_data()
     QTest::addColumn<bool>("audio");
     QTest::addColumn<QString>("formatTitle");
     QTest::addColumn<QString>("fault");
-    QTest::addColumn<QString>("storedId");     // "ms", "uuid", an id, or empty for nothing stored
+    QTest::addColumn<QString>("storedId"); // "ms", "uuid", an id, or empty for nothing stored
     QTest::addColumn<QString>("clipboard");
     QTest::addColumn<QString>("notification"); // one that was posted, "title: body"
     QTest::addColumn<QString>("notice");       // the short notice, "title: message"
@@ -242,23 +248,25 @@ void TranscriptionTest::answers_data()
     const QString recorder = u"RecorderScreen"_s;
     const QString home = u"MainHomeScreen"_s;
     QTest::newRow("audio: answer as JSON text")
-        << true << QString() << uR"(status=200;body="{\"text\":\"hello there\",\"_id\":\"n-1\"}")"_s << u"n-1"_s
-        << u"hello there"_s << u"Transcription Complete: Your transcription is ready."_s << QString() << recorder;
+        << true << QString() << uR"(status=200;body="{\"text\":\"hello there\",\"_id\":\"n-1\"}")"_s
+        << u"n-1"_s << u"hello there"_s << u"Transcription Complete: Your transcription is ready."_s
+        << QString() << recorder;
     QTest::newRow("audio: no _id gets the time in ms")
         << true << QString() << uR"(status=200;body={"text":"hello again","_id":null})"_s << u"ms"_s
-        << u"hello again"_s << u"Transcription Complete: Your transcription is ready."_s << QString() << recorder;
+        << u"hello again"_s << u"Transcription Complete: Your transcription is ready."_s << QString()
+        << recorder;
     QTest::newRow("text: no _id gets a UUID")
-        << false << QString() << uR"(status=200;body={"summary":"Short"})"_s << u"uuid"_s << u"the sent text"_s
-        << u"Transcription Complete: Copied to clipboard."_s << QString() << recorder;
+        << false << QString() << uR"(status=200;body={"summary":"Short"})"_s << u"uuid"_s
+        << u"the sent text"_s << u"Transcription Complete: Copied to clipboard."_s << QString() << recorder;
     QTest::newRow("audio: nothing readable")
-        << true << QString() << uR"(status=200;body={"text":"  ","summary":null,"title":"","_id":"n-2"})"_s << QString()
-        << QString() << u"No Transcript: No readable content found."_s << QString() << recorder;
+        << true << QString() << uR"(status=200;body={"text":"  ","summary":null,"title":"","_id":"n-2"})"_s
+        << QString() << QString() << u"No Transcript: No readable content found."_s << QString() << recorder;
     QTest::newRow("text: format result with empty summary falls back to the text")
         << false << u"Key Points"_s << uR"(status=200;body={"summary":"   ","_id":"n-3"})"_s << u"n-3"_s
         << u"the sent text"_s << u"Transcription Complete: Copied to clipboard."_s << QString() << recorder;
     QTest::newRow("audio: error answer")
-        << true << QString() << uR"(status=500;body={"message":"The service broke."})"_s << QString() << QString()
-        << QString() << u"Error: The service broke."_s << home;
+        << true << QString() << uR"(status=500;body={"message":"The service broke."})"_s << QString()
+        << QString() << QString() << u"Error: The service broke."_s << home;
     QTest::newRow("text: error in a success body")
         << false << QString() << u"error-in-body=Quota reached."_s << QString() << QString()
         << u"Summary in progress: Processing your audio/text..."_s << u"Error: Quota reached."_s << home;
@@ -329,7 +337,8 @@ void TranscriptionTest::answers()
     if (notice.isEmpty())
         QVERIFY2(notices.isEmpty(), qPrintable(notices.join(u" | "_s)));
     else
-        QVERIFY2(notices.size() == 1 && notices.first().startsWith(notice), qPrintable(notices.join(u" | "_s)));
+        QVERIFY2(notices.size() == 1 && notices.first().startsWith(notice),
+                 qPrintable(notices.join(u" | "_s)));
     QCOMPARE(Navigator::instance().top()->screen, screen);
     QVERIFY(!recorder.processingNotificationId().has_value());
 }
@@ -368,7 +377,8 @@ void TranscriptionTest::unreadableRecordingIsReported()
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"Transcription request failed"_s));
     finish(recorder.transcriptNote());
     QCOMPARE(notices.size(), 1);
-    QVERIFY2(notices.first().startsWith(u"Error: Error during transcription: the recording "_s), qPrintable(notices.first()));
+    QVERIFY2(notices.first().startsWith(u"Error: Error during transcription: the recording "_s),
+             qPrintable(notices.first()));
     QVERIFY2(notices.first().contains(reason, Qt::CaseInsensitive), qPrintable(notices.first()));
     QVERIFY(!recorder.isProcessing());
     QVERIFY(loggedRequests(kAudioPath).isEmpty());
@@ -387,7 +397,8 @@ void TranscriptionTest::textRequestKeepsTheSentText()
     QCOMPARE(sent.size(), 1);
     const QJsonObject body = sent.first().value(u"json"_s).toObject();
     QCOMPARE(body.value(u"text"_s).toString(), text);
-    QCOMPARE(body.value(u"format"_s).toObject().value(u"_id"_s).toString(), format(u"Key Points"_s)->idText());
+    QCOMPARE(body.value(u"format"_s).toObject().value(u"_id"_s).toString(),
+             format(u"Key Points"_s)->idText());
 
     const TranscriptModel &note = *notes().back();
     QCOMPARE(note.text, std::optional<QString>(text));

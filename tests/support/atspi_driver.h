@@ -35,12 +35,13 @@ class AtspiDriver
 public:
     AtspiDriver()
     {
-        const QDBusMessage reply = QDBusConnection::sessionBus().call(QDBusMessage::createMethodCall(
-            QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"), QStringLiteral("org.a11y.Bus"),
-            QStringLiteral("GetAddress")));
+        const QDBusMessage reply = QDBusConnection::sessionBus().call(
+            QDBusMessage::createMethodCall(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
+                                           QStringLiteral("org.a11y.Bus"), QStringLiteral("GetAddress")));
         if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
             return;
-        m_bus = QDBusConnection::connectToBus(reply.arguments().constFirst().toString(), QStringLiteral("voxaly-test-atspi"));
+        m_bus = QDBusConnection::connectToBus(reply.arguments().constFirst().toString(),
+                                              QStringLiteral("voxaly-test-atspi"));
     }
     ~AtspiDriver() { QDBusConnection::disconnectFromBus(QStringLiteral("voxaly-test-atspi")); }
 
@@ -98,8 +99,8 @@ public:
 private:
     static constexpr uint StateShowing = 25;
 
-    QDBusMessage call(const QString &service, const QString &path, const QString &interface, const QString &method,
-                      const QVariantList &arguments = {}) const
+    QDBusMessage call(const QString &service, const QString &path, const QString &interface,
+                      const QString &method, const QVariantList &arguments = {}) const
     {
         QDBusMessage message = QDBusMessage::createMethodCall(service, path, interface, method);
         message.setArguments(arguments);
@@ -108,8 +109,9 @@ private:
 
     QVariant property(const QString &service, const QString &path, const QString &name) const
     {
-        const QDBusMessage reply = call(service, path, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"),
-                                        {QStringLiteral("org.a11y.atspi.Accessible"), name});
+        const QDBusMessage reply =
+            call(service, path, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"),
+                 {QStringLiteral("org.a11y.atspi.Accessible"), name});
         if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
             return {};
         return reply.arguments().constFirst().value<QDBusVariant>().variant();
@@ -118,7 +120,8 @@ private:
     QList<std::pair<QString, QString>> children(const QString &service, const QString &path) const
     {
         QList<std::pair<QString, QString>> result;
-        const QDBusMessage reply = call(service, path, QStringLiteral("org.a11y.atspi.Accessible"), QStringLiteral("GetChildren"));
+        const QDBusMessage reply =
+            call(service, path, QStringLiteral("org.a11y.atspi.Accessible"), QStringLiteral("GetChildren"));
         if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
             return result;
         const auto argument = reply.arguments().constFirst().value<QDBusArgument>();
@@ -137,7 +140,8 @@ private:
 
     bool isShowing(const QString &service, const QString &path) const
     {
-        const QDBusMessage reply = call(service, path, QStringLiteral("org.a11y.atspi.Accessible"), QStringLiteral("GetState"));
+        const QDBusMessage reply =
+            call(service, path, QStringLiteral("org.a11y.atspi.Accessible"), QStringLiteral("GetState"));
         if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
             return false;
         QList<uint> words;
@@ -147,8 +151,8 @@ private:
 
     QRect extents(const QString &service, const QString &path) const
     {
-        const QDBusMessage reply =
-            call(service, path, QStringLiteral("org.a11y.atspi.Component"), QStringLiteral("GetExtents"), {QVariant::fromValue(0u)});
+        const QDBusMessage reply = call(service, path, QStringLiteral("org.a11y.atspi.Component"),
+                                        QStringLiteral("GetExtents"), {QVariant::fromValue(0u)});
         if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
             return {};
         int x = 0, y = 0, w = 0, h = 0;
@@ -172,7 +176,8 @@ private:
             node.showing = true;
             node.name = property(childService, childPath, QStringLiteral("Name")).toString();
             const QDBusMessage role =
-                call(childService, childPath, QStringLiteral("org.a11y.atspi.Accessible"), QStringLiteral("GetRoleName"));
+                call(childService, childPath, QStringLiteral("org.a11y.atspi.Accessible"),
+                     QStringLiteral("GetRoleName"));
             if (role.type() == QDBusMessage::ReplyMessage && !role.arguments().isEmpty())
                 node.role = role.arguments().constFirst().toString();
             node.extents = extents(childService, childPath);

@@ -61,16 +61,21 @@ public:
         m_process.start(m_program, {});
         if (!m_process.waitForStarted(StepTimeout))
             return false;
-        if (!waitUntil([&] {
-                m_application = m_atspi.applicationOf(m_process.processId()).value_or(QString());
-                return !m_application.isEmpty();
-            }, StartTimeout))
+        if (!waitUntil(
+                [&] {
+                    m_application = m_atspi.applicationOf(m_process.processId()).value_or(QString());
+                    return !m_application.isEmpty();
+                },
+                StartTimeout))
             return false;
         QList<X11Driver::WindowId> windows;
-        if (!waitUntil([&] {
-                windows = X11Driver::windowsOf(m_process.processId(), QStringLiteral("Voxaly Desktop Companion"));
-                return windows.size() == 1 && X11Driver::isViewable(windows.constFirst());
-            }, StartTimeout))
+        if (!waitUntil(
+                [&] {
+                    windows = X11Driver::windowsOf(m_process.processId(),
+                                                   QStringLiteral("Voxaly Desktop Companion"));
+                    return windows.size() == 1 && X11Driver::isViewable(windows.constFirst());
+                },
+                StartTimeout))
             return false;
         return X11Driver::activate(windows.constFirst());
     }
@@ -114,19 +119,22 @@ public:
 
     /// Waits until a node named @p name (of @p role, when given) shows; with @p topmost the
     /// one drawn on top.
-    std::optional<AccessibleNode> waitForNode(const QString &name, const QString &role = {}, bool topmost = false,
-                                              int timeoutMs = StepTimeout)
+    std::optional<AccessibleNode> waitForNode(const QString &name, const QString &role = {},
+                                              bool topmost = false, int timeoutMs = StepTimeout)
     {
         std::optional<AccessibleNode> node;
-        waitUntil([&] {
-            node = m_atspi.find(m_application, name, role, topmost);
-            return node.has_value() && !node->extents.isEmpty();
-        }, timeoutMs);
+        waitUntil(
+            [&] {
+                node = m_atspi.find(m_application, name, role, topmost);
+                return node.has_value() && !node->extents.isEmpty();
+            },
+            timeoutMs);
         return node;
     }
 
     /// The node named @p name showing now, without waiting.
-    std::optional<AccessibleNode> findNode(const QString &name, const QString &role = {}, bool topmost = false) const
+    std::optional<AccessibleNode> findNode(const QString &name, const QString &role = {},
+                                           bool topmost = false) const
     {
         auto node = m_atspi.find(m_application, name, role, topmost);
         if (node && node->extents.isEmpty())

@@ -9,10 +9,10 @@
 #include <QDBusVirtualObject>
 #include <QList>
 
-#include <functional>
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
+#include <functional>
 
 class RecordingNotificationServer : public QDBusVirtualObject
 {

@@ -45,7 +45,8 @@ inline std::unique_ptr<QQuickView> showScreen(const QString &screen, bool pageBa
     auto view = std::make_unique<QQuickView>();
     view->engine()->addImportPath(QStringLiteral("qrc:/"));
     if (pageBackground)
-        view->setColor(AppColors::of(AppColors::Role::PageBackground, ThemeController::global()->isLightTheme()));
+        view->setColor(
+            AppColors::of(AppColors::Role::PageBackground, ThemeController::global()->isLightTheme()));
     view->resize(400, 560);
     LayoutScale::instance().setAvailableSize(400, 560);
     view->setResizeMode(QQuickView::SizeRootObjectToView);

@@ -80,7 +80,8 @@ public:
     /// Signs a local user in as the web page would and returns the token of the redirect.
     QString signIn(const QString &name, const QString &email, QUrlQuery query = {})
     {
-        return QUrlQuery(signInRedirect(name, email, std::move(query))).queryItemValue(QStringLiteral("token"));
+        return QUrlQuery(signInRedirect(name, email, std::move(query)))
+            .queryItemValue(QStringLiteral("token"));
     }
 
     /// Signs a local user in as the web page would and returns the address it redirects to.
@@ -106,7 +107,8 @@ public:
             return {};
         const auto [status, body] = call("GET", QStringLiteral("v1/user/get-my-details"), {}, token);
         const QString id = QJsonDocument::fromJson(body).object().value(QStringLiteral("_id")).toString();
-        if (status != 200 || id.isEmpty() || !QCoro::waitFor(voxaly::SecureStore::write(QStringLiteral("userToken"), token)) ||
+        if (status != 200 || id.isEmpty() ||
+            !QCoro::waitFor(voxaly::SecureStore::write(QStringLiteral("userToken"), token)) ||
             !voxaly::PreferenceStore::setString(QStringLiteral("userId"), id))
             return {};
         return id;
@@ -115,7 +117,8 @@ public:
     /// Queues @p fault for the next @p count requests to @p path (0: until cleared).
     bool queueFault(const QString &path, const QString &fault, int count = 1, const QString &method = {})
     {
-        QJsonObject rule{{QStringLiteral("path"), path}, {QStringLiteral("fault"), fault},
+        QJsonObject rule{{QStringLiteral("path"), path},
+                         {QStringLiteral("fault"), fault},
                          {QStringLiteral("count"), count}};
         if (!method.isEmpty())
             rule.insert(QStringLiteral("method"), method);
@@ -137,13 +140,15 @@ public:
     QJsonObject lastRequestTo(const QString &path)
     {
         QJsonObject found;
-        [[maybe_unused]] const bool logged = QTest::qWaitFor([&] {
-            for (const QJsonValue &request : requests()) {
-                if (request.toObject().value(QStringLiteral("path")).toString() == path)
-                    found = request.toObject();
-            }
-            return !found.isEmpty();
-        }, 5000);
+        [[maybe_unused]] const bool logged = QTest::qWaitFor(
+            [&] {
+                for (const QJsonValue &request : requests()) {
+                    if (request.toObject().value(QStringLiteral("path")).toString() == path)
+                        found = request.toObject();
+                }
+                return !found.isEmpty();
+            },
+            5000);
         return found;
     }
 

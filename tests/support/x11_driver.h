@@ -79,8 +79,10 @@ public:
     /// Top-level client windows of process @p pid whose whole title is @p title, mapped or not.
     static QList<WindowId> windowsOf(qint64 pid, const QString &title)
     {
-        const ToolResult r = runTool(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--all"), QStringLiteral("--pid"), QString::number(pid),
-                                                     QStringLiteral("--name"), u'^' + QRegularExpression::escape(title) + u'$'});
+        const ToolResult r = runTool(QStringLiteral("xdotool"),
+                                     {QStringLiteral("search"), QStringLiteral("--all"),
+                                      QStringLiteral("--pid"), QString::number(pid), QStringLiteral("--name"),
+                                      u'^' + QRegularExpression::escape(title) + u'$'});
         QList<WindowId> ids;
         for (const QByteArray &line : r.out.split('\n')) {
             bool ok = false;
@@ -98,7 +100,9 @@ public:
     /// The window manager's frame around the client: left, right, top, bottom.
     static QList<int> frameExtents(WindowId id)
     {
-        const QByteArray out = runTool(QStringLiteral("xprop"), {QStringLiteral("-id"), hex(id), QStringLiteral("_NET_FRAME_EXTENTS")}).out;
+        const QByteArray out = runTool(QStringLiteral("xprop"),
+                                       {QStringLiteral("-id"), hex(id), QStringLiteral("_NET_FRAME_EXTENTS")})
+                                   .out;
         QList<int> extents;
         const int eq = out.indexOf('=');
         if (eq < 0)
@@ -110,49 +114,71 @@ public:
         return extents;
     }
 
-    static bool isViewable(WindowId id) { return xwininfo({QStringLiteral("-id"), hex(id)}).contains("Map State: IsViewable"); }
+    static bool isViewable(WindowId id)
+    {
+        return xwininfo({QStringLiteral("-id"), hex(id)}).contains("Map State: IsViewable");
+    }
 
     /// Minimised in the EWMH or ICCCM sense.
     static bool isMinimized(WindowId id)
     {
         const QByteArray out =
-            runTool(QStringLiteral("xprop"), {QStringLiteral("-id"), hex(id), QStringLiteral("_NET_WM_STATE"), QStringLiteral("WM_STATE")}).out;
+            runTool(QStringLiteral("xprop"), {QStringLiteral("-id"), hex(id), QStringLiteral("_NET_WM_STATE"),
+                                              QStringLiteral("WM_STATE")})
+                .out;
         return out.contains("_NET_WM_STATE_HIDDEN") || out.contains("window state: Iconic");
     }
 
     static WindowId activeWindow()
     {
-        return runTool(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow")}).out.trimmed().toULongLong();
+        return runTool(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow")})
+            .out.trimmed()
+            .toULongLong();
     }
 
     /// The title bar's close button: the window manager asks the client to close (WM_DELETE_WINDOW).
-    static bool requestClose(WindowId id) { return runTool(QStringLiteral("wmctrl"), {QStringLiteral("-i"), QStringLiteral("-c"), hex(id)}).ok(); }
+    static bool requestClose(WindowId id)
+    {
+        return runTool(QStringLiteral("wmctrl"), {QStringLiteral("-i"), QStringLiteral("-c"), hex(id)}).ok();
+    }
 
     /// What clicking the window in a task bar does: _NET_ACTIVE_WINDOW through the window manager.
-    static bool activate(WindowId id) { return runTool(QStringLiteral("wmctrl"), {QStringLiteral("-i"), QStringLiteral("-a"), hex(id)}).ok(); }
+    static bool activate(WindowId id)
+    {
+        return runTool(QStringLiteral("wmctrl"), {QStringLiteral("-i"), QStringLiteral("-a"), hex(id)}).ok();
+    }
 
     /// Types @p keys (xdotool names, e.g. "Escape", "Return") into the focused window.
-    static bool key(const QString &keys) { return runTool(QStringLiteral("xdotool"), {QStringLiteral("key"), keys}).ok(); }
+    static bool key(const QString &keys)
+    {
+        return runTool(QStringLiteral("xdotool"), {QStringLiteral("key"), keys}).ok();
+    }
 
     static bool click(const QPoint &rootPos)
     {
         // No --sync: it waits for pointer motion, which never comes when the pointer is already there.
-        return runTool(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(rootPos.x()), QString::number(rootPos.y()),
-                                       QStringLiteral("sleep"), QStringLiteral("0.15"), QStringLiteral("click"), QStringLiteral("1")})
+        return runTool(QStringLiteral("xdotool"),
+                       {QStringLiteral("mousemove"), QString::number(rootPos.x()),
+                        QString::number(rootPos.y()), QStringLiteral("sleep"), QStringLiteral("0.15"),
+                        QStringLiteral("click"), QStringLiteral("1")})
             .ok();
     }
 
     /// The window's current content as the screen shows it.
     static QImage grab(WindowId id)
     {
-        const ToolResult r = runTool(QStringLiteral("import"), {QStringLiteral("-window"), hex(id), QStringLiteral("png:-")});
+        const ToolResult r =
+            runTool(QStringLiteral("import"), {QStringLiteral("-window"), hex(id), QStringLiteral("png:-")});
         return r.ok() ? QImage::fromData(r.out, "PNG") : QImage();
     }
 
     static QString hex(WindowId id) { return QStringLiteral("0x") + QString::number(id, 16); }
 
 private:
-    static QByteArray xwininfo(const QStringList &arguments) { return runTool(QStringLiteral("xwininfo"), arguments).out; }
+    static QByteArray xwininfo(const QStringList &arguments)
+    {
+        return runTool(QStringLiteral("xwininfo"), arguments).out;
+    }
 
     static QRect parseGeometry(const QByteArray &info)
     {

@@ -22,8 +22,8 @@
 #include <vector>
 
 #include "platform/secure_store.h"
-#include "service/preference_store.h"
 #include "recording_notification_server.h"
+#include "service/preference_store.h"
 #include "x11_driver.h"
 
 using namespace Qt::StringLiterals;
@@ -90,7 +90,8 @@ public:
     /// Waits until a screen is reported after the first @p seen reports; returns it or nothing.
     std::optional<QString> waitForScreenAfter(qsizetype seen, int timeoutMs = kStepTimeout)
     {
-        if (!waitUntil([&] { return screens().size() > seen || !running(); }, timeoutMs) || screens().size() <= seen)
+        if (!waitUntil([&] { return screens().size() > seen || !running(); }, timeoutMs) ||
+            screens().size() <= seen)
             return std::nullopt;
         return screens().at(seen);
     }
@@ -120,8 +121,8 @@ private:
 
 bool sameColor(QRgb a, QRgb b, int tolerance)
 {
-    return qAbs(qRed(a) - qRed(b)) <= tolerance && qAbs(qGreen(a) - qGreen(b)) <= tolerance
-           && qAbs(qBlue(a) - qBlue(b)) <= tolerance;
+    return qAbs(qRed(a) - qRed(b)) <= tolerance && qAbs(qGreen(a) - qGreen(b)) <= tolerance &&
+           qAbs(qBlue(a) - qBlue(b)) <= tolerance;
 }
 
 /// Centre of the pixels of @p color in @p area of @p image, or nothing when there are too few to be text.
@@ -199,8 +200,8 @@ void TestAppWindow::initTestCase()
     QVERIFY2(QFileInfo::exists(devserver), "build the voxaly-devserver target");
     QDir(m_dir.path()).mkpath(u"devserver"_s);
     m_devserver.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_devserver.start(devserver,
-                      {u"--port"_s, u"0"_s, u"--data-dir"_s, m_dir.filePath(u"devserver"_s), u"--test-faults"_s});
+    m_devserver.start(devserver, {u"--port"_s, u"0"_s, u"--data-dir"_s, m_dir.filePath(u"devserver"_s),
+                                  u"--test-faults"_s});
     QVERIFY(m_devserver.waitForStarted(kStepTimeout));
     QVERIFY(waitUntil([&] { return m_devserver.canReadLine(); }, kStepTimeout));
     const QRegularExpressionMatch m =
@@ -306,7 +307,8 @@ void TestAppWindow::firstScreen_data()
     QTest::newRow("token") << u"secure store"_s << true << u"MainHomeScreen"_s;
     QTest::newRow("empty token") << u"secure store"_s << false << u"OnboardingScreen"_s;
     QTest::newRow("token of an earlier installation") << u"preferences"_s << true << u"MainHomeScreen"_s;
-    QTest::newRow("empty token of an earlier installation") << u"preferences"_s << false << u"OnboardingScreen"_s;
+    QTest::newRow("empty token of an earlier installation")
+        << u"preferences"_s << false << u"OnboardingScreen"_s;
 }
 
 void TestAppWindow::firstScreen()
@@ -331,7 +333,8 @@ void TestAppWindow::firstScreen()
         // The earlier installation's clear-text entry is gone, its token kept in the secure store.
         QVERIFY(waitUntil([] { return !voxaly::PreferenceStore::contains(kTokenKey); }));
         if (signedIn)
-            QCOMPARE(QCoro::waitFor(voxaly::SecureStore::read(kTokenKey)).value, std::optional<QString>(token));
+            QCOMPARE(QCoro::waitFor(voxaly::SecureStore::read(kTokenKey)).value,
+                     std::optional<QString>(token));
     }
     for (const QString &line : host->lines())
         QVERIFY2(signedIn == false || !line.contains(token), "the token must never be logged");
@@ -354,8 +357,8 @@ void TestAppWindow::closeButtonMinimisesAndActivationShows()
 
     QVERIFY(X11Driver::activate(*window));
     QVERIFY2(waitUntil([&] {
-                 return !X11Driver::isMinimized(*window) && X11Driver::isViewable(*window)
-                        && X11Driver::activeWindow() == *window;
+                 return !X11Driver::isMinimized(*window) && X11Driver::isViewable(*window) &&
+                        X11Driver::activeWindow() == *window;
              }),
              qPrintable(host->log()));
     QCOMPARE(X11Driver::geometry(*window).size(), QSize(400, 560));
@@ -417,7 +420,8 @@ void TestAppWindow::exitQuestion()
         QVERIFY(X11Driver::key(u"Escape"_s));
     QCOMPARE(host->waitForScreenAfter(seen), std::optional<QString>(u"MainHomeScreen"_s));
     const QRect linkArea(*link - QPoint(80, 20), QSize(160, 40));
-    QVERIFY2(waitUntil([&] { return !centreOf(X11Driver::grab(*window), teal, linkArea); }), "the dialog stays drawn");
+    QVERIFY2(waitUntil([&] { return !centreOf(X11Driver::grab(*window), teal, linkArea); }),
+             "the dialog stays drawn");
     QVERIFY(host->running());
     QVERIFY(X11Driver::isViewable(*window));
 
@@ -490,9 +494,11 @@ void TestAppWindow::refusedAddressIsShownAtStart()
     QVERIFY(host.start());
     // The first page, then the question about the address stays on top of it.
     QVERIFY2(host.waitForScreenAfter(1, kStartTimeout), qPrintable(host.log()));
-    QVERIFY2(waitUntil([&] { return !host.screens().isEmpty() && host.screens().constLast() == u"dialog"_s; }),
-             qPrintable(host.log()));
-    const QRegularExpression refused(u"Ignoring apiBaseUrl http://voxaly.example/v1/ from the variable VOXALY_API_BASE_URL"_s);
+    QVERIFY2(
+        waitUntil([&] { return !host.screens().isEmpty() && host.screens().constLast() == u"dialog"_s; }),
+        qPrintable(host.log()));
+    const QRegularExpression refused(
+        u"Ignoring apiBaseUrl http://voxaly.example/v1/ from the variable VOXALY_API_BASE_URL"_s);
     qsizetype told = 0;
     for (const QString &line : host.log().split(u'\n'))
         told += refused.match(line).hasMatch() ? 1 : 0;

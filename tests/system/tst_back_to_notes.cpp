@@ -15,8 +15,8 @@
 #include "host_under_test.h"
 #include "platform/secure_store.h"
 #include "recording_notification_server.h"
-#include "test_devserver.h"
 #include "service/preference_store.h"
+#include "test_devserver.h"
 
 using namespace Qt::StringLiterals;
 using voxaly::test::HostUnderTest;
@@ -75,10 +75,12 @@ bool BackToNotesTest::recordBriefly()
     const qsizetype before = m_host.screens().size();
     if (!m_host.press(u"Start Recording"_s) || !m_host.waitForScreen(u"RecorderScreen"_s, before))
         return false;
-    return waitUntil([&] {
-        return std::any_of(m_notifications.calls.cbegin(), m_notifications.calls.cend(),
-                           [](const auto &c) { return c.summary == u"Recording Started"_s; });
-    }, kStepTimeout);
+    return waitUntil(
+        [&] {
+            return std::any_of(m_notifications.calls.cbegin(), m_notifications.calls.cend(),
+                               [](const auto &c) { return c.summary == u"Recording Started"_s; });
+        },
+        kStepTimeout);
 }
 
 void BackToNotesTest::escapeAsksToExitAfterADiscard()
@@ -87,14 +89,17 @@ void BackToNotesTest::escapeAsksToExitAfterADiscard()
     QVERIFY2(recordBriefly(), qPrintable(m_host.describe()));
     const qsizetype before = m_host.screens().size();
     QVERIFY2(m_host.press(u"Discard Recording"_s), qPrintable(m_host.describe()));
-    QVERIFY2(m_host.press(u"Discard"_s, u"push button"_s, HostUnderTest::Topmost), qPrintable(m_host.describe()));
+    QVERIFY2(m_host.press(u"Discard"_s, u"push button"_s, HostUnderTest::Topmost),
+             qPrintable(m_host.describe()));
     QVERIFY2(m_host.waitForScreen(u"MainHomeScreen"_s, before), qPrintable(m_host.describe()));
 
     QVERIFY(X11Driver::key(u"Escape"_s));
-    QVERIFY2(m_host.waitForNode(u"Are you sure you want to exit the app?"_s).has_value(), qPrintable(m_host.describe()));
+    QVERIFY2(m_host.waitForNode(u"Are you sure you want to exit the app?"_s).has_value(),
+             qPrintable(m_host.describe()));
     QVERIFY2(m_host.press(u"Cancel"_s, {}, HostUnderTest::Topmost), qPrintable(m_host.describe()));
-    QVERIFY(waitUntil([&] { return !m_host.findNode(u"Are you sure you want to exit the app?"_s).has_value(); },
-                      kStepTimeout));
+    QVERIFY(
+        waitUntil([&] { return !m_host.findNode(u"Are you sure you want to exit the app?"_s).has_value(); },
+                  kStepTimeout));
     QVERIFY(m_host.isRunning());
 }
 
@@ -102,7 +107,8 @@ void BackToNotesTest::failedUploadStaysOnScreen_data()
 {
     QTest::addColumn<QString>("fault");
     QTest::addColumn<QString>("shown"); // a text on screen afterwards
-    QTest::newRow("service error") << uR"(status=500;body={"message":"The service broke."})"_s << u"The service broke."_s;
+    QTest::newRow("service error") << uR"(status=500;body={"message":"The service broke."})"_s
+                                   << u"The service broke."_s;
     QTest::newRow("dropped connection") << u"drop"_s << u"Got it"_s;
 }
 
@@ -119,10 +125,14 @@ void BackToNotesTest::failedUploadStaysOnScreen()
     QTest::qWait(1000);
     QVERIFY2(m_host.press(u"Stop Recording"_s, u"push button"_s), qPrintable(m_host.describe()));
     // Read after the stop has come back to the notes.
-    QVERIFY2(waitUntil([&] {
-        return m_host.findNode(shown).has_value() && m_host.findNode(u"All Notes"_s, u"page tab"_s).has_value() &&
-               !m_host.findNode(u"Stop Recording"_s).has_value();
-    }, 120000), qPrintable(m_host.describe()));
+    QVERIFY2(waitUntil(
+                 [&] {
+                     return m_host.findNode(shown).has_value() &&
+                            m_host.findNode(u"All Notes"_s, u"page tab"_s).has_value() &&
+                            !m_host.findNode(u"Stop Recording"_s).has_value();
+                 },
+                 120000),
+             qPrintable(m_host.describe()));
     if (shown == u"Got it"_s) {
         // A dialog stays until the user closes it.
         QTest::qWait(1000);

@@ -100,9 +100,10 @@ void InstallTest::initTestCase()
     QVERIFY(m_prefix.isValid());
     QVERIFY(m_dir.isValid());
 
-    const ToolResult install = runTool(QStringLiteral(VOXALY_CMAKE_COMMAND),
-                                       {u"--install"_s, QStringLiteral(VOXALY_BINARY_DIR), u"--prefix"_s, m_prefix.path()},
-                                       withoutLibraryPath(QProcessEnvironment::systemEnvironment()));
+    const ToolResult install =
+        runTool(QStringLiteral(VOXALY_CMAKE_COMMAND),
+                {u"--install"_s, QStringLiteral(VOXALY_BINARY_DIR), u"--prefix"_s, m_prefix.path()},
+                withoutLibraryPath(QProcessEnvironment::systemEnvironment()));
     QVERIFY2(install.exitCode == 0, install.err.constData());
 
     m_host.setProgram(installed(kHost));
@@ -138,10 +139,9 @@ void InstallTest::librariesResolveInsidePrefix_data()
     QTest::addColumn<QString>("binary");
     QTest::addColumn<QString>("library");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("host links the installed library")
-        << kHost << u"libApp.so"_s << kLibDir + u"/libApp.so"_s;
-    QTest::newRow("encoder's codec libraries are found") << kLibDir + u"/voxaly_aac_encoder.so"_s
-                                                         << u"libavcodec.so"_s << QString();
+    QTest::newRow("host links the installed library") << kHost << u"libApp.so"_s << kLibDir + u"/libApp.so"_s;
+    QTest::newRow("encoder's codec libraries are found")
+        << kLibDir + u"/voxaly_aac_encoder.so"_s << u"libavcodec.so"_s << QString();
 }
 
 void InstallTest::librariesResolveInsidePrefix()
@@ -165,7 +165,8 @@ void InstallTest::librariesResolveInsidePrefix()
 
 void InstallTest::desktopEntryStartsInstalledProgram()
 {
-    QSettings entry(installed(u"share/applications/voxaly-desktop-companion.desktop"_s), QSettings::IniFormat);
+    QSettings entry(installed(u"share/applications/voxaly-desktop-companion.desktop"_s),
+                    QSettings::IniFormat);
     entry.beginGroup(u"Desktop Entry"_s);
     QCOMPARE(entry.value(u"Exec"_s).toString(), installed(kHost) + u" %u"_s);
     // QSettings reads a list where the entry ends its value with a separator.

@@ -25,8 +25,8 @@
 #include "host_under_test.h"
 #include "platform/secure_store.h"
 #include "recording_notification_server.h"
-#include "test_devserver.h"
 #include "service/preference_store.h"
+#include "test_devserver.h"
 
 using namespace Qt::StringLiterals;
 using voxaly::test::HostUnderTest;
@@ -40,8 +40,8 @@ const QString kSentence = u"Remember to buy milk and bread tomorrow morning"_s;
 /// The audio stream of @p path as ffprobe reports it, with the container's duration.
 QJsonObject probe(const QString &path)
 {
-    const auto result = runTool(u"ffprobe"_s, {u"-v"_s, u"error"_s, u"-print_format"_s, u"json"_s, u"-show_streams"_s,
-                                               u"-show_format"_s, path});
+    const auto result = runTool(u"ffprobe"_s, {u"-v"_s, u"error"_s, u"-print_format"_s, u"json"_s,
+                                               u"-show_streams"_s, u"-show_format"_s, path});
     const QJsonObject info = QJsonDocument::fromJson(result.out).object();
     QJsonObject stream = info.value(u"streams"_s).toArray().at(0).toObject();
     stream.insert(u"format_duration"_s, info.value(u"format"_s).toObject().value(u"duration"_s));
@@ -80,14 +80,18 @@ void RecordNoteTest::initTestCase()
     QVERIFY(m_dir.isValid());
     QVERIFY(m_notifications.start());
     m_clock.start();
-    m_notifications.onNotify = [this](const QString &summary) { m_notifiedAt.insert(summary, m_clock.elapsed()); };
+    m_notifications.onNotify = [this](const QString &summary) {
+        m_notifiedAt.insert(summary, m_clock.elapsed());
+    };
 
     QVERIFY(m_devserver.start());
     // A user signed in earlier.
     QVERIFY(!m_devserver.storeSignedInUser(u"Rita Recorder"_s, u"rita@example.test"_s).isEmpty());
 
     m_speech = m_dir.filePath(u"speech.wav"_s);
-    QCOMPARE(QProcess::execute(u"espeak-ng"_s, {u"-v"_s, u"en-us"_s, u"-s"_s, u"130"_s, u"-w"_s, m_speech, kSentence}), 0);
+    QCOMPARE(QProcess::execute(u"espeak-ng"_s,
+                               {u"-v"_s, u"en-us"_s, u"-s"_s, u"130"_s, u"-w"_s, m_speech, kSentence}),
+             0);
 }
 
 void RecordNoteTest::cleanupTestCase()
@@ -115,7 +119,8 @@ qint64 RecordNoteTest::notifiedAt(const QString &title) const
 
 void RecordNoteTest::recordPauseResumeStop()
 {
-    QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) + u"/VoxalyRecordings"_s).removeRecursively();
+    QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) + u"/VoxalyRecordings"_s)
+        .removeRecursively();
     QVERIFY2(m_host.start(HostUnderTest::environment(m_devserver.origin())), m_host.log().constData());
     QVERIFY2(m_host.waitForScreen(u"MainHomeScreen"_s), m_host.log().constData());
 
@@ -123,7 +128,8 @@ void RecordNoteTest::recordPauseResumeStop()
     qsizetype before = m_host.screens().size();
     QVERIFY2(m_host.press(u"Start Recording"_s), qPrintable(m_host.describe()));
     QVERIFY2(m_host.waitForScreen(u"RecorderScreen"_s, before), qPrintable(m_host.describe()));
-    QVERIFY2(waitUntil([&] { return notifiedAt(u"Recording Started"_s) >= 0; }, kStepTimeout), qPrintable(m_host.describe()));
+    QVERIFY2(waitUntil([&] { return notifiedAt(u"Recording Started"_s) >= 0; }, kStepTimeout),
+             qPrintable(m_host.describe()));
     QVERIFY(speak());
     shot(u"record-recording"_s);
 
@@ -145,29 +151,36 @@ void RecordNoteTest::recordPauseResumeStop()
     // Back on the notes list once the note is in; the clipboard holds its text.
     QVERIFY2(m_host.waitForScreen(u"MainHomeScreen"_s, before), qPrintable(m_host.describe()));
     QString copied;
-    QVERIFY2(waitUntil([&] {
-        copied = QGuiApplication::clipboard()->text();
-        return !copied.isEmpty();
-    }, 120000), qPrintable(m_host.describe()));
+    QVERIFY2(waitUntil(
+                 [&] {
+                     copied = QGuiApplication::clipboard()->text();
+                     return !copied.isEmpty();
+                 },
+                 120000),
+             qPrintable(m_host.describe()));
     QVERIFY2(copied.contains(u"tomorrow"_s, Qt::CaseInsensitive), qPrintable(copied));
 
     // The note's row is the first one under the header: its title is where the text begins.
     QList<voxaly::test::AccessibleNode> titles;
-    QVERIFY2(waitUntil([&] {
-        titles.clear();
-        for (const auto &node : m_host.showingNodes()) {
-            if (node.role == u"label"_s && !node.name.isEmpty() &&
-                copied.startsWith(node.name.section(u' ', 0, 1), Qt::CaseInsensitive) && node.name.size() > 3)
-                titles << node;
-        }
-        return !titles.isEmpty();
-    }, kStepTimeout), qPrintable(m_host.describe()));
+    QVERIFY2(waitUntil(
+                 [&] {
+                     titles.clear();
+                     for (const auto &node : m_host.showingNodes()) {
+                         if (node.role == u"label"_s && !node.name.isEmpty() &&
+                             copied.startsWith(node.name.section(u' ', 0, 1), Qt::CaseInsensitive) &&
+                             node.name.size() > 3)
+                             titles << node;
+                     }
+                     return !titles.isEmpty();
+                 },
+                 kStepTimeout),
+             qPrintable(m_host.describe()));
     shot(u"record-note-listed"_s);
 
     // The file: AAC-LC, 48 kHz, mono, about 128 kb/s, as long as the time recorded.
-    const QFileInfoList files = QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) +
-                                     u"/VoxalyRecordings"_s)
-                                    .entryInfoList({u"record_*.m4a"_s}, QDir::Files, QDir::Time);
+    const QFileInfoList files =
+        QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) + u"/VoxalyRecordings"_s)
+            .entryInfoList({u"record_*.m4a"_s}, QDir::Files, QDir::Time);
     QCOMPARE(files.size(), 1);
     const QJsonObject audio = probe(files.first().absoluteFilePath());
     QCOMPARE(audio.value(u"codec_name"_s).toString(), u"aac"_s);
@@ -192,8 +205,10 @@ void RecordNoteTest::recordPauseResumeStop()
     };
     QVERIFY2(told.size() == 6, qPrintable(told.join(u" | "_s)));
     QCOMPARE(told.mid(0, 4), recording);
-    QVERIFY2(told.mid(4).contains(u"Transcription Complete: Copied to clipboard."_s), qPrintable(told.join(u" | "_s)));
-    QVERIFY2(told.mid(4).contains(u"Transcription Complete: Your transcription is ready."_s), qPrintable(told.join(u" | "_s)));
+    QVERIFY2(told.mid(4).contains(u"Transcription Complete: Copied to clipboard."_s),
+             qPrintable(told.join(u" | "_s)));
+    QVERIFY2(told.mid(4).contains(u"Transcription Complete: Your transcription is ready."_s),
+             qPrintable(told.join(u" | "_s)));
     m_host.stop();
 }
 

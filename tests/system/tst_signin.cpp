@@ -23,8 +23,8 @@
 
 #include "host_under_test.h"
 #include "platform/secure_store.h"
-#include "service/preference_store.h"
 #include "recording_notification_server.h"
+#include "service/preference_store.h"
 #include "x11_driver.h"
 
 using namespace Qt::StringLiterals;
@@ -98,7 +98,8 @@ void SignInTest::initTestCase()
                                   u"--test-faults"_s});
     QVERIFY(m_devserver.waitForStarted(kStepTimeout));
     QVERIFY(waitUntil([&] { return m_devserver.canReadLine(); }, kStepTimeout));
-    const auto m = QRegularExpression(u"^listening on (http\\S+/)"_s).match(QString::fromUtf8(m_devserver.readLine()));
+    const auto m =
+        QRegularExpression(u"^listening on (http\\S+/)"_s).match(QString::fromUtf8(m_devserver.readLine()));
     QVERIFY(m.hasMatch());
     m_origin = m.captured(1);
 
@@ -111,18 +112,23 @@ void SignInTest::initTestCase()
     const QString openedFile = m_dir.filePath(u"opened.txt"_s);
     const QString holdFile = m_dir.filePath(u"hold"_s);
     const QString userFile = m_dir.filePath(u"user.txt"_s);
-    QVERIFY(writeFile(browser, QByteArray(R"(#!/bin/sh
+    QVERIFY(writeFile(browser,
+                      QByteArray(R"(#!/bin/sh
 # Loads the sign-in page, signs a local user in and follows the redirect to the app's scheme.
 url="$1"
 case "$url" in *platform=desktop*) ;; *) exit 0 ;; esac
-printf '%s' "$url" > ')") + openedFile.toUtf8() + QByteArray(R"('
+printf '%s' "$url" > ')") +
+                          openedFile.toUtf8() + QByteArray(R"('
 # A user who has not finished signing in yet.
-[ -e ')") + holdFile.toUtf8() + QByteArray(R"(' ] && exit 0
+[ -e ')") + holdFile.toUtf8() +
+                          QByteArray(R"(' ] && exit 0
 curl -sf -o /dev/null "$url" || exit 1
 state=$(printf '%s' "$url" | sed -n 's/.*[?&]state=\([^&]*\).*/\1/p')
-user=$(cat ')") + userFile.toUtf8() + QByteArray(R"(' 2>/dev/null || printf 'name=sam%%20signer&email=sam@example.test')
+user=$(cat ')") + userFile.toUtf8() +
+                          QByteArray(R"(' 2>/dev/null || printf 'name=sam%%20signer&email=sam@example.test')
 location=$(curl -s -o /dev/null -w '%{redirect_url}' "${url%%\?*}login?$user&state=$state")
-printf '%s' "$location" > ')") + callbackFile.toUtf8() + QByteArray(R"('
+printf '%s' "$location" > ')") +
+                          callbackFile.toUtf8() + QByteArray(R"('
 exec xdg-open "$location"
 )"),
                       true));
@@ -140,7 +146,8 @@ exec xdg-open "$location"
     };
     for (const auto &[file, type] : defaults) {
         QVERIFY(runTool(u"xdg-mime"_s, {u"default"_s, file, type}).ok());
-        QCOMPARE(QString::fromUtf8(runTool(u"xdg-mime"_s, {u"query"_s, u"default"_s, type}).out).trimmed(), file);
+        QCOMPARE(QString::fromUtf8(runTool(u"xdg-mime"_s, {u"query"_s, u"default"_s, type}).out).trimmed(),
+                 file);
     }
 }
 
@@ -196,7 +203,8 @@ void SignInTest::signInProfileAndSignOut()
 
     // Sign-out asks first, then shows the landing screen and forgets the session.
     QVERIFY2(m_host.press(u"Logout"_s, u"push button"_s), qPrintable(m_host.describe()));
-    QVERIFY2(m_host.waitForNode(u"Are you sure you want to log out?"_s).has_value(), qPrintable(m_host.describe()));
+    QVERIFY2(m_host.waitForNode(u"Are you sure you want to log out?"_s).has_value(),
+             qPrintable(m_host.describe()));
     before = m_host.screens().size();
     // The dialog's button, not the one of the settings bar behind it.
     const auto confirm = m_host.waitForNode(u"Logout"_s, u"push button"_s, HostUnderTest::Topmost);
@@ -273,20 +281,25 @@ void SignInTest::forgedCallbackIsRefused()
     // The user starts signing in; the browser page stays open.
     QVERIFY2(m_host.press(u"Login with Voxaly Account"_s, u"push button"_s), qPrintable(m_host.describe()));
     QString page;
-    QVERIFY(waitUntil([&] {
-        QFile opened(m_dir.filePath(u"opened.txt"_s));
-        page = opened.open(QIODevice::ReadOnly) ? QString::fromUtf8(opened.readAll()) : QString();
-        return !page.isEmpty();
-    }, kStepTimeout));
+    QVERIFY(waitUntil(
+        [&] {
+            QFile opened(m_dir.filePath(u"opened.txt"_s));
+            page = opened.open(QIODevice::ReadOnly) ? QString::fromUtf8(opened.readAll()) : QString();
+            return !page.isEmpty();
+        },
+        kStepTimeout));
     QVERIFY2(QRegularExpression(u"[?&]state=[0-9a-f]{32}(&|$)"_s).match(page).hasMatch(), qPrintable(page));
 
     // Meanwhile another program hands over a session of its own account, with no state and
     // with a guessed one.
-    const QString forged = signInAt(m_origin + u"app/?platform=desktop"_s, u"Mallory"_s, u"mallory@example.test"_s);
+    const QString forged =
+        signInAt(m_origin + u"app/?platform=desktop"_s, u"Mallory"_s, u"mallory@example.test"_s);
     const QString forgedToken = QUrlQuery(QUrl(forged)).queryItemValue(u"token"_s, QUrl::FullyDecoded);
     QVERIFY(!forgedToken.isEmpty());
     QCOMPARE(runTool(HostUnderTest::program(), {forged}).exitCode, 0);
-    QCOMPARE(runTool(HostUnderTest::program(), {forged + u"&state=00000000000000000000000000000000"_s}).exitCode, 0);
+    QCOMPARE(
+        runTool(HostUnderTest::program(), {forged + u"&state=00000000000000000000000000000000"_s}).exitCode,
+        0);
     QVERIFY2(waitUntil([&] { return m_host.log().count("state does not match") == 2; }, kStepTimeout),
              m_host.log().constData());
     QVERIFY(!readToken().has_value());
@@ -334,9 +347,11 @@ void SignInTest::noteRecordedRightAfterSignInStaysWithItsAuthor()
     QFile::remove(m_dir.filePath(u"hold"_s));
     // The service's answer to the recording, whatever was said.
     const QString title = u"Ann's first note"_s;
-    const QByteArray rule = R"({"path":"/v1/transcript/extension","count":1,"fault":"status=200;body={\"title\":\"Ann's first note\",\"text\":\"Buy milk\",\"_id\":\"note-of-ann\"}"})";
+    const QByteArray rule =
+        R"({"path":"/v1/transcript/extension","count":1,"fault":"status=200;body={\"title\":\"Ann's first note\",\"text\":\"Buy milk\",\"_id\":\"note-of-ann\"}"})";
     QVERIFY(runTool(u"curl"_s, {u"-sf"_s, u"-X"_s, u"POST"_s, u"-H"_s, u"Content-Type: application/json"_s,
-                                u"--data-binary"_s, QString::fromUtf8(rule), m_origin + u"test/faults"_s}).ok());
+                                u"--data-binary"_s, QString::fromUtf8(rule), m_origin + u"test/faults"_s})
+                .ok());
 
     // Ann signs in and records at once, before anything else has loaded.
     QVERIFY2(m_host.start(hostEnvironment()), m_host.log().constData());

@@ -20,14 +20,14 @@
 
 #include <qcorosignal.h>
 
-#include "page/presenter.h"
 #include "controller/theme_controller.h"
 #include "core/layout_scale.h"
 #include "core/navigator.h"
+#include "page/presenter.h"
 #include "platform/web_auth.h"
+#include "screen_view.h"
 #include "service/preference_store.h"
 #include "utils/app_colors.h"
-#include "screen_view.h"
 
 using namespace Qt::StringLiterals;
 using namespace voxaly;

@@ -22,10 +22,10 @@
 #include "core/layout_scale.h"
 #include "core/navigator.h"
 #include "core/storage.h"
+#include "screen_view.h"
 #include "service/note_store.h"
 #include "service/preference_store.h"
 #include "service/preferences_util.h"
-#include "screen_view.h"
 
 using namespace Qt::StringLiterals;
 using namespace voxaly;
@@ -73,7 +73,8 @@ std::pair<int, int> shownRows(QQuickItem *list)
     const qreal top = list->property("contentY").toReal();
     for (qreal y = top + 1; y < top + list->height() - 1; y += 4) {
         int row = -1;
-        QMetaObject::invokeMethod(list, "indexAt", Q_RETURN_ARG(int, row), Q_ARG(qreal, list->width() / 2), Q_ARG(qreal, y));
+        QMetaObject::invokeMethod(list, "indexAt", Q_RETURN_ARG(int, row), Q_ARG(qreal, list->width() / 2),
+                                  Q_ARG(qreal, y));
         if (row < 0)
             continue;
         if (first < 0)
@@ -135,7 +136,8 @@ private Q_SLOTS:
         auto *button = findItem(header, u"recordButton"_s);
         QCOMPARE(button->height(), m_view->height() / 5.0);
         // Content starts at 12 % of the window height.
-        QCOMPARE(findItem(header, u"headerText"_s)->mapToItem(header, QPointF()).y(), m_view->height() * 0.12);
+        QCOMPARE(findItem(header, u"headerText"_s)->mapToItem(header, QPointF()).y(),
+                 m_view->height() * 0.12);
     }
 
     void rowsShowNewestFirstUnderAShortHeader_data()
@@ -144,8 +146,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("icon");
         QTest::newRow("emoji format") << QByteArray(R"({"_id":"f","emoji":"📝","svg":"<svg/>"})") << u"📝"_s;
         QTest::newRow("no format") << QByteArray() << QString();
-        QTest::newRow("svg starting with a blank") << QByteArray(R"({"_id":"f","svg":" <svg></svg>"})")
-                                                   << u" <svg></svg>"_s;
+        QTest::newRow("svg starting with a blank")
+            << QByteArray(R"({"_id":"f","svg":" <svg></svg>"})") << u" <svg></svg>"_s;
     }
 
     void rowsShowNewestFirstUnderAShortHeader()
@@ -159,13 +161,15 @@ private Q_SLOTS:
         auto *header = findItem(m_view->rootObject(), u"NoteEmptyStateWidget"_s);
         QTRY_VERIFY(header->height() < m_list->height() / 2);
         QVERIFY(!findItem(header, u"DecorativeStickers"_s)->isVisible());
-        QCOMPARE(findItem(header, u"headerText"_s)->mapToItem(header, QPointF()).y(), m_view->height() * 0.03);
+        QCOMPARE(findItem(header, u"headerText"_s)->mapToItem(header, QPointF()).y(),
+                 m_view->height() * 0.03);
 
         QTRY_COMPARE(tilesOf(m_list).size(), 3);
         const auto tiles = tilesOf(m_list);
         QCOMPARE(textOf(tiles[0], u"titleText"_s), u"Note number 3"_s);
         QCOMPARE(textOf(tiles[2], u"titleText"_s), u"Note number 1"_s);
-        QCOMPARE(textOf(tiles[0], u"dateText"_s), controller->noteList()->index(0).data(NoteListModel::DateTextRole).toString());
+        QCOMPARE(textOf(tiles[0], u"dateText"_s),
+                 controller->noteList()->index(0).data(NoteListModel::DateTextRole).toString());
         QCOMPARE(tiles[0]->findChild<QQuickItem *>(u"formatIcon"_s)->property("text").toString(), icon);
         QVERIFY(tiles[0]->y() >= header->y() + header->height());
     }
@@ -239,13 +243,17 @@ private Q_SLOTS:
         case Qt::Key_PageDown:
             // The row at the bottom edge is now at the top: a page, with no row skipped.
             QTRY_VERIFY(shownRows(m_list).first > before.first);
-            QVERIFY2(qAbs(shownRows(m_list).first - before.second) <= 1,
-                     qPrintable(u"%1..%2 -> %3"_s.arg(before.first).arg(before.second).arg(shownRows(m_list).first)));
+            QVERIFY2(
+                qAbs(shownRows(m_list).first - before.second) <= 1,
+                qPrintable(
+                    u"%1..%2 -> %3"_s.arg(before.first).arg(before.second).arg(shownRows(m_list).first)));
             break;
         case Qt::Key_PageUp:
             QTRY_VERIFY(shownRows(m_list).second < before.second);
-            QVERIFY2(qAbs(shownRows(m_list).second - before.first) <= 1 || shownRows(m_list).first == 0,
-                     qPrintable(u"%1..%2 -> %3"_s.arg(before.first).arg(before.second).arg(shownRows(m_list).second)));
+            QVERIFY2(
+                qAbs(shownRows(m_list).second - before.first) <= 1 || shownRows(m_list).first == 0,
+                qPrintable(
+                    u"%1..%2 -> %3"_s.arg(before.first).arg(before.second).arg(shownRows(m_list).second)));
             if (startRow < 5) // a page up near the top ends at the top, header and all
                 QTRY_VERIFY(m_list->property("atYBeginning").toBool());
             break;
@@ -266,7 +274,8 @@ private Q_SLOTS:
     void recordButtonOpensTheRecorder()
     {
         auto *button = findItem(m_view->rootObject(), u"recordButton"_s);
-        const QPoint centre = button->mapToScene(QPointF(button->width() / 2, button->height() / 2)).toPoint();
+        const QPoint centre =
+            button->mapToScene(QPointF(button->width() / 2, button->height() / 2)).toPoint();
         QTest::mouseClick(m_view.get(), Qt::LeftButton, {}, centre);
         QTRY_COMPARE(Navigator::instance().topRouteName(), u"/RecorderScreen"_s);
         Navigator::instance().back();

@@ -17,16 +17,16 @@
 
 #include <cmath>
 
-#include "page/presenter.h"
 #include "controller/recorder_controller.h"
 #include "controller/theme_controller.h"
 #include "core/controller_registry.h"
 #include "core/layout_scale.h"
 #include "core/navigator.h"
+#include "page/presenter.h"
 #include "recording_notification_server.h"
+#include "screen_view.h"
 #include "service/preference_store.h"
 #include "utils/common_dialog.h"
-#include "screen_view.h"
 
 using namespace Qt::StringLiterals;
 using namespace voxaly;

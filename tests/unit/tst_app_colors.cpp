@@ -23,7 +23,8 @@ constexpr double kTextContrast = 4.5;
 QColor shown(Role role, bool light)
 {
     const QColor color = AppColors::of(role, light);
-    return color.alpha() == 255 ? color : AppColors::composite(color, AppColors::of(Role::PageBackground, light));
+    return color.alpha() == 255 ? color
+                                : AppColors::composite(color, AppColors::of(Role::PageBackground, light));
 }
 
 QString themeName(bool light)
@@ -59,7 +60,8 @@ private Q_SLOTS:
         QFETCH(QColor, a);
         QFETCH(QColor, b);
         QFETCH(double, ratio);
-        QVERIFY2(qAbs(AppColors::contrastRatio(a, b) - ratio) < 0.01, qPrintable(QString::number(AppColors::contrastRatio(a, b))));
+        QVERIFY2(qAbs(AppColors::contrastRatio(a, b) - ratio) < 0.01,
+                 qPrintable(QString::number(AppColors::contrastRatio(a, b))));
     }
 
     void textPairsReachTheContrastForText_data()
@@ -89,7 +91,8 @@ private Q_SLOTS:
         };
         for (const bool light : {true, false}) {
             for (const Pair &pair : pairs)
-                QTest::addRow("%s, %s", qPrintable(themeName(light)), pair.name) << light << pair.text << pair.background;
+                QTest::addRow("%s, %s", qPrintable(themeName(light)), pair.name)
+                    << light << pair.text << pair.background;
         }
     }
 
@@ -101,7 +104,8 @@ private Q_SLOTS:
         const QColor foreground = AppColors::of(text, light);
         const QColor behind = shown(background, light);
         const double ratio = AppColors::contrastRatio(foreground, behind);
-        QVERIFY2(ratio >= kTextContrast, qPrintable(u"%1 on %2: %3:1"_s.arg(foreground.name(), behind.name()).arg(ratio, 0, 'f', 2)));
+        QVERIFY2(ratio >= kTextContrast,
+                 qPrintable(u"%1 on %2: %3:1"_s.arg(foreground.name(), behind.name()).arg(ratio, 0, 'f', 2)));
     }
 
     void wordMarkReadsOnThePage_data()
@@ -123,10 +127,12 @@ private Q_SLOTS:
         for (auto it = paint.globalMatch(QString::fromUtf8(svg)); it.hasNext();) {
             const QColor colour(it.next().captured(1));
             ++colours;
-            for (const Role background : {Role::BackgroundEdge, Role::BackgroundMiddle, Role::PageBackground}) {
+            for (const Role background :
+                 {Role::BackgroundEdge, Role::BackgroundMiddle, Role::PageBackground}) {
                 const double ratio = AppColors::contrastRatio(colour, shown(background, light));
-                QVERIFY2(ratio >= kTextContrast, qPrintable(u"%1 on %2: %3:1"_s.arg(colour.name(), shown(background, light).name())
-                                                               .arg(ratio, 0, 'f', 2)));
+                QVERIFY2(ratio >= kTextContrast,
+                         qPrintable(u"%1 on %2: %3:1"_s.arg(colour.name(), shown(background, light).name())
+                                        .arg(ratio, 0, 'f', 2)));
             }
         }
         QVERIFY(colours > 0);
@@ -135,8 +141,8 @@ private Q_SLOTS:
     void everyLandingDrawingHasADarkVariant_data()
     {
         QTest::addColumn<QString>("name");
-        for (const char *name : {"figure_8", "figure_9", "stickers_v10", "stickers_v11", "stickers_v12", "stickers_v13",
-                                 "text_logo"})
+        for (const char *name : {"figure_8", "figure_9", "stickers_v10", "stickers_v11", "stickers_v12",
+                                 "stickers_v13", "text_logo"})
             QTest::newRow(name) << QString::fromLatin1(name);
     }
 

@@ -40,7 +40,8 @@ private Q_SLOTS:
         QTest::newRow("https") << u"https://voxaly.example/v1/"_s << QString();
         QTest::newRow("loopback http") << u"http://127.0.0.1:9000/v1/"_s << QString();
         QTest::newRow("localhost http") << u"http://localhost:9000/v1/"_s << QString();
-        QTest::newRow("plain http elsewhere") << u"http://voxaly.example/v1/"_s << u"other hosts need https"_s;
+        QTest::newRow("plain http elsewhere")
+            << u"http://voxaly.example/v1/"_s << u"other hosts need https"_s;
         QTest::newRow("another scheme") << u"ftp://voxaly.example/v1/"_s << u"only https"_s;
         QTest::newRow("no host") << u"https:///v1/"_s << u"not a web address"_s;
     }

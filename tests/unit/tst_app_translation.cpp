@@ -22,7 +22,10 @@ class AppTranslationTest : public QObject
     }
 
 private Q_SLOTS:
-    void initTestCase() { QCoro::waitFor(AppTranslation::instance().loadJsonFrom(QStringLiteral(VOXALY_TEST_DATA "/lang"))); }
+    void initTestCase()
+    {
+        QCoro::waitFor(AppTranslation::instance().loadJsonFrom(QStringLiteral(VOXALY_TEST_DATA "/lang")));
+    }
 
     void lookup_data()
     {
@@ -32,7 +35,8 @@ private Q_SLOTS:
         QTest::newRow("own table") << u"de_DE"_s << u"greeting"_s << u"Hallo"_s;
         QTest::newRow("language alone finds its table") << u"de"_s << u"greeting"_s << u"Hallo"_s;
         QTest::newRow("other country, same language") << u"pt_PT"_s << u"greeting"_s << u"Olá"_s;
-        QTest::newRow("missing in the language: English") << u"de_DE"_s << u"only_english"_s << u"English only"_s;
+        QTest::newRow("missing in the language: English")
+            << u"de_DE"_s << u"only_english"_s << u"English only"_s;
         QTest::newRow("unsupported language: English") << u"zh_CN"_s << u"cancel"_s << u"Cancel"_s;
         QTest::newRow("missing everywhere: the key") << u"de_DE"_s << u"no_such_key"_s << u"no_such_key"_s;
         QTest::newRow("English locale") << u"en_US"_s << u"greeting"_s << u"Hello"_s;
@@ -72,7 +76,8 @@ private Q_SLOTS:
             int same = 0;
             for (auto it = english.cbegin(); it != english.cend(); ++it) {
                 QVERIFY2(table.contains(it.key()), qPrintable(locale + u": missing "_s + it.key()));
-                QVERIFY2(!table.value(it.key()).trimmed().isEmpty(), qPrintable(locale + u": empty "_s + it.key()));
+                QVERIFY2(!table.value(it.key()).trimmed().isEmpty(),
+                         qPrintable(locale + u": empty "_s + it.key()));
                 if (table.value(it.key()) == it.value())
                     ++same;
             }

@@ -23,16 +23,22 @@ void DeviceDataTest::description_data()
 
     DeviceInfo full{u"4c4c4544"_s, u"Debian GNU/Linux"_s, u"12 (bookworm)"_s, u"ThinkPad"_s};
     QTest::newRow("read") << std::optional(full)
-                          << QVariantMap{{u"code"_s, u"4c4c4544"_s}, {u"os"_s, u"Debian GNU/Linux 12 (bookworm)"_s},
-                                         {u"browser"_s, u"Desktop"_s}, {u"model"_s, u"ThinkPad"_s}};
+                          << QVariantMap{{u"code"_s, u"4c4c4544"_s},
+                                         {u"os"_s, u"Debian GNU/Linux 12 (bookworm)"_s},
+                                         {u"browser"_s, u"Desktop"_s},
+                                         {u"model"_s, u"ThinkPad"_s}};
     DeviceInfo noId = full;
     noId.systemGuid.reset();
     QTest::newRow("no identifier is null, not missing")
         << std::optional(noId)
-        << QVariantMap{{u"code"_s, QVariant()}, {u"os"_s, u"Debian GNU/Linux 12 (bookworm)"_s},
-                       {u"browser"_s, u"Desktop"_s}, {u"model"_s, u"ThinkPad"_s}};
+        << QVariantMap{{u"code"_s, QVariant()},
+                       {u"os"_s, u"Debian GNU/Linux 12 (bookworm)"_s},
+                       {u"browser"_s, u"Desktop"_s},
+                       {u"model"_s, u"ThinkPad"_s}};
     QTest::newRow("unreadable") << std::optional<DeviceInfo>()
-                                << QVariantMap{{u"code"_s, u"Error"_s}, {u"os"_s, u"Error"_s}, {u"browser"_s, u"Error"_s}};
+                                << QVariantMap{{u"code"_s, u"Error"_s},
+                                               {u"os"_s, u"Error"_s},
+                                               {u"browser"_s, u"Error"_s}};
 }
 
 void DeviceDataTest::description()

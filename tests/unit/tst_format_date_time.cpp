@@ -13,11 +13,12 @@ private Q_SLOTS:
     {
         QTest::addColumn<QDateTime>("value");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("afternoon") << QDateTime(QDate(2025, 3, 5), QTime(14, 7)) << u"March 05, 2025 • 02:07 PM"_s;
-        QTest::newRow("just after midnight") << QDateTime(QDate(2025, 1, 9), QTime(0, 5))
-                                             << u"January 09, 2025 • 12:05 AM"_s;
-        QTest::newRow("half past noon") << QDateTime(QDate(2025, 12, 31), QTime(12, 30))
-                                        << u"December 31, 2025 • 12:30 PM"_s;
+        QTest::newRow("afternoon") << QDateTime(QDate(2025, 3, 5), QTime(14, 7))
+                                   << u"March 05, 2025 • 02:07 PM"_s;
+        QTest::newRow("just after midnight")
+            << QDateTime(QDate(2025, 1, 9), QTime(0, 5)) << u"January 09, 2025 • 12:05 AM"_s;
+        QTest::newRow("half past noon")
+            << QDateTime(QDate(2025, 12, 31), QTime(12, 30)) << u"December 31, 2025 • 12:30 PM"_s;
         QTest::newRow("no time-zone conversion")
             << QDateTime(QDate(2025, 7, 1), QTime(23, 59), Qt::UTC) << u"July 01, 2025 • 11:59 PM"_s;
     }

@@ -46,7 +46,8 @@ private Q_SLOTS:
         QTest::newRow("replace all, even the same type")
             << QStringList{u"push LandPage"_s, u"replaceAll LandPage"_s} << QStringList{u"/LandPage"_s};
         QTest::newRow("back") << QStringList{u"push LandPage"_s, u"back"_s} << QStringList{u"/"_s};
-        QTest::newRow("back on the only screen does nothing") << QStringList{u"back"_s} << QStringList{u"/"_s};
+        QTest::newRow("back on the only screen does nothing")
+            << QStringList{u"back"_s} << QStringList{u"/"_s};
     }
 
     void operations()

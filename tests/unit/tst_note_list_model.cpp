@@ -74,20 +74,34 @@ private Q_SLOTS:
         QTest::addColumn<int>("changes");
         QTest::addColumn<int>("resets");
 
-        QTest::newRow("first note") << "" << "a" << 1 << 0 << 0 << 0;
-        QTest::newRow("note added on top") << "cba" << "dcba" << 1 << 0 << 0 << 0;
-        QTest::newRow("middle note deleted") << "dcba" << "dba" << 0 << 1 << 0 << 0;
-        QTest::newRow("last note deleted") << "a" << "" << 0 << 1 << 0 << 0;
-        QTest::newRow("notes far apart deleted") << "axbcyd" << "abcd" << 0 << 2 << 0 << 0;
-        QTest::newRow("runs deleted") << "abwxcdyz" << "abcd" << 0 << 2 << 0 << 0;
-        QTest::newRow("note changed") << "dcba" << "dCba" << 0 << 0 << 1 << 0;
-        QTest::newRow("several added apart") << "bd" << "abcde" << 3 << 0 << 0 << 0;
-        QTest::newRow("nothing changed") << "cba" << "cba" << 0 << 0 << 0 << 0;
-        QTest::newRow("added and deleted at once") << "xcba" << "dcb" << 1 << 2 << 0 << 0;
-        QTest::newRow("order changed") << "abcd" << "acbde" << 1 << 1 << 0 << 0;
-        QTest::newRow("everything read afresh") << "cba" << "CBA" << 0 << 0 << 1 << 0;
-        QTest::newRow("another user's list") << "cba" << "fed" << 0 << 0 << 1 << 0;
-        QTest::newRow("other list of another length") << "cba" << "xy" << 0 << 0 << 0 << 1;
+        QTest::newRow("first note") << ""
+                                    << "a" << 1 << 0 << 0 << 0;
+        QTest::newRow("note added on top") << "cba"
+                                           << "dcba" << 1 << 0 << 0 << 0;
+        QTest::newRow("middle note deleted") << "dcba"
+                                             << "dba" << 0 << 1 << 0 << 0;
+        QTest::newRow("last note deleted") << "a"
+                                           << "" << 0 << 1 << 0 << 0;
+        QTest::newRow("notes far apart deleted") << "axbcyd"
+                                                 << "abcd" << 0 << 2 << 0 << 0;
+        QTest::newRow("runs deleted") << "abwxcdyz"
+                                      << "abcd" << 0 << 2 << 0 << 0;
+        QTest::newRow("note changed") << "dcba"
+                                      << "dCba" << 0 << 0 << 1 << 0;
+        QTest::newRow("several added apart") << "bd"
+                                             << "abcde" << 3 << 0 << 0 << 0;
+        QTest::newRow("nothing changed") << "cba"
+                                         << "cba" << 0 << 0 << 0 << 0;
+        QTest::newRow("added and deleted at once") << "xcba"
+                                                   << "dcb" << 1 << 2 << 0 << 0;
+        QTest::newRow("order changed") << "abcd"
+                                       << "acbde" << 1 << 1 << 0 << 0;
+        QTest::newRow("everything read afresh") << "cba"
+                                                << "CBA" << 0 << 0 << 1 << 0;
+        QTest::newRow("another user's list") << "cba"
+                                             << "fed" << 0 << 0 << 1 << 0;
+        QTest::newRow("other list of another length") << "cba"
+                                                      << "xy" << 0 << 0 << 0 << 1;
     }
 
     void changes()
@@ -137,7 +151,8 @@ private Q_SLOTS:
         QCOMPARE(row.data(NoteListModel::NoteIdRole).toString(), u"n1"_s);
         QCOMPARE(row.data(NoteListModel::TitleRole).toString(), u"Groceries"_s);
         QCOMPARE(row.data(NoteListModel::CreatedAtRole).toDateTime(), created);
-        QCOMPARE(row.data(NoteListModel::DateTextRole).toString(), CommonMethod::formatDateTime(created.toLocalTime()));
+        QCOMPARE(row.data(NoteListModel::DateTextRole).toString(),
+                 CommonMethod::formatDateTime(created.toLocalTime()));
         QCOMPARE(row.data(NoteListModel::FormatIconRole).toString(), u"🛒"_s);
         QCOMPARE(row.data(NoteListModel::TextRole).toString(), u"milk and bread"_s);
         QCOMPARE(row.data(NoteListModel::FileRole).toString(), u"record_1.m4a"_s);

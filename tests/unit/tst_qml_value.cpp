@@ -24,8 +24,7 @@ struct RecordKind
     Json (*reread)(const Json &) = nullptr;
 };
 
-template<typename Record>
-RecordKind kindOf()
+template<typename Record> RecordKind kindOf()
 {
     return {[](const Json &json) { return Record::fromJson(json).toJson(); }};
 }

@@ -109,16 +109,16 @@ void RecordsTest::dateTimeParse_data()
 
     QTest::newRow("utc with millis") << u"2024-05-01T10:00:00.000Z"_s << true << true
                                      << u"2024-05-01T10:00:00.000Z"_s;
-    QTest::newRow("microseconds kept") << u"2024-05-01T10:00:00.123456Z"_s << true << true
-                                       << u"2024-05-01T10:00:00.123456Z"_s;
-    QTest::newRow("offset becomes utc") << u"2024-05-01T12:30:00+02:30"_s << true << true
-                                        << u"2024-05-01T10:00:00.000Z"_s;
-    QTest::newRow("blank separator, local") << u"2024-05-01 08:15:30.5"_s << true << false
-                                            << u"2024-05-01T08:15:30.500"_s;
-    QTest::newRow("no fraction, local") << u"2023-12-31T23:59:59"_s << true << false
-                                        << u"2023-12-31T23:59:59.000"_s;
-    QTest::newRow("long fraction rounds") << u"2024-05-01T10:00:00.0000004Z"_s << true << true
-                                          << u"2024-05-01T10:00:00.000Z"_s;
+    QTest::newRow("microseconds kept")
+        << u"2024-05-01T10:00:00.123456Z"_s << true << true << u"2024-05-01T10:00:00.123456Z"_s;
+    QTest::newRow("offset becomes utc")
+        << u"2024-05-01T12:30:00+02:30"_s << true << true << u"2024-05-01T10:00:00.000Z"_s;
+    QTest::newRow("blank separator, local")
+        << u"2024-05-01 08:15:30.5"_s << true << false << u"2024-05-01T08:15:30.500"_s;
+    QTest::newRow("no fraction, local")
+        << u"2023-12-31T23:59:59"_s << true << false << u"2023-12-31T23:59:59.000"_s;
+    QTest::newRow("long fraction rounds")
+        << u"2024-05-01T10:00:00.0000004Z"_s << true << true << u"2024-05-01T10:00:00.000Z"_s;
     QTest::newRow("not a date") << u"yesterday"_s << false << false << QString();
     QTest::newRow("bad month") << u"2024-13-01T00:00:00Z"_s << false << false << QString();
 }
@@ -148,8 +148,7 @@ void RecordsTest::noteTitle_data()
     QTest::newRow("title trimmed") << uR"({"title":"  Groceries \n"})"_s << u"Groceries"_s;
     QTest::newRow("empty title, summary's first line")
         << uR"({"title":"","summary":"\n\n## Plan\nfurther line"})"_s << u"## Plan"_s;
-    QTest::newRow("missing title, summary's first line")
-        << uR"({"summary":"First\nSecond"})"_s << u"First"_s;
+    QTest::newRow("missing title, summary's first line") << uR"({"summary":"First\nSecond"})"_s << u"First"_s;
     QTest::newRow("blank summary") << uR"({"title":" ","summary":"   "})"_s << u"Untitled"_s;
     QTest::newRow("null title, no summary") << uR"({"title":null})"_s << QString();
     QTest::newRow("title wins over summary") << uR"({"title":"T","summary":"S"})"_s << u"T"_s;
@@ -233,10 +232,10 @@ void RecordsTest::noteRoundTripKeepsEveryMember()
 void RecordsTest::noteWritesKeysInOrder()
 {
     const auto note = voxaly::TranscriptModel::fromJson(parse(R"({"summary":"s","title":"t"})"));
-    const QStringList expected{u"title"_s,  u"userId"_s,   u"text"_s,       u"duration"_s, u"via"_s,
-                               u"file"_s,   u"summary"_s,  u"metadata"_s,   u"format"_s,   u"status"_s,
-                               u"noteStatus"_s, u"language"_s, u"userAgent"_s, u"_id"_s, u"createdAt"_s,
-                               u"updatedAt"_s, u"__v"_s};
+    const QStringList expected{u"title"_s,      u"userId"_s,   u"text"_s,      u"duration"_s, u"via"_s,
+                               u"file"_s,       u"summary"_s,  u"metadata"_s,  u"format"_s,   u"status"_s,
+                               u"noteStatus"_s, u"language"_s, u"userAgent"_s, u"_id"_s,      u"createdAt"_s,
+                               u"updatedAt"_s,  u"__v"_s};
     const Json written = note.toJson();
     QCOMPARE(keysOf(written), expected);
     QVERIFY(written["metadata"].is_null());
@@ -274,11 +273,10 @@ void RecordsTest::secureModelKeepsAnyValues()
                                  "info":{"b":1,"a":[null,2]},"createdAt":"2024-01-02T03:04:05Z"})");
     const auto model = voxaly::SecureModel::fromJson(input);
     const Json out = model.toJson();
-    QCOMPARE(keysOf(out),
-             (QStringList{u"_id"_s, u"userId"_s, u"title"_s, u"emoji"_s, u"isOpen"_s, u"svg"_s,
-                          u"description"_s, u"info"_s, u"catId"_s, u"isActive"_s, u"__v"_s, u"createdAt"_s,
-                          u"updatedAt"_s, u"identifier"_s, u"isfavourite"_s, u"cat"_s, u"category"_s,
-                          u"catIdentifier"_s}));
+    QCOMPARE(keysOf(out), (QStringList{u"_id"_s, u"userId"_s, u"title"_s, u"emoji"_s, u"isOpen"_s, u"svg"_s,
+                                       u"description"_s, u"info"_s, u"catId"_s, u"isActive"_s, u"__v"_s,
+                                       u"createdAt"_s, u"updatedAt"_s, u"identifier"_s, u"isfavourite"_s,
+                                       u"cat"_s, u"category"_s, u"catIdentifier"_s}));
     QCOMPARE(out["_id"].dump(), Json(17).dump());
     QCOMPARE(out["info"].dump(), std::string(R"({"b":1,"a":[null,2]})"));
     // Catalogue dates stay in UTC.
@@ -378,12 +376,26 @@ void RecordsTest::userDetailWriting()
 {
     const auto user = voxaly::UserDetailModel::fromJson(parse(R"({"_id":"u1","pic":""})"));
     const Json out = user.toJson();
-    QCOMPARE(keysOf(out),
-             (QStringList{u"_id"_s, u"name"_s, u"email"_s, u"password"_s, u"socialPic"_s, u"pic"_s,
-                          u"favouritePrompts"_s, u"defaultPrompt"_s, u"defaultSummaryLang"_s,
-                          u"defaultTranscriptLang"_s, u"LLMProvider"_s, u"emailVerified"_s, u"isViaSocial"_s,
-                          u"onlyTranscript"_s, u"gender"_s, u"role"_s, u"createdAt"_s, u"updatedAt"_s,
-                          u"__v"_s, u"favouriteLangs"_s}));
+    QCOMPARE(keysOf(out), (QStringList{u"_id"_s,
+                                       u"name"_s,
+                                       u"email"_s,
+                                       u"password"_s,
+                                       u"socialPic"_s,
+                                       u"pic"_s,
+                                       u"favouritePrompts"_s,
+                                       u"defaultPrompt"_s,
+                                       u"defaultSummaryLang"_s,
+                                       u"defaultTranscriptLang"_s,
+                                       u"LLMProvider"_s,
+                                       u"emailVerified"_s,
+                                       u"isViaSocial"_s,
+                                       u"onlyTranscript"_s,
+                                       u"gender"_s,
+                                       u"role"_s,
+                                       u"createdAt"_s,
+                                       u"updatedAt"_s,
+                                       u"__v"_s,
+                                       u"favouriteLangs"_s}));
     QCOMPARE(out["favouritePrompts"].dump(), Json::array().dump());
     QCOMPARE(out["favouriteLangs"].dump(), Json::array().dump());
     QCOMPARE(out["pic"].dump(), Json("").dump());
@@ -409,7 +421,8 @@ void RecordsTest::loginUserModelForm()
 {
     voxaly::LoginUserModel model;
     model.token = u"t"_s;
-    QCOMPARE(model.toJson().dump(), std::string(R"({"s":null,"user":null,"token":"t","activeSessions":[],"m":null})"));
+    QCOMPARE(model.toJson().dump(),
+             std::string(R"({"s":null,"user":null,"token":"t","activeSessions":[],"m":null})"));
     QCOMPARE(voxaly::LoginUserModel::fromJson(parse(R"({"token":"abc","s":1})")).token, u"abc"_s);
 }
 

@@ -20,9 +20,9 @@ private Q_SLOTS:
     void questionWaitsForItsOwnAnswer()
     {
         QList<quint64> tickets;
-        QMetaObject::Connection asked = connect(
-            &ServiceEvents::instance(), &ServiceEvents::settingsQuestion, this,
-            [&tickets](ServiceEvents::SettingsPage, quint64 ticket) { tickets.append(ticket); });
+        QMetaObject::Connection asked =
+            connect(&ServiceEvents::instance(), &ServiceEvents::settingsQuestion, this,
+                    [&tickets](ServiceEvents::SettingsPage, quint64 ticket) { tickets.append(ticket); });
         auto first = ServiceEvents::instance().askToOpenSettings(ServiceEvents::SettingsPage::Microphone);
         auto second = ServiceEvents::instance().askToOpenSettings(ServiceEvents::SettingsPage::Notifications);
         QCOMPARE(tickets.size(), 2);

@@ -36,7 +36,8 @@ CreateWriter loadFactory()
         library = new QLibrary(QDir(ownFolder()).filePath(u"voxaly_aac_encoder"_s));
     create = reinterpret_cast<CreateWriter>(library->resolve("voxaly_create_aac_file_writer"));
     if (!create)
-        throw std::runtime_error("The AAC encoder could not be loaded: " + library->errorString().toStdString());
+        throw std::runtime_error("The AAC encoder could not be loaded: " +
+                                 library->errorString().toStdString());
     return create;
 }
 

@@ -53,7 +53,8 @@ bool ProcessRunner::startFirstAvailable(const std::vector<Candidate> &candidates
 {
     const std::optional<Candidate> program = firstAvailable(candidates);
     if (!program) {
-        qCWarning(lcPlatform).noquote() << "Could not open the" << what << "- this desktop has no program for them";
+        qCWarning(lcPlatform).noquote()
+            << "Could not open the" << what << "- this desktop has no program for them";
         return false;
     }
     try {

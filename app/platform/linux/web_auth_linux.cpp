@@ -70,8 +70,8 @@ void BrowserWebAuthSession::handleCallback(const QString &url)
     }
     // Any local program can hand us a callback address; only the page we opened knows the
     // state, so anything else keeps the sign-in waiting for the real one.
-    if (!m_state.isEmpty()
-        && QUrlQuery(address).queryItemValue(QStringLiteral("state"), QUrl::FullyDecoded) != m_state) {
+    if (!m_state.isEmpty() &&
+        QUrlQuery(address).queryItemValue(QStringLiteral("state"), QUrl::FullyDecoded) != m_state) {
         qCWarning(lcAuth) << "Refusing a callback address whose state does not match the waiting sign-in";
         return;
     }

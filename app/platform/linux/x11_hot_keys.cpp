@@ -164,8 +164,8 @@ QCoro::Task<> X11HotKeys::registerHotKey(QString identifier, HotKey hotKey, std:
     }
     std::vector<xcb_void_cookie_t> cookies;
     for (const Grab &g : registration.grabs)
-        cookies.push_back(xcb_grab_key_checked(m_connection, 1, m_root, g.modifiers, g.keycode, XCB_GRAB_MODE_ASYNC,
-                                               XCB_GRAB_MODE_ASYNC));
+        cookies.push_back(xcb_grab_key_checked(m_connection, 1, m_root, g.modifiers, g.keycode,
+                                               XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
     bool refused = false;
     for (const xcb_void_cookie_t &cookie : cookies) {
         if (xcb_generic_error_t *error = xcb_request_check(m_connection, cookie)) {
