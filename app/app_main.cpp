@@ -13,8 +13,10 @@
 #include <exception>
 #include <memory>
 
+#include "controller/sound_controller.h"
 #include "controller/theme_controller.h"
 #include "core/app_settings.h"
+#include "core/controller_registry.h"
 #include "core/image_cache.h"
 #include "core/logging.h"
 #include "core/single_instance.h"
@@ -202,6 +204,7 @@ QCoro::Task<> AppMain::main()
         options.skipTaskbar = false;
         options.title = kTitle;
         detach(facility.waitUntilReadyToShow(options, windowReady));
+        ControllerRegistry::instance().put(std::make_unique<SoundController>(), true);
         VoxalyDesktopApp::instance().start();
     } catch (const std::exception &e) {
         qCCritical(lcCore).noquote() << "Start-up failed:" << e.what();

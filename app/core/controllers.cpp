@@ -31,6 +31,11 @@ NoteController *Controllers::notes() const
     return NoteController::global();
 }
 
+SoundController *Controllers::sound() const
+{
+    return SoundController::global();
+}
+
 RecorderController *Controllers::recorder() const
 {
     return ControllerRegistry::instance().ensure<RecorderController>(true);

@@ -6,6 +6,7 @@
 #include "controller/note_controller.h"
 #include "controller/recorder_controller.h"
 #include "controller/settings_controller.h"
+#include "controller/sound_controller.h"
 #include "controller/theme_controller.h"
 
 namespace voxaly {
@@ -25,6 +26,8 @@ class Controllers : public QObject
     Q_PROPERTY(voxaly::SettingsController *settings READ settings CONSTANT)
     /// @brief The signed-in user's notes.
     Q_PROPERTY(voxaly::NoteController *notes READ notes CONSTANT)
+    /// @brief Audio playback of notes: the loaded note, state, position and speed.
+    Q_PROPERTY(voxaly::SoundController *sound READ sound CONSTANT)
 public:
     static Controllers &instance();
     static Controllers *create(QQmlEngine *, QJSEngine *);
@@ -33,6 +36,7 @@ public:
     RecorderController *recorder() const;
     SettingsController *settings() const;
     NoteController *notes() const;
+    SoundController *sound() const;
 
 private:
     Controllers() = default;
