@@ -111,10 +111,18 @@ void SoundController::initPlayer()
             if (status == QMediaPlayer::EndOfMedia && !m_switchingSource)
                 playerReportedStopped();
             if (m_player && hasSettled(*m_player))
-                Q_EMIT playerSettled();
+                announceSettled();
         });
-    m_subscriptions[4] =
-        connect(player, &QMediaPlayer::errorOccurred, this, [this] { Q_EMIT playerSettled(); });
+    m_subscriptions[4] = connect(player, &QMediaPlayer::errorOccurred, this, [this] { announceSettled(); });
+}
+
+void SoundController::announceSettled()
+{
+    // Once per source: the awaiter's queued call would outlive the play that waited for it.
+    if (m_settledGeneration == m_loadGeneration)
+        return;
+    m_settledGeneration = m_loadGeneration;
+    Q_EMIT playerSettled();
 }
 
 void SoundController::releasePlayer()
@@ -169,7 +177,7 @@ QCoro::Task<> SoundController::playAudio(TranscriptModel note)
     m_player->play();
 
     QPointer<SoundController> self(this);
-    while (self->m_player && !hasSettled(*self->m_player)) {
+    if (!hasSettled(*m_player)) {
         auto settled = qCoro(self.data(), &SoundController::playerSettled);
         co_await settled;
         if (!self || self->m_loadGeneration != generation)

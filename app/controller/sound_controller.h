@@ -124,6 +124,7 @@ protected:
 private:
     void initPlayer();
     void releasePlayer();
+    void announceSettled();
     void playerReportedStopped();
     void unloadSource();
     void setCurrentTranscript(std::optional<TranscriptModel> note);
@@ -138,6 +139,7 @@ private:
     std::unique_ptr<QMediaPlayer> m_player;
     std::array<QMetaObject::Connection, 5> m_subscriptions;
     int m_loadGeneration = 0;
+    int m_settledGeneration = 0;
     bool m_switchingSource = false;
 
     std::optional<TranscriptModel> m_currentTranscript;
