@@ -36,9 +36,9 @@ class SoundController : public Controller
     /// @brief True while the player reports paused.
     Q_PROPERTY(bool isPaused READ isPaused NOTIFY isPausedChanged)
     /// @brief Playback position in milliseconds.
-    Q_PROPERTY(qint64 position READ position NOTIFY positionChanged)
+    Q_PROPERTY(double position READ positionForQml NOTIFY positionChanged)
     /// @brief Length of the audio in milliseconds: the note's, then the player's.
-    Q_PROPERTY(qint64 totalDuration READ totalDuration NOTIFY totalDurationChanged)
+    Q_PROPERTY(double totalDuration READ totalDurationForQml NOTIFY totalDurationChanged)
     /// @brief The current rate, 1.0 for normal speed.
     Q_PROPERTY(double playbackSpeed READ playbackSpeed NOTIFY playbackSpeedChanged)
     /// @brief The rate as the speed control shows it: "1.0X", "1.5X", ...
@@ -65,6 +65,9 @@ public:
     bool isPaused() const { return m_isPaused; }
     qint64 position() const { return m_position; }
     qint64 totalDuration() const { return m_totalDuration; }
+    // QML has no 64-bit integer type; milliseconds fit a double exactly.
+    double positionForQml() const { return double(m_position); }
+    double totalDurationForQml() const { return double(m_totalDuration); }
     double playbackSpeed() const { return m_playbackSpeed; }
     int speedIndex() const { return m_speedIndex; }
     QString speedLabel() const;
