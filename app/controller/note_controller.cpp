@@ -515,6 +515,42 @@ NoteController::getTranscriptByIdFromStorage(std::optional<QString> id)
     co_return std::optional<TranscriptModel>();
 }
 
+std::optional<TranscriptModel> NoteController::noteWithId(const QString &id) const
+{
+    for (const Entry &entry : m_userNotes) {
+        if (entry.note->id() == id)
+            return entry.note->note();
+    }
+    return std::nullopt;
+}
+
+void NoteController::editInMemory(const QString &id, const std::function<void(TranscriptModel &)> &edit)
+{
+    bool changed = false;
+    for (Entry &entry : m_userNotes) {
+        if (entry.note->id() != id)
+            continue;
+        TranscriptModel note = entry.note->note();
+        edit(note);
+        entry.note = std::make_shared<const NoteItem>(std::move(note));
+        changed = true;
+    }
+    if (changed)
+        fetchNotes();
+}
+
+QCoro::Task<> NoteController::updateStoredNote(QString id, std::function<void(TranscriptModel &)> edit)
+{
+    QPointer<NoteController> self(this);
+    auto reading = getTranscriptByIdFromStorage(id);
+    std::optional<TranscriptModel> stored = co_await reading;
+    if (!self || !stored)
+        co_return;
+    edit(*stored);
+    auto updating = updateNote(std::move(*stored));
+    co_await updating;
+}
+
 void NoteController::postNoteUpdatedNotification()
 {
     // Not waited for; the notification service posts it as a system notification.

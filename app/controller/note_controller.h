@@ -85,6 +85,14 @@ public:
     QCoro::Task<> deleteNote(QString id);
     /// A fresh copy of the user's stored note with @p id, read from the store.
     QCoro::Task<std::optional<TranscriptModel>> getTranscriptByIdFromStorage(std::optional<QString> id);
+    /// The working copy's note with @p id, if there is one.
+    std::optional<TranscriptModel> noteWithId(const QString &id) const;
+    /// Changes the working copy's note with @p id without storing it (typing before a save).
+    void editInMemory(const QString &id, const std::function<void(TranscriptModel &)> &edit);
+    /// Applies @p edit to the note with @p id as the store now holds it, then stores it like
+    /// updateNote. A screen that saves one field thus keeps what its other parts stored since
+    /// it opened. Does nothing for a note that is not stored.
+    QCoro::Task<> updateStoredNote(QString id, std::function<void(TranscriptModel &)> edit);
     /// Shows the working copy, newest first.
     void fetchNotes();
 

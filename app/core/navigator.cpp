@@ -20,6 +20,7 @@ const std::map<QString, QString> &screenFiles()
         {u"OnboardingScreen"_s, u"page/onboarding/OnboardingScreen.qml"_s},
         {u"LandPage"_s, u"page/auth/LandPage.qml"_s},
         {u"RecorderScreen"_s, u"page/recorder/RecorderScreen.qml"_s},
+        {u"NoteDetailScreen"_s, u"page/notes/NoteDetailScreen.qml"_s},
     };
     return files;
 }

@@ -13,11 +13,22 @@ FocusScope {
     /// True from a pull on the list until the reload it started has finished.
     property bool pullRefreshing: false
 
-    // Opening a note joins here when its screen exists.
     function openNote(noteId) {
+        Navigator.push("NoteDetailScreen", { noteId: noteId })
     }
-    // The note actions menu joins here.
     function openActions(noteId, anchor) {
+        actions.noteId = noteId
+        actions.parent = anchor
+        actions.x = anchor.width - actions.width
+        actions.y = anchor.height
+        actions.open()
+    }
+    function openFormatPicker(noteId) {
+    }
+
+    NoteActionsPopover {
+        id: actions
+        onSummarizeRequested: noteId => root.openFormatPicker(noteId)
     }
     // One view height per key press; clamped, since the list's extent past the built rows is
     // only an estimate.
@@ -102,6 +113,7 @@ FocusScope {
                 visible: cell.index > 0
             }
             NoteListTile {
+                id: tile
                 width: parent.width
                 noteId: cell.noteId
                 title: cell.title
@@ -109,6 +121,15 @@ FocusScope {
                 formatIcon: cell.formatIcon
                 onTapped: root.openNote(cell.noteId) // qmllint disable unqualified
                 onActionsRequested: anchor => root.openActions(cell.noteId, anchor)
+                // Only the row of the note whose audio is loaded carries the small player.
+                Loader {
+                    parent: tile.playerSlot
+                    width: parent ? parent.width : 0
+                    active: Controllers.sound.currentNoteId === cell.noteId
+                    sourceComponent: NoteAudioPlayer {
+                        noteId: cell.noteId // qmllint disable unqualified
+                    }
+                }
             }
         }
 

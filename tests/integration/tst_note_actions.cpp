@@ -1,0 +1,201 @@
+// A note's actions against the real clipboard (the test X server), the real notification
+// server on the session bus and the real note store: what Copy takes and tells, and both ways
+// of deleting with their dialogs, confirmed and cancelled.
+
+#include <QClipboard>
+#include <QCoroTask>
+#include <QDBusConnection>
+#include <QGuiApplication>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+#include "controller/note_controller.h"
+#include "core/navigator.h"
+#include "page/notes/note_actions.h"
+#include "recording_notification_server.h"
+#include "service/app_translation.h"
+#include "service/note_store.h"
+#include "service/preferences_util.h"
+#include "utils/common_dialog.h"
+
+using namespace Qt::StringLiterals;
+using namespace voxaly;
+
+namespace {
+
+const QString kUser = u"user-actions"_s;
+
+TranscriptModel makeNote(const QString &id, const QByteArray &fields)
+{
+    Json json = Json::parse(fields.toStdString());
+    json["_id"] = id.toStdString();
+    TranscriptModel note = TranscriptModel::fromJson(json);
+    // As received: the reader would give an empty title the summary's first line.
+    note.title = QString::fromStdString(json.value("title", ""));
+    return note;
+}
+
+bool isStored(const QString &id)
+{
+    QCoro::waitFor(NoteStore::instance().idle());
+    return QCoro::waitFor(NoteController::global()->getTranscriptByIdFromStorage(id)).has_value();
+}
+
+DialogItem *openDialog()
+{
+    DialogItem *dialog = nullptr;
+    (void)QTest::qWaitFor([&dialog] { return (dialog = CommonDialog::instance().topDialog()) != nullptr; });
+    return dialog;
+}
+
+} // namespace
+
+class NoteActionsTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(m_home.isValid());
+        qputenv("XDG_DATA_HOME", m_home.path().toUtf8());
+        QVERIFY2(QDBusConnection::sessionBus().isConnected(),
+                 "needs a session bus (scripts/with-testenv.sh)");
+        m_notifications = std::make_unique<RecordingNotificationServer>();
+        QVERIFY(m_notifications->start());
+        QCoro::waitFor(AppTranslation::instance().loadJson());
+        QCoro::waitFor(PreferencesUtil::saveUserId(kUser));
+        QCoro::waitFor(NoteController::global()->loadUserIdAndNotes());
+    }
+
+    void init()
+    {
+        m_notifications->calls.clear();
+        QGuiApplication::clipboard()->setText(u"what the user had"_s);
+        Navigator::instance().setFirstPage(u"MainHomeScreen"_s);
+    }
+
+    void cleanup()
+    {
+        auto *notes = NoteController::global();
+        while (notes->userNoteCount() > 0)
+            QCoro::waitFor(notes->deleteNote(notes->userNoteAt(0)->id()));
+        QCoro::waitFor(NoteStore::instance().idle());
+    }
+
+    void copyTakesTheMainTextAndSaysWhichItWas_data()
+    {
+        QTest::addColumn<QByteArray>("note");
+        QTest::addColumn<QString>("copied");
+        QTest::addColumn<QString>("body");
+        QTest::newRow("summary") << QByteArray(R"({"title":"T","text":"spoken","summary":"- point"})")
+                                 << u"- point"_s << u"Summary copied to clipboard"_s;
+        QTest::newRow("transcript") << QByteArray(R"({"title":"T","text":"spoken"})") << u"spoken"_s
+                                    << u"Transcript copied to clipboard"_s;
+        QTest::newRow("title only") << QByteArray(R"({"title":"Just a title"})") << u"Just a title"_s
+                                    << u"Transcript copied to clipboard"_s;
+        QTest::newRow("nothing") << QByteArray(R"({"title":""})") << QString() << QString();
+        // An empty summary is the note's main text: there is nothing to copy.
+        QTest::newRow("empty summary")
+            << QByteArray(R"({"title":"T","text":"spoken","summary":""})") << QString() << QString();
+    }
+
+    void copyTakesTheMainTextAndSaysWhichItWas()
+    {
+        QFETCH(QByteArray, note);
+        QFETCH(QString, copied);
+        QFETCH(QString, body);
+        QCoro::waitFor(NoteController::global()->addNote(makeNote(u"c1"_s, note)));
+        QCoro::waitFor(NoteActions::instance().copyNoteTask(u"c1"_s));
+        if (copied.isEmpty()) {
+            QCOMPARE(QGuiApplication::clipboard()->text(), u"what the user had"_s);
+            QTest::qWait(200);
+            QVERIFY(m_notifications->calls.isEmpty());
+            return;
+        }
+        QTRY_COMPARE(QGuiApplication::clipboard()->text(), copied);
+        QTRY_COMPARE(m_notifications->calls.size(), 1);
+        QCOMPARE(m_notifications->calls.first().summary, u"Copied"_s);
+        QCOMPARE(m_notifications->calls.first().body, body);
+    }
+
+    void theCopyButtonCopiesWithoutNotifying()
+    {
+        QVERIFY(!NoteActions::instance().copyText(QString()));
+        QCOMPARE(QGuiApplication::clipboard()->text(), u"what the user had"_s);
+        QVERIFY(NoteActions::instance().copyText(u"typed transcript"_s));
+        QTRY_COMPARE(QGuiApplication::clipboard()->text(), u"typed transcript"_s);
+        QTest::qWait(200);
+        QVERIFY(m_notifications->calls.isEmpty());
+    }
+
+    void deletingFromTheListAsksFirst_data()
+    {
+        QTest::addColumn<bool>("confirm");
+        QTest::newRow("confirmed") << true;
+        QTest::newRow("cancelled") << false;
+    }
+
+    void deletingFromTheListAsksFirst()
+    {
+        QFETCH(bool, confirm);
+        QCoro::waitFor(NoteController::global()->addNote(makeNote(u"d1"_s, R"({"title":"Doomed"})")));
+        QCoro::waitFor(NoteController::global()->addNote(makeNote(u"d2"_s, R"({"title":"Kept"})")));
+        const int depth = Navigator::instance().depth();
+        NoteActions::instance().deleteFromList(u"d1"_s);
+        DialogItem *dialog = openDialog();
+        QVERIFY(dialog);
+        QCOMPARE(dialog->title, u"Delete Note?"_s);
+        QCOMPARE(dialog->messageText(),
+                 u"This action will permanently delete your note and cannot be undone."_s);
+        QCOMPARE(dialog->buttonTitle, u"Yes, Delete"_s);
+        QVERIFY(dialog->showCancelButton);
+        QCOMPARE(dialog->cancelButtonTitle, u"Cancel"_s);
+        confirm ? dialog->confirm() : dialog->cancel();
+
+        QTRY_VERIFY(!CommonDialog::instance().topDialog());
+        QTRY_COMPARE(NoteController::global()->noteWithId(u"d1"_s).has_value(), !confirm);
+        QCOMPARE(isStored(u"d1"_s), !confirm);
+        QVERIFY(isStored(u"d2"_s));
+        // The list stays where it is.
+        QCOMPARE(Navigator::instance().depth(), depth);
+        QCOMPARE(Navigator::instance().top()->screen, u"MainHomeScreen"_s);
+    }
+
+    void deletingFromTheNoteScreenReturnsToTheList_data()
+    {
+        QTest::addColumn<bool>("confirm");
+        QTest::newRow("confirmed") << true;
+        QTest::newRow("cancelled") << false;
+    }
+
+    void deletingFromTheNoteScreenReturnsToTheList()
+    {
+        QFETCH(bool, confirm);
+        QCoro::waitFor(NoteController::global()->addNote(makeNote(u"s1"_s, R"({"title":"Open"})")));
+        QVERIFY(Navigator::instance().push(u"NoteDetailScreen"_s, {{u"noteId"_s, u"s1"_s}}));
+        NoteActions::instance().deleteFromScreen(u"s1"_s);
+        DialogItem *dialog = openDialog();
+        QVERIFY(dialog);
+        QCOMPARE(dialog->title, u"Delete Note"_s);
+        QCOMPARE(dialog->messageText(),
+                 u"This action will permanently delete this note and its content(s) and cannot be undone."_s);
+        QCOMPARE(dialog->buttonTitle, u"Yes, Delete"_s);
+        QVERIFY(dialog->showCancelButton);
+        confirm ? dialog->confirm() : dialog->cancel();
+
+        QTRY_VERIFY(!CommonDialog::instance().topDialog());
+        QCOMPARE(Navigator::instance().top()->screen, confirm ? u"MainHomeScreen"_s : u"NoteDetailScreen"_s);
+        QTRY_COMPARE(NoteController::global()->noteWithId(u"s1"_s).has_value(), !confirm);
+        QCOMPARE(isStored(u"s1"_s), !confirm);
+    }
+
+private:
+    QTemporaryDir m_home;
+    std::unique_ptr<RecordingNotificationServer> m_notifications;
+};
+
+QTEST_MAIN(NoteActionsTest)
+#include "tst_note_actions.moc"

@@ -1,0 +1,290 @@
+// The note screen, loaded from the App module into a window: the title it opens with, the pane
+// it shows, typing and saving the title and the transcript, and a title saved after the summary
+// pane stored a change.
+// With VOXALY_SCREENSHOT_DIR set it also saves what it drew there (VOXALY_SCREENSHOT_THEME=dark
+// for the dark theme).
+
+#include <QCoroTask>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+#include "controller/note_controller.h"
+#include "page/notes/note_detail_backend.h"
+#include "screen_view.h"
+#include "service/note_store.h"
+#include "service/preferences_util.h"
+
+using namespace Qt::StringLiterals;
+using namespace voxaly;
+
+namespace {
+
+const QString kUser = u"user-detail"_s;
+
+TranscriptModel makeNote(const QString &id, const Json &fields)
+{
+    Json json = fields;
+    json["_id"] = id.toStdString();
+    json["createdAt"] = "2025-03-05T14:07:00.000Z";
+    return TranscriptModel::fromJson(json);
+}
+
+std::optional<TranscriptModel> stored(const QString &id)
+{
+    QCoro::waitFor(NoteStore::instance().idle());
+    return QCoro::waitFor(NoteController::global()->getTranscriptByIdFromStorage(id));
+}
+
+const QString kLongSummary = [] {
+    QString text = u"Weekly planning\n\n"_s;
+    for (int i = 1; i <= 40; ++i)
+        text += u"- Point %1: what was said about the plan, who takes it on, and by when.\n"_s.arg(i);
+    return text;
+}();
+
+} // namespace
+
+class NoteDetailTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(m_home.isValid());
+        qputenv("XDG_DATA_HOME", m_home.path().toUtf8());
+        QCoro::waitFor(PreferencesUtil::saveUserId(kUser));
+        voxaly::test::prepareScreens();
+        QCoro::waitFor(NoteController::global()->loadUserIdAndNotes());
+    }
+
+    void cleanup()
+    {
+        m_view.reset();
+        auto *notes = NoteController::global();
+        while (notes->userNoteCount() > 0)
+            QCoro::waitFor(notes->deleteNote(notes->userNoteAt(0)->id()));
+        QCoro::waitFor(NoteStore::instance().idle());
+    }
+
+    void openingTitle_data()
+    {
+        QTest::addColumn<QByteArray>("note");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<bool>("written");
+        QTest::newRow("own title, trimmed")
+            << QByteArray(R"({"title":"  Plan  ","summary":"x"})") << u"Plan"_s << false;
+        QTest::newRow("empty title: summary's first line")
+            << QByteArray(R"({"title":" ","summary":"  Groceries \nmilk"})") << u"Groceries"_s << true;
+        QTest::newRow("blank first line: Untitled")
+            << QByteArray(R"({"title":"","summary":"   \nmilk"})") << u"Untitled"_s << true;
+        QTest::newRow("empty summary: Untitled")
+            << QByteArray(R"({"title":"","summary":""})") << u"Untitled"_s << true;
+        QTest::newRow("neither") << QByteArray(R"({"title":"","text":"hello"})") << QString() << false;
+    }
+
+    void openingTitle()
+    {
+        QFETCH(QByteArray, note);
+        QFETCH(QString, title);
+        QFETCH(bool, written);
+        auto *notes = NoteController::global();
+        TranscriptModel model = makeNote(u"t1"_s, Json::parse(note.toStdString()));
+        // The record's own title comes in as received, not as the reader would make it.
+        model.title = QString::fromStdString(Json::parse(note.toStdString()).value("title", ""));
+        QCoro::waitFor(notes->addNote(model));
+        const QString storedBefore = stored(u"t1"_s)->title;
+
+        showNote(u"t1"_s);
+        QCOMPARE(field(u"titleField"_s)->property("text").toString(), title);
+        // Written into the list's record in memory only; storage keeps what it had.
+        QCOMPARE(notes->noteWithId(u"t1"_s)->title, written ? title : model.title);
+        QCOMPARE(stored(u"t1"_s)->title, storedBefore);
+    }
+
+    void paneFollowsThePresenceOfASummary_data()
+    {
+        QTest::addColumn<QByteArray>("note");
+        QTest::addColumn<QString>("pane");
+        QTest::newRow("summary") << QByteArray(R"({"title":"a","text":"t","summary":"- one"})")
+                                 << u"NoteSummaryWidget"_s;
+        QTest::newRow("empty summary")
+            << QByteArray(R"({"title":"a","text":"t","summary":""})") << u"NoteSummaryWidget"_s;
+        QTest::newRow("null summary")
+            << QByteArray(R"({"title":"a","text":"t","summary":null})") << u"NoteTranscriptWidget"_s;
+        QTest::newRow("no summary") << QByteArray(R"({"title":"a","text":"t"})") << u"NoteTranscriptWidget"_s;
+    }
+
+    void paneFollowsThePresenceOfASummary()
+    {
+        QFETCH(QByteArray, note);
+        QFETCH(QString, pane);
+        QCoro::waitFor(NoteController::global()->addNote(makeNote(u"p1"_s, Json::parse(note.toStdString()))));
+        showNote(u"p1"_s);
+        auto *loader = field(u"pane"_s);
+        QTRY_VERIFY(loader->property("item").value<QQuickItem *>());
+        QCOMPARE(loader->property("item").value<QQuickItem *>()->objectName(), pane);
+        screenshot(u"note_pane_"_s + QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'_'));
+    }
+
+    void theTranscriptPaneShowsTheTrimmedTextOrADash_data()
+    {
+        QTest::addColumn<QByteArray>("note");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("text") << QByteArray(R"({"title":"a","text":"  spoken words \n"})")
+                              << u"spoken words"_s;
+        QTest::newRow("empty text") << QByteArray(R"({"title":"a","text":""})") << QString();
+        QTest::newRow("no text") << QByteArray(R"({"title":"a"})") << u"-"_s;
+    }
+
+    void theTranscriptPaneShowsTheTrimmedTextOrADash()
+    {
+        QFETCH(QByteArray, note);
+        QFETCH(QString, shown);
+        QCoro::waitFor(NoteController::global()->addNote(makeNote(u"x1"_s, Json::parse(note.toStdString()))));
+        showNote(u"x1"_s);
+        QTRY_VERIFY(field(u"transcriptField"_s));
+        QCOMPARE(field(u"transcriptField"_s)->property("text").toString(), shown);
+    }
+
+    void typingTheTitleShowsSaveAndSavingStoresIt()
+    {
+        auto *notes = NoteController::global();
+        QCoro::waitFor(notes->addNote(makeNote(u"s1"_s, {{"title", "Old"}, {"text", "words"}})));
+        showNote(u"s1"_s);
+        auto *title = field(u"titleField"_s);
+        auto *save = field(u"saveTitleButton"_s);
+        QVERIFY(!save->isVisible());
+
+        QTest::mouseClick(m_view.get(), Qt::LeftButton, {}, title->mapToScene(QPointF(20, 10)).toPoint());
+        QTRY_VERIFY(title->hasActiveFocus());
+        QTest::keyClick(m_view.get(), Qt::Key_End);
+        typeText(u" plan"_s);
+        QTRY_VERIFY(save->isVisible());
+        // Shown in the list at once, not stored yet.
+        QCOMPARE(notes->noteWithId(u"s1"_s)->title, u"Old plan"_s);
+        QCOMPARE(stored(u"s1"_s)->title, u"Old"_s);
+        screenshot(u"note_title_edited"_s);
+
+        QSignalSpy updated(notes, &NoteController::noteUpdated);
+        QTest::mouseClick(m_view.get(), Qt::LeftButton, {}, save->mapToScene(QPointF(10, 10)).toPoint());
+        QTRY_VERIFY(!save->isVisible());
+        QCOMPARE(updated.size(), 1);
+        QCOMPARE(updated.first().at(0).toString(), u"Note Updated"_s);
+        QCOMPARE(stored(u"s1"_s)->title, u"Old plan"_s);
+    }
+
+    void aTitleLeftUnsavedIsForgottenAtTheNextLoad()
+    {
+        auto *notes = NoteController::global();
+        QCoro::waitFor(notes->addNote(makeNote(u"u1"_s, {{"title", "Kept"}, {"text", "words"}})));
+        showNote(u"u1"_s);
+        auto *backend = m_view->rootObject()->findChild<NoteDetailBackend *>();
+        backend->typeTitle(u"Typed"_s);
+        m_view.reset();
+        QCOMPARE(notes->noteWithId(u"u1"_s)->title, u"Typed"_s);
+        QCoro::waitFor(notes->loadUserIdAndNotes());
+        QCOMPARE(notes->noteWithId(u"u1"_s)->title, u"Kept"_s);
+    }
+
+    void savingTheTitleKeepsASummaryStoredMeanwhile()
+    {
+        auto *notes = NoteController::global();
+        QCoro::waitFor(notes->addNote(
+            makeNote(u"m1"_s, {{"title", "Before"}, {"text", "words"}, {"summary", "- [ ] milk"}})));
+        showNote(u"m1"_s);
+        auto *backend = m_view->rootObject()->findChild<NoteDetailBackend *>();
+        QTRY_VERIFY(backend->summaryNote().has_value());
+        backend->typeTitle(u"After"_s);
+
+        // The summary pane stores its copy, with a ticked box, as its views do.
+        TranscriptModel copy = *backend->summaryNote();
+        copy.summary = u"- [x] milk"_s;
+        QCoro::waitFor(notes->updateNote(copy));
+        QCoro::waitFor(backend->saveTitleTask());
+
+        const auto note = stored(u"m1"_s);
+        QCOMPARE(note->title, u"After"_s);
+        QCOMPARE(note->summary, std::optional(u"- [x] milk"_s));
+        QVERIFY(!backend->isTitleEdited());
+    }
+
+    void savingTheTranscriptStoresTypedText()
+    {
+        auto *notes = NoteController::global();
+        QCoro::waitFor(notes->addNote(makeNote(u"w1"_s, {{"title", "Words"}, {"text", "first take"}})));
+        showNote(u"w1"_s);
+        auto *text = field(u"transcriptField"_s);
+        QVERIFY(text);
+        auto *save = field(u"saveTranscriptButton"_s);
+        QVERIFY(!save->isVisible());
+        QTest::mouseClick(m_view.get(), Qt::LeftButton, {}, text->mapToScene(QPointF(5, 5)).toPoint());
+        QTRY_VERIFY(text->hasActiveFocus());
+        QTest::keyClick(m_view.get(), Qt::Key_End);
+        typeText(u", second take"_s);
+        QTRY_VERIFY(save->isVisible());
+        QCOMPARE(stored(u"w1"_s)->text, std::optional(u"first take"_s));
+        QTest::mouseClick(m_view.get(), Qt::LeftButton, {}, save->mapToScene(QPointF(10, 10)).toPoint());
+        QTRY_VERIFY(!save->isVisible());
+        QCOMPARE(stored(u"w1"_s)->text, std::optional(u"first take, second take"_s));
+        QCOMPARE(stored(u"w1"_s)->title, u"Words"_s);
+    }
+
+    void theSummaryPaneShowsTheStoredCopy()
+    {
+        auto *notes = NoteController::global();
+        QCoro::waitFor(notes->addNote(
+            makeNote(u"c1"_s, {{"title", "Plan"},
+                               {"summary", kLongSummary.toStdString()},
+                               {"format", {{"_id", "f1"}, {"title", "Meeting Notes"}, {"emoji", "📝"}}}})));
+        // In memory only: the pane reads the stored note.
+        notes->editInMemory(u"c1"_s, [](TranscriptModel &note) { note.summary = u"not stored"_s; });
+        showNote(u"c1"_s);
+        QTRY_COMPARE(field(u"summaryText"_s)->property("text").toString(), kLongSummary);
+        QCOMPARE(field(u"formatTitle"_s)->property("text").toString(), u"Meeting Notes"_s);
+        QCOMPARE(field(u"dateLine"_s)->property("text").toString(),
+                 notes->noteList()->index(0).data(NoteListModel::DateTextRole).toString());
+        screenshot(u"note_long_summary"_s);
+    }
+
+private:
+    void showNote(const QString &id)
+    {
+        m_view = voxaly::test::showScreen(u"page/notes/NoteDetailScreen.qml"_s);
+        QVERIFY(m_view);
+        m_view->rootObject()->setProperty("args", QVariantMap{{u"noteId"_s, id}});
+    }
+
+    // QTest types into widgets only; a Quick window gets one key at a time.
+    void typeText(const QString &text)
+    {
+        for (const QChar c : text)
+            QTest::keyClick(m_view.get(), c.toLatin1());
+    }
+
+    QQuickItem *field(const QString &objectName) const
+    {
+        return m_view->rootObject()->findChild<QQuickItem *>(objectName);
+    }
+
+    void screenshot(const QString &name)
+    {
+        const QString dir = qEnvironmentVariable("VOXALY_SCREENSHOT_DIR");
+        if (dir.isEmpty())
+            return;
+        QTest::qWait(300);
+        m_view->grabWindow().save(
+            QDir(dir).filePath(name + u'_' + voxaly::test::screenshotTheme() + u".png"_s));
+    }
+
+    QTemporaryDir m_home;
+    std::unique_ptr<QQuickView> m_view;
+};
+
+QTEST_MAIN(NoteDetailTest)
+#include "tst_note_detail.moc"
