@@ -200,7 +200,7 @@ QCoro::Task<> SettingsController::getTranscriptPromptSecureList()
             co_await NetworkRepository::instance().getTranscriptPromptSecureList(std::move(body));
         if (self && answer) {
             SecureListModel page = secureListModelFromJson(QString::fromStdString(answer->dump()));
-            setSecureList(page.d.value_or(std::vector<SecureModel>()));
+            setSecureList(std::move(page.d).value_or(std::vector<SecureModel>()));
         }
     } catch (const std::exception &e) {
         CommonMethod::showNotice(u"Error"_s, QString::fromUtf8(e.what()));
