@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Voxaly
 
@@ -79,6 +80,9 @@ FocusScope {
                 // A few rows beyond the edges, not the whole catalogue.
                 cacheBuffer: 200
                 reuseItems: true
+                ScrollBar.vertical: ScrollBar {
+                    objectName: "formatScrollBar"
+                }
                 delegate: Item {
                     id: row
                     required property int index
@@ -124,10 +128,16 @@ FocusScope {
                         anchors.leftMargin: 4
                         anchors.rightMargin: 4
                         spacing: 12
-                        SvgDisplayWidget {
-                            objectName: "formatIcon"
+                        // A slot of one width, so that titles line up whatever the icon.
+                        Item {
+                            Layout.preferredWidth: 24
+                            Layout.preferredHeight: 24
                             Layout.alignment: Qt.AlignVCenter
-                            text: row.isHeading ? "" : row.icon
+                            SvgDisplayWidget {
+                                objectName: "formatIcon"
+                                anchors.centerIn: parent
+                                text: row.isHeading ? "" : row.icon
+                            }
                         }
                         AppText {
                             objectName: "formatTitle"
