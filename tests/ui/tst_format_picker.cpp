@@ -7,6 +7,7 @@
 #include <QCursor>
 #include <QDBusConnection>
 #include <QJsonDocument>
+#include <QQmlComponent>
 #include <QQuickItem>
 #include <QQuickView>
 #include <QSignalSpy>
@@ -245,13 +246,50 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!recorder->isProcessing(), 60000);
     }
 
-    void escapeClosesThePicker()
+    void noteScreensOpenItFromQml()
     {
-        openPicker(QVariantMap{{u"_id"_s, u"n1"_s}});
+        // As a note screen calls it: a script object for the note, the screen's item as context.
+        QQmlComponent caller(m_view->engine());
+        caller.setData("import QtQuick\nimport Voxaly\nItem { id: screen\n"
+                       "function summarize() { FormatPicker.open({ _id: \"n7\", text: null, summary: \"from "
+                       "qml\" }, screen) } }",
+                       QUrl(u"qrc:/caller.qml"_s));
+        std::unique_ptr<QObject> screen(
+            caller.createWithInitialProperties({{u"parent"_s, QVariant::fromValue(m_view->rootObject())}}));
+        QVERIFY2(screen, qPrintable(caller.errorString()));
+        QMetaObject::invokeMethod(screen.get(), "summarize");
+        QTRY_VERIFY(content() && shows(content()));
+        click(findText(root(), u"Key Points"_s));
+        QTRY_VERIFY(settings()->selectedSecure());
+        click(findText(root(), u"Generate"_s));
+        QTRY_VERIFY(!FormatPicker::instance().isOpen());
+        QCOMPARE(m_server.lastRequestTo(kFormatPath).value(u"json"_s).toObject().value(u"text"_s).toString(),
+                 u"from qml"_s);
+        QTRY_VERIFY_WITH_TIMEOUT(!Controllers::instance().recorder()->isProcessing(), 60000);
+    }
+
+    void closingWithoutGenerating_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("the close button") << u"button"_s;
+        QTest::newRow("the Escape key") << u"escape"_s;
+        QTest::newRow("a back request") << u"back"_s;
+    }
+
+    void closingWithoutGenerating()
+    {
+        QFETCH(QString, how);
+        openPicker(QVariantMap{{u"_id"_s, u"n1"_s}, {u"text"_s, u"hello"_s}});
         QVERIFY(Navigator::instance().isDialogOpen());
-        Navigator::instance().back();
+        if (how == u"button"_s)
+            click(findNamed(root(), u"dialogClose"_s));
+        else if (how == u"escape"_s)
+            QTest::keyClick(m_view.get(), Qt::Key_Escape);
+        else
+            Navigator::instance().back();
         QTRY_VERIFY(!FormatPicker::instance().isOpen());
         QVERIFY(!Navigator::instance().isDialogOpen());
+        QVERIFY(m_server.lastRequestTo(kFormatPath).isEmpty());
     }
 
     void loadingShowsPlaceholders()
