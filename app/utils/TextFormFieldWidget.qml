@@ -28,7 +28,8 @@ FocusScope {
     // The activation key in a one-line field.
     signal submitted(string text)
 
-    readonly property real lineHeight: fontMetrics.height
+    // One line as the input lays it out (the layout rounds lines to whole pixels).
+    readonly property real lineHeight: input.lineCount > 0 ? input.contentHeight / input.lineCount : fontMetrics.height
     implicitWidth: 240
     implicitHeight: column.implicitHeight
 
