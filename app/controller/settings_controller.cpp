@@ -41,7 +41,10 @@ Json deviceDataJson(const QVariantMap &data)
 }
 } // namespace
 
-SettingsController::SettingsController() = default;
+SettingsController::SettingsController()
+    : m_catalogue(FormatSearchIndex::build({})), m_grouping{m_catalogue, {}}
+{
+}
 
 SettingsController *SettingsController::global()
 {
@@ -100,22 +103,55 @@ QVariantMap SettingsController::formatForView(const SecureModel &format)
 QVariantList SettingsController::secureListForView() const
 {
     QVariantList list;
-    list.reserve(qsizetype(m_secureList.size()));
-    for (const SecureModel &format : m_secureList)
+    list.reserve(qsizetype(secureList().size()));
+    for (const SecureModel &format : secureList())
         list.append(formatForView(format));
     return list;
 }
 
 QVariantList SettingsController::groupedSecureListForView() const
 {
+    const FormatSearchIndex &catalogue = *m_grouping.catalogue;
     QVariantList groups;
-    for (const auto &[category, formats] : m_groupedSecureList) {
+    for (const FormatGrouping::Group &group : m_grouping.groups) {
         QVariantList items;
-        for (const SecureModel &format : formats)
-            items.append(formatForView(format));
-        groups.append(QVariantMap{{u"category"_s, category}, {u"formats"_s, items}});
+        for (const int row : group.rows)
+            items.append(formatForView(catalogue.formats()[size_t(row)]));
+        groups.append(
+            QVariantMap{{u"category"_s, catalogue.categoryName(group.category)}, {u"formats"_s, items}});
     }
     return groups;
+}
+
+const std::vector<SettingsController::Group> &SettingsController::groupedSecureList() const
+{
+    if (!m_groupedCopies) {
+        const FormatSearchIndex &catalogue = *m_grouping.catalogue;
+        std::vector<Group> groups;
+        groups.reserve(m_grouping.groups.size());
+        for (const FormatGrouping::Group &group : m_grouping.groups) {
+            std::vector<SecureModel> formats;
+            formats.reserve(group.rows.size());
+            for (const int row : group.rows)
+                formats.push_back(catalogue.formats()[size_t(row)]);
+            groups.emplace_back(catalogue.categoryName(group.category), std::move(formats));
+        }
+        m_groupedCopies = std::move(groups);
+    }
+    return *m_groupedCopies;
+}
+
+void SettingsController::setSecureList(std::vector<SecureModel> formats)
+{
+    m_catalogue = FormatSearchIndex::build(std::move(formats));
+    Q_EMIT secureListChanged();
+}
+
+void SettingsController::setGrouping(FormatGrouping grouping)
+{
+    m_grouping = std::move(grouping);
+    m_groupedCopies.reset();
+    Q_EMIT groupedSecureListChanged();
 }
 
 QCoro::Task<> SettingsController::refreshPage()
@@ -164,8 +200,7 @@ QCoro::Task<> SettingsController::getTranscriptPromptSecureList()
             co_await NetworkRepository::instance().getTranscriptPromptSecureList(std::move(body));
         if (self && answer) {
             SecureListModel page = secureListModelFromJson(QString::fromStdString(answer->dump()));
-            m_secureList = page.d.value_or(std::vector<SecureModel>());
-            Q_EMIT secureListChanged();
+            setSecureList(std::move(page.d).value_or(std::vector<SecureModel>()));
         }
     } catch (const std::exception &e) {
         CommonMethod::showNotice(u"Error"_s, QString::fromUtf8(e.what()));
@@ -174,41 +209,14 @@ QCoro::Task<> SettingsController::getTranscriptPromptSecureList()
         setLoading(false);
 }
 
-std::vector<SettingsController::Group> SettingsController::group(const std::vector<SecureModel> &formats)
-{
-    std::vector<Group> groups;
-    for (const SecureModel &format : formats) {
-        const QString category = format.categoryText();
-        auto it =
-            std::find_if(groups.begin(), groups.end(), [&](const Group &g) { return g.first == category; });
-        if (it == groups.end())
-            groups.emplace_back(category, std::vector<SecureModel>{format});
-        else
-            it->second.push_back(format);
-    }
-    return groups;
-}
-
 void SettingsController::groupSecureListByCategory()
 {
-    m_groupedSecureList = group(m_secureList);
-    Q_EMIT groupedSecureListChanged();
+    setGrouping(m_catalogue->groupAll());
 }
 
 void SettingsController::searchSecureList(const QString &query)
 {
-    if (query.isEmpty()) {
-        groupSecureListByCategory();
-        return;
-    }
-    const QString needle = query.toLower();
-    std::vector<SecureModel> matches;
-    for (const SecureModel &format : m_secureList) {
-        if (format.titleText().toLower().contains(needle))
-            matches.push_back(format);
-    }
-    m_groupedSecureList = group(matches);
-    Q_EMIT groupedSecureListChanged();
+    setGrouping(m_catalogue->search(query));
 }
 
 void SettingsController::searchFormatFunction(const QString &query)
@@ -246,12 +254,9 @@ void SettingsController::toggleOptionSecure(const SecureModel &format)
 
 void SettingsController::toggleOptionSecure(const QString &id)
 {
-    for (const SecureModel &format : m_secureList) {
-        if (format.idText() == id) {
-            toggleOptionSecure(format);
-            return;
-        }
-    }
+    const int row = m_catalogue->rowOf(id);
+    if (row >= 0)
+        toggleOptionSecure(m_catalogue->formats()[size_t(row)]);
 }
 
 QCoro::Task<> SettingsController::authLogout()

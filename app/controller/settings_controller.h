@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/controller.h"
+#include "model/format_search_index.h"
 #include "model/secure_model.h"
 #include "model/user_detail_model.h"
 
@@ -54,8 +55,15 @@ public:
     QString userEmail() const;
     QString userPicUrl() const;
 
-    const std::vector<SecureModel> &secureList() const { return m_secureList; }
-    const std::vector<Group> &groupedSecureList() const { return m_groupedSecureList; }
+    const std::vector<SecureModel> &secureList() const { return m_catalogue->formats(); }
+    /// Replaces the catalogue (as a load does); the grouping stays until the next search.
+    void setSecureList(std::vector<SecureModel> formats);
+    /// The catalogue prepared for grouping and search.
+    const std::shared_ptr<const FormatSearchIndex> &catalogue() const { return m_catalogue; }
+    /// What the picker shows, as rows of the catalogue it was made from.
+    const FormatGrouping &formatGrouping() const { return m_grouping; }
+    /// The grouping with copies of the formats; made on first use after each change.
+    const std::vector<Group> &groupedSecureList() const;
     const std::optional<SecureModel> &selectedSecure() const { return m_selectedSecure; }
     void setSelectedSecure(std::optional<SecureModel> format);
     QString selectedSecureId() const;
@@ -100,13 +108,14 @@ Q_SIGNALS:
 
 private:
     void setLoading(bool loading);
-    static std::vector<Group> group(const std::vector<SecureModel> &formats);
+    void setGrouping(FormatGrouping grouping);
     static QVariantMap formatForView(const SecureModel &format);
 
     bool m_isLoading = false;
     std::optional<UserDetailModel> m_userDetails;
-    std::vector<SecureModel> m_secureList;
-    std::vector<Group> m_groupedSecureList;
+    std::shared_ptr<const FormatSearchIndex> m_catalogue;
+    FormatGrouping m_grouping;
+    mutable std::optional<std::vector<Group>> m_groupedCopies;
     std::optional<SecureModel> m_selectedSecure;
     QPointer<QTimer> m_debounceTimer;
 };

@@ -1,5 +1,9 @@
 #include "format_catalogue.h"
 
+#include <array>
+#include <cstdio>
+#include <unordered_map>
+
 namespace devserver {
 
 namespace {
@@ -100,21 +104,89 @@ std::vector<FormatDefinition> buildCatalogue()
     };
 }
 
+std::size_t &generatedCount()
+{
+    static std::size_t count = 0;
+    return count;
+}
+
+// Generated formats: titles of two words and a number, so that searches find some and not
+// others; categories taken in a stride, so that a category's formats are far apart and the
+// order in which categories are first met is not their numeric order.
+constexpr std::size_t generatedCategories = 250;
+
+void appendGenerated(std::vector<FormatDefinition> &catalogue, std::size_t count)
+{
+    static constexpr std::array<const char *, 12> adjectives{"Brief",  "Detailed", "Formal",    "Casual",
+                                                             "Weekly", "Daily",    "Quarterly", "Personal",
+                                                             "Team",   "Project",  "Client",    "Research"};
+    static constexpr std::array<const char *, 10> nouns{
+        "Report", "Digest", "Recap", "Memo", "Plan", "Review", "Brief", "Summary", "Outline", "Checklist"};
+    static constexpr std::array<const char *, 6> emojis{"📄", "🗂️", "📊", "🧭", "🔖", "🧾"};
+    static constexpr std::array<SummaryKind, 4> kinds{SummaryKind::Prose, SummaryKind::Bullets,
+                                                      SummaryKind::Checklist, SummaryKind::Table};
+    const std::string dot = icon("<circle cx=\"12\" cy=\"12\" r=\"8\"/><path d=\"M8 12h8\"/>");
+    catalogue.reserve(catalogue.size() + count);
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::size_t category = (i * 97) % generatedCategories;
+        char id[40];
+        std::snprintf(id, sizeof id, "65a4f0c1e7d2a90b3d%06zx", i);
+        char catId[40];
+        std::snprintf(catId, sizeof catId, "65a4f0c1e7d2a90b3e%06zx", category);
+        const std::string number = std::to_string(i + 1);
+        FormatDefinition format;
+        format.id = id;
+        format.identifier = "generated-" + number;
+        format.title = std::string(adjectives[i % adjectives.size()]) + " " +
+                       nouns[(i / adjectives.size()) % nouns.size()] + " " + number;
+        // Mostly emoji: SVG markup makes every answer much longer.
+        format.emoji = i % 8 == 7 ? "" : emojis[i % emojis.size()];
+        format.svg = i % 8 == 7 ? dot : std::string();
+        format.description = "A generated format.";
+        format.category = "Collection " + std::to_string(category + 1);
+        format.catId = catId;
+        format.catIdentifier = "collection-" + std::to_string(category + 1);
+        format.kind = kinds[i % kinds.size()];
+        format.label = "Items";
+        catalogue.push_back(std::move(format));
+    }
+}
+
+const std::unordered_map<std::string_view, std::size_t> &idIndex()
+{
+    static const std::unordered_map<std::string_view, std::size_t> index = [] {
+        std::unordered_map<std::string_view, std::size_t> byId;
+        const auto &formats = FormatCatalogue::all();
+        byId.reserve(formats.size());
+        for (std::size_t i = 0; i < formats.size(); ++i)
+            byId.emplace(formats[i].id, i);
+        return byId;
+    }();
+    return index;
+}
+
 } // namespace
+
+void FormatCatalogue::addGeneratedFormats(std::size_t count)
+{
+    generatedCount() += count;
+}
 
 const std::vector<FormatDefinition> &FormatCatalogue::all()
 {
-    static const std::vector<FormatDefinition> catalogue = buildCatalogue();
+    static const std::vector<FormatDefinition> catalogue = [] {
+        std::vector<FormatDefinition> formats = buildCatalogue();
+        appendGenerated(formats, generatedCount());
+        return formats;
+    }();
     return catalogue;
 }
 
 const FormatDefinition *FormatCatalogue::find(std::string_view id)
 {
-    for (const auto &format : all()) {
-        if (format.id == id)
-            return &format;
-    }
-    return nullptr;
+    const auto &index = idIndex();
+    const auto found = index.find(id);
+    return found == index.end() ? nullptr : &all()[found->second];
 }
 
 const FormatDefinition &FormatCatalogue::defaultFormat()

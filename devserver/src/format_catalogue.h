@@ -31,6 +31,9 @@ class FormatCatalogue
 {
 public:
     static const std::vector<FormatDefinition> &all();
+    /// Appends `count` generated formats, in many categories that take turns, to the built-in
+    /// ones (for tests of a large catalogue). Call before the first use of the catalogue.
+    static void addGeneratedFormats(std::size_t count);
     static const FormatDefinition *find(std::string_view id);
     /// The format a new user starts with.
     static const FormatDefinition &defaultFormat();

@@ -1,5 +1,6 @@
 // voxaly-devserver: the local development service the desktop app and its tests talk to.
 
+#include "format_catalogue.h"
 #include "server.h"
 
 #include <csignal>
@@ -12,13 +13,14 @@
 namespace {
 
 constexpr const char *usage =
-    "Usage: voxaly-devserver --port N --data-dir DIR [--test-faults]\n"
+    "Usage: voxaly-devserver --port N --data-dir DIR [--test-faults] [--extra-formats N]\n"
     "\n"
     "Local development service for the Voxaly desktop app, on 127.0.0.1.\n"
     "\n"
     "  --port N        port to listen on; 0 picks a free port\n"
     "  --data-dir DIR  folder for users, sessions and uploaded files (created if missing)\n"
     "  --test-faults   honour the X-Test-Fault header and the /test/ routes (tests only)\n"
+    "  --extra-formats N  add N generated formats in 250 categories to the catalogue\n"
     "  --help          show this text\n"
     "\n"
     "The first line on standard output is \"listening on http://127.0.0.1:PORT/\".\n"
@@ -39,6 +41,7 @@ int main(int argc, char **argv)
     int port = -1;
     std::string dataDir;
     bool testFaults = false;
+    long extraFormats = 0;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--help" || arg == "-h") {
@@ -54,6 +57,12 @@ int main(int argc, char **argv)
             if (value.empty() || *end != '\0' || parsed < 0 || parsed > 65535)
                 return fail("--port needs a number from 0 to 65535");
             port = static_cast<int>(parsed);
+        } else if (arg == "--extra-formats" && i + 1 < argc) {
+            const std::string value = argv[++i];
+            char *end = nullptr;
+            extraFormats = std::strtol(value.c_str(), &end, 10);
+            if (value.empty() || *end != '\0' || extraFormats < 0 || extraFormats > 1000000)
+                return fail("--extra-formats needs a number from 0 to 1000000");
         } else if (arg == "--data-dir" && i + 1 < argc) {
             dataDir = argv[++i];
         } else {
@@ -64,6 +73,9 @@ int main(int argc, char **argv)
         return fail("--port is required");
     if (dataDir.empty())
         return fail("--data-dir is required");
+
+    // Before the server's threads first read the catalogue.
+    devserver::FormatCatalogue::addGeneratedFormats(static_cast<std::size_t>(extraFormats));
 
     // A client that hangs up mid-answer (or a dropped connection) must not end the process.
     std::signal(SIGPIPE, SIG_IGN);

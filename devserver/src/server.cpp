@@ -39,6 +39,8 @@ constexpr std::size_t fileChunk = 64 * 1024;
 constexpr std::int64_t defaultCatalogueLimit = 50000;
 
 const char *const jsonType = "application/json";
+const char *const largeJsonType = "application/json; charset=utf-8";
+constexpr std::size_t largeAnswerBytes = 1 << 20;
 const char *const htmlType = "text/html; charset=utf-8";
 
 // What the handlers learn about a request, for the stderr line and the tests' request log.
@@ -59,7 +61,12 @@ thread_local RequestTrace trace;
 void sendJson(Response &res, int status, const Json &body)
 {
     res.status = status;
-    res.set_content(dumpJson(body), jsonType);
+    std::string text = dumpJson(body);
+    // cpp-httplib compresses "application/json" answers with brotli at its slowest setting when
+    // the client accepts it, as Qt does: minutes for a large catalogue. A charset parameter makes
+    // it send large answers as they are, which costs nothing on loopback.
+    const bool large = text.size() > largeAnswerBytes;
+    res.set_content(std::move(text), large ? largeJsonType : jsonType);
 }
 
 void sendMessage(Response &res, int status, const std::string &message)

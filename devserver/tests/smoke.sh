@@ -526,6 +526,41 @@ status=$(request settings_stale -G "$BASE/app/settings/general" --data "code=$ST
 expect_status "an expired web code" 401 "$status"
 stop_server
 
+# --- a large generated catalogue ------------------------------------------------------------------
+
+"$BIN" --port 0 --data-dir "$DATA" --extra-formats -3 >/dev/null 2>&1
+[[ $? -ne 0 ]] && pass || fail "a negative --extra-formats is refused"
+start_server --extra-formats 49985
+# As the app asks: compressed answers accepted (a large one comes back uncompressed, at once).
+status=$(request big_catalogue --compressed --max-time 60 -H "$AUTH" -H 'Content-Type: application/json' \
+    -d '{"skip":0,"limit":50000,"search":""}' "$BASE/v1/transcript/prompt/secure-list")
+expect_status "catalogue of 50000" 200 "$status"
+json_check "catalogue of 50000: every format, categories apart and out of order" big_catalogue '
+formats = d["d"]
+assert d["count"] == 50000 and len(formats) == 50000, (d["count"], len(formats))
+assert len({f["_id"] for f in formats}) == 50000
+assert [f["title"] for f in formats[:15]][0] == "Quick Summary"
+cats = [f["category"] for f in formats]
+first_met = list(dict.fromkeys(cats))
+assert len(first_met) >= 200, len(first_met)
+runs = sum(1 for a, b in zip(cats, cats[1:]) if a != b) + 1
+assert runs > 10 * len(first_met), runs
+generated = [c for c in first_met if c.startswith("Collection ")]
+assert generated != sorted(generated, key=lambda c: int(c.split()[1])), "first-met order is the numeric order"
+assert all(f["emoji"] or f["svg"] for f in formats)
+'
+status=$(request big_search -H "$AUTH" -H 'Content-Type: application/json' \
+    -d '{"search":"weekly memo"}' "$BASE/v1/transcript/prompt/secure-list")
+json_check "search in the large catalogue" big_search \
+    'assert d["d"] and all("weekly memo" in f["title"].lower() for f in d["d"])'
+GENERATED=$(python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))["d"][-1]["_id"])' "$WORK/big_catalogue.body")
+status=$(request big_format -H "$AUTH" -H 'Content-Type: application/json' \
+    -d "{\"text\":\"Plan the week. Call Bob\",\"format\":{\"_id\":\"$GENERATED\"}}" \
+    "$BASE/v1/transcript/extension/format")
+expect_status "text through a generated format" 200 "$status"
+json_check "text through a generated format: its format" big_format "assert d['format']['_id'] == '$GENERATED' and d['summary']"
+stop_server
+
 # --- logs never hold a token or a web code --------------------------------------------------------
 
 if holds_secret "$WORK"/server-*.log -- "$TOKEN" "$SECOND" "$NOPIC" "$MARY" "$CODE" "$LOG_CODE" "$STALE" "$FRESH"; then

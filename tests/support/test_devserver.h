@@ -46,14 +46,17 @@ public:
         }
     }
 
-    /// Starts the service and reads its origin from the first line it prints.
-    bool start()
+    /// Starts the service and reads its origin from the first line it prints. @p extraArguments
+    /// go to its command line (e.g. --extra-formats N).
+    bool start(const QStringList &extraArguments = {})
     {
         if (!m_dir.isValid())
             return false;
         m_process.setProgram(QStringLiteral(VOXALY_BINARY_DIR "/devserver/voxaly-devserver"));
-        m_process.setArguments({QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--data-dir"),
-                                m_dir.path(), QStringLiteral("--test-faults")});
+        m_process.setArguments(QStringList{QStringLiteral("--port"), QStringLiteral("0"),
+                                           QStringLiteral("--data-dir"), m_dir.path(),
+                                           QStringLiteral("--test-faults")} +
+                               extraArguments);
         m_process.setProcessChannelMode(QProcess::SeparateChannels);
         m_process.setStandardErrorFile(m_dir.filePath(QStringLiteral("devserver.log")));
         m_process.start();
