@@ -1,6 +1,5 @@
 #include "controller/settings_controller.h"
 
-#include <algorithm>
 #include <exception>
 #include <functional>
 

@@ -88,6 +88,8 @@ void FormatPicker::open(const QVariant &note, QQuickItem *context)
         return;
     }
     QQmlEngine::setObjectOwnership(dialog, QQmlEngine::CppOwnership);
+    // Goes with the window when that closes first.
+    dialog->setParent(window->contentItem());
     m_dialog = dialog;
     const int routeId = Navigator::instance().openDialog();
     // A back request, or screens replaced under it, take the dialog off the stack: close it.
