@@ -103,9 +103,9 @@ public:
 
     /// A user who signed in on this computer earlier: the session in the secret store, the id in
     /// the preferences, as the application leaves them. Returns the user's id, empty on failure.
-    QString storeSignedInUser(const QString &name, const QString &email)
+    QString storeSignedInUser(const QString &name, const QString &email, QUrlQuery query = {})
     {
-        const QString token = signIn(name, email);
+        const QString token = signIn(name, email, std::move(query));
         if (token.isEmpty())
             return {};
         const auto [status, body] = call("GET", QStringLiteral("v1/user/get-my-details"), {}, token);

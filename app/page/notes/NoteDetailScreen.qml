@@ -13,6 +13,7 @@ Item {
     readonly property SoundController sound: Controllers.sound
 
     function openFormatPicker() {
+        FormatPicker.open(Controllers.notes.noteById(detail.noteId), root)
     }
 
     NoteDetailBackend {

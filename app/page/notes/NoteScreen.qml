@@ -24,6 +24,7 @@ FocusScope {
         actions.open()
     }
     function openFormatPicker(noteId) {
+        FormatPicker.open(root.notes.noteById(noteId), root)
     }
 
     NoteActionsPopover {
