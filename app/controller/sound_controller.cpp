@@ -9,6 +9,7 @@
 #include <QScopedValueRollback>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtConcurrent>
 
 #include <algorithm>
@@ -430,27 +431,41 @@ QCoro::Task<> SoundController::finishSwitch(int generation)
             co_return;
     }
     // A stream read over the network takes a seek only once it knows its length; one given
-    // earlier is dropped and the track would start over.
+    // earlier is dropped and the track would start over. Plain connections rather than an
+    // awaited signal: a second report queued before the first resumed would resume twice.
     if (failureOf(*self->m_player).isEmpty() && !self->m_player->isSeekable() && self->m_switch->target > 0) {
-        auto seekable = qCoro(self->m_player.get(), &QMediaPlayer::seekableChanged, kSeekableWait);
-        co_await seekable;
-        if (!stillWanted())
-            co_return;
-    }
-    const PendingSwitch pending = *self->m_switch;
-    self->m_switch.reset();
-    const QString failure = failureOf(*self->m_player);
-    if (!failure.isEmpty()) {
-        qCDebug(lcSound).noquote() << u"Error setting playback speed: "_s + failure;
-        self->unloadSource();
-        self->playerReportedStopped();
+        disconnect(self->m_seekableWait);
+        self->m_seekableWait = connect(self->m_player.get(), &QMediaPlayer::seekableChanged, self.data(),
+                                       [self, generation](bool seekable) {
+                                           if (seekable)
+                                               self->completeSwitch(generation);
+                                       });
+        QTimer::singleShot(kSeekableWait, self.data(),
+                           [self, generation] { self->completeSwitch(generation); });
         co_return;
     }
-    self->m_player->setPosition(self->toPlayerTime(pending.target));
-    self->setPosition(pending.target);
+    self->completeSwitch(generation);
+}
+
+void SoundController::completeSwitch(int generation)
+{
+    if (!m_player || !m_switch || m_switch->generation != generation)
+        return; // stopped, another track, a newer switch, or already done
+    disconnect(m_seekableWait);
+    const PendingSwitch pending = *m_switch;
+    m_switch.reset();
+    const QString failure = failureOf(*m_player);
+    if (!failure.isEmpty()) {
+        qCDebug(lcSound).noquote() << u"Error setting playback speed: "_s + failure;
+        unloadSource();
+        playerReportedStopped();
+        return;
+    }
+    m_player->setPosition(toPlayerTime(pending.target));
+    setPosition(pending.target);
     if (pending.playing)
-        self->m_player->play();
-    self->takeStateFromPlayer();
+        m_player->play();
+    takeStateFromPlayer();
 }
 
 void SoundController::takeStateFromPlayer()

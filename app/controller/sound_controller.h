@@ -146,6 +146,7 @@ private:
     void applySpeed(double speed);
     void switchPlayerRate(double rate);
     QCoro::Task<> finishSwitch(int generation);
+    void completeSwitch(int generation);
     void takeStateFromPlayer();
     void dropSpeedCopies();
     bool trackLoaded() const;
@@ -178,6 +179,7 @@ private:
     int m_copySerial = 0;
     std::shared_ptr<std::atomic_bool> m_renderCancel;
     std::optional<PendingSwitch> m_switch;
+    QMetaObject::Connection m_seekableWait;
 
     std::optional<TranscriptModel> m_currentTranscript;
     QString m_audioUrl;

@@ -455,6 +455,9 @@ void SoundControllerTest::speedChangeKeepsThePlace()
         QTRY_VERIFY(m_sound->isPaused());
     }
     m_sound->seek(place);
+    // A seek over the network takes a moment; the speed is changed once the words are heard.
+    if (!paused)
+        QTRY_VERIFY_WITH_TIMEOUT(m_sound->player()->position() >= place, kLoadTimeout);
     QSignalSpy playing(m_sound, &SoundController::isPlayingChanged);
     QSignalSpy pausedChanges(m_sound, &SoundController::isPausedChanged);
     QVERIFY(pressSpeedUntilApplied(presses));
@@ -464,9 +467,12 @@ void SoundControllerTest::speedChangeKeepsThePlace()
         QCOMPARE(m_sound->player()->playbackState(), QMediaPlayer::PausedState);
     } else {
         // Goes on from the same words; the player's place maps onto the track's.
-        QTRY_VERIFY(m_sound->position() > place);
-        QVERIFY2(m_sound->position() < place + 5000, qPrintable(QString::number(m_sound->position())));
-        QVERIFY(qAbs(double(m_sound->position()) - double(m_sound->player()->position()) * rate) < 500);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            m_sound->player()->position() > 0 &&
+                qAbs(double(m_sound->position()) - double(m_sound->player()->position()) * rate) < 500,
+            kLoadTimeout);
+        QVERIFY2(m_sound->position() > place && m_sound->position() < place + 5000,
+                 qPrintable(QString::number(m_sound->position())));
         QCOMPARE(m_sound->player()->playbackState(), QMediaPlayer::PlayingState);
     }
     // The views never saw the player pass through stopped or paused on the way.
