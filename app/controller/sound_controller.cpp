@@ -3,8 +3,10 @@
 #include <QAudioOutput>
 #include <QCoroFuture>
 #include <QCoroSignal>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMediaPlayer>
 #include <QScopedValueRollback>
 #include <QStandardPaths>
@@ -352,8 +354,10 @@ QCoro::Task<> SoundController::changeSpeed(double speed, bool fromNewTrack)
         QFuture<RenderOutcome> render = QtConcurrent::run(&renderCopy, m_audioUrl, speed, path, cancelled);
         const RenderOutcome outcome = co_await render;
         if (!self || self->m_speedGeneration != generation) {
-            if (outcome.failure.isEmpty())
-                QFile::remove(path);
+            QFile::remove(path);
+            // A released controller's folder went while this render still wrote in it.
+            if (!self)
+                QDir().rmdir(QFileInfo(path).absolutePath());
             co_return;
         }
         self->m_renderCancel.reset();
@@ -381,6 +385,14 @@ QString SoundController::newCopyPath(double speed)
         const QString cache = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
         if (!QDir().mkpath(cache))
             return {};
+        // A run that ended without cleaning up (a crash) left its copies; one instance runs at
+        // a time, and a day-old folder is no other run's.
+        const QDateTime stale = QDateTime::currentDateTimeUtc().addDays(-1);
+        for (const QFileInfo &old :
+             QDir(cache).entryInfoList({u"playback-*"_s}, QDir::Dirs | QDir::NoDotAndDotDot)) {
+            if (old.lastModified().toUTC() < stale)
+                QDir(old.filePath()).removeRecursively();
+        }
         auto folder = std::make_unique<QTemporaryDir>(QDir(cache).filePath(u"playback-XXXXXX"_s));
         if (!folder->isValid())
             return {};

@@ -49,6 +49,8 @@ int countStreams()
     return streams;
 }
 
+// A seek in a compressed stream lands on a frame boundary, a little early.
+constexpr qint64 kSeekSlack = 300;
 constexpr int kToneHz = 440;
 constexpr int kToneSeconds = 20;
 constexpr int kDecodeRate = 48000;
@@ -471,7 +473,7 @@ void SoundControllerTest::speedChangeKeepsThePlace()
             m_sound->player()->position() > 0 &&
                 qAbs(double(m_sound->position()) - double(m_sound->player()->position()) * rate) < 500,
             kLoadTimeout);
-        QVERIFY2(m_sound->position() > place && m_sound->position() < place + 5000,
+        QVERIFY2(m_sound->position() > place - kSeekSlack && m_sound->position() < place + 5000,
                  qPrintable(QString::number(m_sound->position())));
         QCOMPARE(m_sound->player()->playbackState(), QMediaPlayer::PlayingState);
     }
@@ -485,7 +487,7 @@ void SoundControllerTest::speedChangeKeepsThePlace()
         // Resumed, the player goes on from the same words of the track.
         m_sound->resume();
         QTRY_VERIFY_WITH_TIMEOUT(m_sound->position() != place, kLoadTimeout);
-        QVERIFY2(m_sound->position() > place && m_sound->position() < place + 3000,
+        QVERIFY2(m_sound->position() > place - kSeekSlack && m_sound->position() < place + 3000,
                  qPrintable(QString::number(m_sound->position())));
         QVERIFY(qAbs(double(m_sound->position()) - double(m_sound->player()->position()) * rate) < 500);
     }
