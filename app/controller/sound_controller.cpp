@@ -1,17 +1,29 @@
 #include "controller/sound_controller.h"
 
 #include <QAudioOutput>
+#include <QCoroFuture>
 #include <QCoroSignal>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QMediaPlayer>
 #include <QScopedValueRollback>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtConcurrent>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <exception>
 
 #include "controller/note_controller.h"
 #include "core/controller_registry.h"
 #include "core/logging.h"
 #include "core/task.h"
+#include "platform/tempo_renderer.h"
 #include "service/network_repository.h"
 
 using namespace Qt::StringLiterals;
@@ -19,6 +31,8 @@ using namespace Qt::StringLiterals;
 namespace voxaly {
 
 namespace {
+constexpr std::chrono::milliseconds kSeekableWait{10000};
+
 QString msText(qint64 ms)
 {
     return QString::number(ms) + u"ms"_s;
@@ -46,6 +60,24 @@ QString failureOf(const QMediaPlayer &player)
     if (player.mediaStatus() == QMediaPlayer::InvalidMedia)
         return u"the audio cannot be played"_s;
     return {};
+}
+
+struct RenderOutcome
+{
+    QString failure; // empty on success
+    qint64 trackDurationMs = 0;
+};
+
+RenderOutcome renderCopy(QString source, double rate, QString path,
+                         std::shared_ptr<std::atomic_bool> cancelled)
+{
+    try {
+        const auto renderer = TempoRenderer::create();
+        const TempoRenderer::Result result = renderer->render(source, rate, path, *cancelled);
+        return {{}, qint64(result.sourceDurationMs)};
+    } catch (const std::exception &e) {
+        return {QString::fromUtf8(e.what()), 0};
+    }
 }
 } // namespace
 
@@ -81,15 +113,23 @@ void SoundController::initPlayer()
     if (!m_player || m_subscriptions.front())
         return;
     QMediaPlayer *player = m_player.get();
-    m_subscriptions[0] = connect(player, &QMediaPlayer::positionChanged, this,
-                                 [this](qint64 position) { setPosition(position); });
+    m_subscriptions[0] = connect(player, &QMediaPlayer::positionChanged, this, [this](qint64 position) {
+        // While a copy is swapped in, its start is no place the listener is at.
+        if (!m_switch)
+            setPosition(toTrackTime(position));
+    });
     m_subscriptions[1] = connect(player, &QMediaPlayer::durationChanged, this, [this](qint64 duration) {
         // A new source reports 0 until it is read; the note's own length stays shown meanwhile.
-        if (duration > 0)
-            setTotalDuration(duration);
+        // A copy's length is the track's only up to rounding: the track's own stays.
+        if (duration > 0 && (m_playerRate == 1.0 || m_totalDuration <= 0))
+            setTotalDuration(toTrackTime(duration));
     });
     m_subscriptions[2] =
         connect(player, &QMediaPlayer::playbackStateChanged, this, [this](QMediaPlayer::PlaybackState state) {
+            // Swapping in a copy passes through stopped and paused; the views keep what the
+            // listener chose until the copy goes on.
+            if (m_switch)
+                return;
             switch (state) {
             case QMediaPlayer::PlayingState:
                 setIsPlaying(true);
@@ -108,9 +148,10 @@ void SoundController::initPlayer()
         });
     m_subscriptions[3] =
         connect(player, &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus status) {
-            if (status == QMediaPlayer::EndOfMedia && !m_switchingSource)
+            if (status == QMediaPlayer::EndOfMedia && !m_switchingSource && !m_switch)
                 playerReportedStopped();
-            if (m_player && hasSettled(*m_player))
+            // Giving a new source first reports the old one as loaded again: that settles nothing.
+            if (m_player && hasSettled(*m_player) && !m_switchingSource)
                 announceSettled();
         });
     m_subscriptions[4] = connect(player, &QMediaPlayer::errorOccurred, this, [this] { announceSettled(); });
@@ -135,10 +176,15 @@ void SoundController::releasePlayer()
         m_player.reset();
     }
     m_output.reset();
+    m_switch.reset();
+    dropSpeedCopies();
+    m_copyFolder.reset();
 }
 
 void SoundController::playerReportedStopped()
 {
+    m_switch.reset();
+    dropSpeedCopies();
     setIsPlaying(false);
     setIsPaused(false);
     setPosition(0);
@@ -151,8 +197,10 @@ void SoundController::unloadSource()
         return;
     // Drops the stream and the decoder, so an idle controller holds no connection to the service.
     QScopedValueRollback switching(m_switchingSource, true);
+    m_switch.reset();
     m_player->stop();
     m_player->setSource(QUrl());
+    m_playerRate = 1.0;
 }
 
 QCoro::Task<> SoundController::playAudio(TranscriptModel note)
@@ -169,6 +217,10 @@ QCoro::Task<> SoundController::playAudio(TranscriptModel note)
         co_return;
     }
 
+    // The copies of the previous track are of no use for this one.
+    dropSpeedCopies();
+    m_switch.reset();
+    m_playerRate = 1.0;
     const int generation = ++m_loadGeneration;
     {
         QScopedValueRollback switching(m_switchingSource, true);
@@ -186,8 +238,13 @@ QCoro::Task<> SoundController::playAudio(TranscriptModel note)
     if (!self->m_player)
         co_return;
     const QString failure = failureOf(*self->m_player);
-    if (failure.isEmpty())
+    if (failure.isEmpty()) {
+        // The track starts at normal speed at once and goes on at the chosen one when its copy
+        // is ready.
+        if (self->m_playbackSpeed != 1.0)
+            detach(self->changeSpeed(self->m_playbackSpeed, true));
         co_return;
+    }
     qCDebug(lcSound).noquote() << u"Error playing audio: "_s + failure;
     // The player cannot go on with this source: it ends as if stopped, holding nothing.
     self->unloadSource();
@@ -204,6 +261,12 @@ QCoro::Task<> SoundController::pauseAudio()
         qCDebug(lcSound).noquote() << "Error pausing audio: the player is released";
         co_return;
     }
+    if (m_switch) {
+        m_switch->playing = false;
+        setIsPlaying(false);
+        setIsPaused(true);
+        co_return;
+    }
     m_player->pause();
 }
 
@@ -215,6 +278,12 @@ QCoro::Task<> SoundController::resumeAudio()
     }
     if (!m_player) {
         qCDebug(lcSound).noquote() << "Error resuming audio: the player is released";
+        co_return;
+    }
+    if (m_switch) {
+        m_switch->playing = true;
+        setIsPlaying(true);
+        setIsPaused(false);
         co_return;
     }
     m_player->play();
@@ -241,7 +310,10 @@ QCoro::Task<> SoundController::seekTo(qint64 positionMs)
         qCDebug(lcSound).noquote() << "Error seeking audio: the player is released";
         co_return;
     }
-    m_player->setPosition(positionMs);
+    if (m_switch)
+        m_switch->target = positionMs;
+    else
+        m_player->setPosition(toPlayerTime(positionMs));
     setPosition(positionMs);
     qCDebug(lcSound).noquote() << u"Seeked to "_s + msText(positionMs);
 }
@@ -258,9 +330,207 @@ QCoro::Task<> SoundController::setPlaybackSpeed(double speed)
         qCDebug(lcSound).noquote() << "Error setting playback speed: the player is released";
         co_return;
     }
-    m_player->setPlaybackRate(speed);
+    auto change = changeSpeed(speed, false);
+    co_await change;
+}
+
+QCoro::Task<> SoundController::changeSpeed(double speed, bool fromNewTrack)
+{
+    // A newer choice, another track or a stop makes this one moot; its render is called off.
+    const int generation = ++m_speedGeneration;
+    if (m_renderCancel)
+        m_renderCancel->store(true);
+    m_renderCancel.reset();
+
+    if (speed != 1.0 && trackLoaded() && !m_copies.contains(speed)) {
+        const QString path = newCopyPath(speed);
+        if (path.isEmpty()) {
+            qCDebug(lcSound).noquote() << "Error setting playback speed: no cache folder can be created";
+            co_return;
+        }
+        auto cancelled = std::make_shared<std::atomic_bool>(false);
+        m_renderCancel = cancelled;
+        QPointer<SoundController> self(this);
+        QFuture<RenderOutcome> render = QtConcurrent::run(&renderCopy, m_audioUrl, speed, path, cancelled);
+        const RenderOutcome outcome = co_await render;
+        if (!self || self->m_speedGeneration != generation) {
+            QFile::remove(path);
+            // A released controller's folder went while this render still wrote in it.
+            if (!self)
+                QDir().rmdir(QFileInfo(path).absolutePath());
+            co_return;
+        }
+        self->m_renderCancel.reset();
+        if (!outcome.failure.isEmpty()) {
+            qCDebug(lcSound).noquote() << u"Error setting playback speed: "_s + outcome.failure;
+            if (fromNewTrack) {
+                // This track plays at normal speed: the control says so.
+                self->m_speedIndex = 1;
+                self->setPlaybackSpeedValue(1.0);
+            }
+            co_return;
+        }
+        self->m_copies[speed] = path;
+        if (self->m_totalDuration <= 0)
+            self->setTotalDuration(outcome.trackDurationMs);
+        self->applySpeed(speed);
+        co_return;
+    }
+    applySpeed(speed);
+}
+
+QString SoundController::newCopyPath(double speed)
+{
+    if (!m_copyFolder) {
+        const QString cache = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
+        if (!QDir().mkpath(cache))
+            return {};
+        // A run that ended without cleaning up (a crash) left its copies; one instance runs at
+        // a time, and a day-old folder is no other run's.
+        const QDateTime stale = QDateTime::currentDateTimeUtc().addDays(-1);
+        for (const QFileInfo &old :
+             QDir(cache).entryInfoList({u"playback-*"_s}, QDir::Dirs | QDir::NoDotAndDotDot)) {
+            if (old.lastModified().toUTC() < stale)
+                QDir(old.filePath()).removeRecursively();
+        }
+        auto folder = std::make_unique<QTemporaryDir>(QDir(cache).filePath(u"playback-XXXXXX"_s));
+        if (!folder->isValid())
+            return {};
+        m_copyFolder = std::move(folder);
+    }
+    return m_copyFolder->filePath(u"speed-%1-%2.wav"_s.arg(++m_copySerial).arg(speed, 0, 'f', 2));
+}
+
+void SoundController::applySpeed(double speed)
+{
+    if (trackLoaded() && speed != m_playerRate)
+        switchPlayerRate(speed);
     setPlaybackSpeedValue(speed);
     qCDebug(lcSound).noquote() << u"Playback speed set to "_s + QString::number(speed, 'f', 1);
+}
+
+void SoundController::switchPlayerRate(double rate)
+{
+    const QUrl source = rate == 1.0 ? QUrl(m_audioUrl) : QUrl::fromLocalFile(m_copies.at(rate));
+    // A switch that has not landed yet hands on its own target.
+    const qint64 target = m_switch ? m_switch->target : m_position;
+    const bool playing = m_switch ? m_switch->playing : !m_isPaused;
+    m_playerRate = rate;
+    const int generation = ++m_loadGeneration;
+    m_switch = PendingSwitch{generation, target, playing};
+    {
+        QScopedValueRollback switching(m_switchingSource, true);
+        m_player->setSource(source);
+    }
+    // Loaded paused, so that the copy's first moments are never heard before the seek.
+    m_player->pause();
+    detach(finishSwitch(generation));
+}
+
+QCoro::Task<> SoundController::finishSwitch(int generation)
+{
+    QPointer<SoundController> self(this);
+    const auto stillWanted = [&self, generation] {
+        // Not when stopped, given another track or a newer switch meanwhile.
+        return self && self->m_player && self->m_switch && self->m_switch->generation == generation;
+    };
+    if (!stillWanted())
+        co_return;
+    if (!hasSettled(*m_player)) {
+        auto settled = qCoro(this, &SoundController::playerSettled);
+        co_await settled;
+        if (!stillWanted())
+            co_return;
+    }
+    // A stream read over the network takes a seek only once it knows its length; one given
+    // earlier is dropped and the track would start over. Plain connections rather than an
+    // awaited signal: a second report queued before the first resumed would resume twice.
+    if (failureOf(*self->m_player).isEmpty() && !self->m_player->isSeekable() && self->m_switch->target > 0) {
+        disconnect(self->m_seekableWait);
+        self->m_seekableWait = connect(self->m_player.get(), &QMediaPlayer::seekableChanged, self.data(),
+                                       [self, generation](bool seekable) {
+                                           if (seekable)
+                                               self->completeSwitch(generation);
+                                       });
+        QTimer::singleShot(kSeekableWait, self.data(),
+                           [self, generation] { self->completeSwitch(generation); });
+        co_return;
+    }
+    self->completeSwitch(generation);
+}
+
+void SoundController::completeSwitch(int generation)
+{
+    if (!m_player || !m_switch || m_switch->generation != generation)
+        return; // stopped, another track, a newer switch, or already done
+    disconnect(m_seekableWait);
+    const PendingSwitch pending = *m_switch;
+    m_switch.reset();
+    const QString failure = failureOf(*m_player);
+    if (!failure.isEmpty()) {
+        qCDebug(lcSound).noquote() << u"Error setting playback speed: "_s + failure;
+        unloadSource();
+        playerReportedStopped();
+        return;
+    }
+    m_player->setPosition(toPlayerTime(pending.target));
+    setPosition(pending.target);
+    if (pending.playing)
+        m_player->play();
+    takeStateFromPlayer();
+}
+
+void SoundController::takeStateFromPlayer()
+{
+    if (!m_player)
+        return;
+    switch (m_player->playbackState()) {
+    case QMediaPlayer::PlayingState:
+        setIsPlaying(true);
+        setIsPaused(false);
+        break;
+    case QMediaPlayer::PausedState:
+        setIsPlaying(false);
+        setIsPaused(true);
+        break;
+    case QMediaPlayer::StoppedState:
+        playerReportedStopped();
+        break;
+    }
+}
+
+void SoundController::dropSpeedCopies()
+{
+    ++m_speedGeneration;
+    if (m_renderCancel)
+        m_renderCancel->store(true);
+    m_renderCancel.reset();
+    for (const auto &[rate, path] : m_copies)
+        QFile::remove(path);
+    m_copies.clear();
+}
+
+bool SoundController::trackLoaded() const
+{
+    return m_currentTranscript && m_player && !m_player->source().isEmpty();
+}
+
+qint64 SoundController::toPlayerTime(qint64 trackMs) const
+{
+    return m_playerRate == 1.0 ? trackMs : qint64(std::llround(double(trackMs) / m_playerRate));
+}
+
+qint64 SoundController::toTrackTime(qint64 playerMs) const
+{
+    if (m_playerRate == 1.0)
+        return playerMs;
+    const qint64 track = qint64(std::llround(double(playerMs) * m_playerRate));
+    return m_totalDuration > 0 ? std::min(track, m_totalDuration) : track;
+}
+
+QString SoundController::speedCopyFolder() const
+{
+    return m_copyFolder ? m_copyFolder->path() : QString();
 }
 
 void SoundController::playNote(const QString &id)

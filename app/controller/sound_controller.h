@@ -7,6 +7,8 @@
 #include <QUrl>
 
 #include <array>
+#include <atomic>
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -15,11 +17,16 @@
 
 class QAudioOutput;
 class QMediaPlayer;
+class QTemporaryDir;
 
 namespace voxaly {
 
 /// Plays one note's stored audio at a time from the service's file address and publishes the
 /// player's state for the inline player and the full player.
+///
+/// Speeds other than 1.0 keep the speaker's pitch: the player plays a time-stretched copy of the
+/// track, rendered off the UI thread into this run's cache folder, at its own normal rate.
+/// `position` and `totalDuration` stay in the track's time whichever copy is playing.
 class SoundController : public Controller
 {
     Q_OBJECT
@@ -76,6 +83,8 @@ public:
 
     /// The player, or nullptr once released. For tests.
     const QMediaPlayer *player() const { return m_player.get(); }
+    /// The folder of this run's speed copies; empty before the first is made. For tests.
+    QString speedCopyFolder() const;
 
     QCoro::Task<> playAudio(TranscriptModel note);
     QCoro::Task<> pauseAudio();
@@ -125,6 +134,24 @@ protected:
     void onStop() override;
 
 private:
+    struct PendingSwitch
+    {
+        int generation = 0;
+        qint64 target = 0; // where to go on, in the track's time
+        bool playing = true;
+    };
+
+    QCoro::Task<> changeSpeed(double speed, bool fromNewTrack);
+    QString newCopyPath(double speed);
+    void applySpeed(double speed);
+    void switchPlayerRate(double rate);
+    QCoro::Task<> finishSwitch(int generation);
+    void completeSwitch(int generation);
+    void takeStateFromPlayer();
+    void dropSpeedCopies();
+    bool trackLoaded() const;
+    qint64 toPlayerTime(qint64 trackMs) const;
+    qint64 toTrackTime(qint64 playerMs) const;
     void initPlayer();
     void releasePlayer();
     void announceSettled();
@@ -144,6 +171,15 @@ private:
     int m_loadGeneration = 0;
     int m_settledGeneration = 0;
     bool m_switchingSource = false;
+
+    std::unique_ptr<QTemporaryDir> m_copyFolder;
+    std::map<double, QString> m_copies; // rate → stretched copy of the loaded track
+    double m_playerRate = 1.0;          // how much faster than the track the player's source runs
+    int m_speedGeneration = 0;
+    int m_copySerial = 0;
+    std::shared_ptr<std::atomic_bool> m_renderCancel;
+    std::optional<PendingSwitch> m_switch;
+    QMetaObject::Connection m_seekableWait;
 
     std::optional<TranscriptModel> m_currentTranscript;
     QString m_audioUrl;

@@ -13,8 +13,11 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QThreadPool>
 
+#include <cmath>
 #include <memory>
+#include <numbers>
 
 #include "controller/sound_controller.h"
 #include "core/app_settings.h"
@@ -45,6 +48,67 @@ int countStreams()
     }
     return streams;
 }
+
+// A seek in a compressed stream lands on a frame boundary, a little early.
+constexpr qint64 kSeekSlack = 300;
+constexpr int kToneHz = 440;
+constexpr int kToneSeconds = 20;
+constexpr int kDecodeRate = 48000;
+
+// An audio file decoded to mono 16-bit samples at kDecodeRate by the ffmpeg program, which
+// reads it independently of the code under test.
+QList<qint16> decode(const QString &path)
+{
+    QProcess ffmpeg;
+    ffmpeg.start(u"ffmpeg"_s, {u"-v"_s, u"error"_s, u"-i"_s, path, u"-f"_s, u"s16le"_s, u"-ac"_s, u"1"_s,
+                               u"-ar"_s, QString::number(kDecodeRate), u"-"_s});
+    if (!ffmpeg.waitForFinished(60000) || ffmpeg.exitCode() != 0)
+        return {};
+    const QByteArray raw = ffmpeg.readAllStandardOutput();
+    QList<qint16> samples(raw.size() / 2);
+    std::memcpy(samples.data(), raw.constData(), size_t(samples.size()) * 2);
+    return samples;
+}
+
+// The strongest frequency (Hz) of one second from the middle of @p samples, scanned 100–2000 Hz
+// in steps of 1 Hz with the Goertzel filter.
+int dominantFrequency(const QList<qint16> &samples)
+{
+    if (samples.size() < kDecodeRate * 2)
+        return -1;
+    const qsizetype start = samples.size() / 2 - kDecodeRate / 2;
+    int best = -1;
+    double bestPower = 0;
+    for (int hz = 100; hz <= 2000; ++hz) {
+        const double coefficient = 2 * std::cos(2 * std::numbers::pi * hz / kDecodeRate);
+        double previous = 0;
+        double beforePrevious = 0;
+        for (qsizetype i = start; i < start + kDecodeRate; ++i) {
+            const double current = samples[i] + coefficient * previous - beforePrevious;
+            beforePrevious = previous;
+            previous = current;
+        }
+        const double power =
+            previous * previous + beforePrevious * beforePrevious - coefficient * previous * beforePrevious;
+        if (power > bestPower) {
+            bestPower = power;
+            best = hz;
+        }
+    }
+    return best;
+}
+
+qsizetype filesIn(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden).size();
+}
+
+// Lets every render end and the coroutines waiting for them go on.
+void settleRenders()
+{
+    QThreadPool::globalInstance()->waitForDone();
+    QTest::qWait(200);
+}
 } // namespace
 
 class SoundControllerTest : public QObject
@@ -61,6 +125,14 @@ private Q_SLOTS:
     void skipsStayOnTheTrack();
     void speedCycle_data();
     void speedCycle();
+    void speedKeepsThePitch_data();
+    void speedKeepsThePitch();
+    void speedChangeKeepsThePlace_data();
+    void speedChangeKeepsThePlace();
+    void quickPressesLandOnTheLast();
+    void leavingDuringARenderLeavesNothing_data();
+    void leavingDuringARenderLeavesNothing();
+    void renderFailureKeepsTheSpeed();
     void unplayableTrackEndsPlayback_data();
     void unplayableTrackEndsPlayback();
     void noteWithoutFileStartsNothing();
@@ -71,11 +143,13 @@ private Q_SLOTS:
 
 private:
     bool startPlaying(const TranscriptModel &note);
+    bool pressSpeedUntilApplied(int presses);
     TranscriptModel noteWithFile(const QString &file) const;
 
     TestDevserver m_server;
     QTemporaryDir m_dir;
     TranscriptModel m_note;
+    TranscriptModel m_tone;
     SoundController *m_sound = nullptr;
 };
 
@@ -125,6 +199,18 @@ void SoundControllerTest::initTestCase()
     QVERIFY(m_note.file && !m_note.file->isEmpty());
     QVERIFY(m_note.duration && *m_note.duration > 25);
 
+    // A steady tone whose pitch any change of speed must keep, stored as an upload is.
+    QCOMPARE(
+        QProcess::execute(
+            u"ffmpeg"_s, {u"-loglevel"_s, u"error"_s, u"-y"_s, u"-f"_s, u"lavfi"_s, u"-i"_s,
+                          u"sine=frequency=%1:duration=%2:sample_rate=48000"_s.arg(kToneHz).arg(kToneSeconds),
+                          u"-c:a"_s, u"aac"_s, u"-b:a"_s, u"128k"_s, u"-ac"_s, u"1"_s,
+                          m_server.dataDir() + u"/file/record_1700000000001.m4a"_s}),
+        0);
+    m_tone = noteWithFile(u"record_1700000000001.m4a"_s);
+    m_tone.duration = kToneSeconds;
+    QCOMPARE(dominantFrequency(decode(m_server.dataDir() + u"/file/record_1700000000001.m4a"_s)), kToneHz);
+
     // Something stored that is no audio at all.
     QFile text(m_server.dataDir() + u"/file/shopping.m4a"_s);
     QVERIFY(text.open(QIODevice::WriteOnly));
@@ -152,6 +238,24 @@ bool SoundControllerTest::startPlaying(const TranscriptModel &note)
     if (m_sound->currentNoteId() != note.id)
         return false;
     return QTest::qWaitFor([&] { return m_sound->isPlaying() && m_sound->position() > 0; }, kLoadTimeout);
+}
+
+bool SoundControllerTest::pressSpeedUntilApplied(int presses)
+{
+    for (int i = 0; i < presses; ++i) {
+        const double next = SoundController::speedOptions[size_t((m_sound->speedIndex() + 1) % 4)];
+        m_sound->toggleSpeed();
+        const bool applied = QTest::qWaitFor(
+            [&] {
+                const bool onCopy = m_sound->player()->source().isLocalFile();
+                return m_sound->playbackSpeed() == next &&
+                       (!m_sound->hasCurrentTranscript() || onCopy == (next != 1.0));
+            },
+            kLoadTimeout);
+        if (!applied)
+            return false;
+    }
+    return true;
 }
 
 TranscriptModel SoundControllerTest::noteWithFile(const QString &file) const
@@ -211,17 +315,23 @@ void SoundControllerTest::stopLeavesNoPlayer()
 
 void SoundControllerTest::skipsStayOnTheTrack_data()
 {
+    QTest::addColumn<int>("speedPresses");
     QTest::addColumn<qint64>("start"); // a negative start counts from the end
     QTest::addColumn<bool>("forward");
     QTest::addColumn<qint64>("expected"); // -1: the end
-    QTest::newRow("forward in the middle") << qint64(5000) << true << qint64(15000);
-    QTest::newRow("forward 5 s before the end") << qint64(-5000) << true << qint64(-1);
-    QTest::newRow("back in the middle") << qint64(15000) << false << qint64(5000);
-    QTest::newRow("back 4 s after the start") << qint64(4000) << false << qint64(0);
+    QTest::newRow("forward in the middle") << 0 << qint64(5000) << true << qint64(15000);
+    QTest::newRow("forward 5 s before the end") << 0 << qint64(-5000) << true << qint64(-1);
+    QTest::newRow("back in the middle") << 0 << qint64(15000) << false << qint64(5000);
+    QTest::newRow("back 4 s after the start") << 0 << qint64(4000) << false << qint64(0);
+    QTest::newRow("1.5X: forward in the middle") << 1 << qint64(5000) << true << qint64(15000);
+    QTest::newRow("1.5X: forward 5 s before the end") << 1 << qint64(-5000) << true << qint64(-1);
+    QTest::newRow("1.5X: back in the middle") << 1 << qint64(21000) << false << qint64(11000);
+    QTest::newRow("1.5X: back 4 s after the start") << 1 << qint64(4000) << false << qint64(0);
 }
 
 void SoundControllerTest::skipsStayOnTheTrack()
 {
+    QFETCH(int, speedPresses);
     QFETCH(qint64, start);
     QFETCH(bool, forward);
     QFETCH(qint64, expected);
@@ -230,12 +340,25 @@ void SoundControllerTest::skipsStayOnTheTrack()
     m_sound->pause();
     QTRY_VERIFY(m_sound->isPaused());
     const qint64 total = m_sound->totalDuration();
+    QVERIFY(pressSpeedUntilApplied(speedPresses));
+    // The copy's own length never replaces the track's.
+    QCOMPARE(m_sound->totalDuration(), total);
     m_sound->seek(start < 0 ? total + start : start);
     if (forward)
         m_sound->skipForward();
     else
         m_sound->skipBack();
-    QCOMPARE(m_sound->position(), expected < 0 ? total : expected);
+    const qint64 target = expected < 0 ? total : expected;
+    QCOMPARE(m_sound->position(), target);
+    // At 1.0X a second seek that follows the first at once over the network is a matter of the
+    // player's own back end; the copies of other speeds are local files.
+    if (expected >= 0 && speedPresses > 0) {
+        // The player goes on from there: its own reports, mapped to the track, start at the target.
+        m_sound->resume();
+        QTRY_VERIFY_WITH_TIMEOUT(m_sound->position() != target, kLoadTimeout);
+        QVERIFY2(m_sound->position() > target && m_sound->position() < target + 3000,
+                 qPrintable(QString::number(m_sound->position())));
+    }
     m_sound->stop();
 }
 
@@ -262,15 +385,197 @@ void SoundControllerTest::speedCycle()
         const QString line = u"Playback speed set to "_s +
                              QString::number(SoundController::speedOptions[size_t((i + 2) % 4)], 'f', 1);
         QTest::ignoreMessage(QtDebugMsg, line.toUtf8().constData());
-        m_sound->toggleSpeed();
+        QVERIFY(pressSpeedUntilApplied(1));
     }
     QCOMPARE(m_sound->playbackSpeed(), speed);
     QCOMPARE(m_sound->speedLabel(), label);
-    QCOMPARE(m_sound->player()->playbackRate(), speed);
-    // The rate holds while the track goes on.
+    QCOMPARE(m_sound->speedIndex(), (1 + presses) % 4);
+    // The player itself never changes its rate, which would change the pitch: 1.0 plays the
+    // stored track, any other speed its stretched copy.
+    QCOMPARE(m_sound->player()->playbackRate(), 1.0);
+    QCOMPARE(m_sound->player()->source().isLocalFile(), speed != 1.0);
+    if (speed == 1.0)
+        QCOMPARE(m_sound->player()->source(), QUrl(m_sound->audioUrl()));
+    // The speed holds while the track goes on.
     const qint64 before = m_sound->position();
     QTRY_VERIFY_WITH_TIMEOUT(m_sound->position() > before, kLoadTimeout);
     QVERIFY(m_sound->isPlaying());
+    m_sound->stop();
+}
+
+void SoundControllerTest::speedKeepsThePitch_data()
+{
+    QTest::addColumn<int>("presses");
+    QTest::addColumn<bool>("chosenBeforePlaying");
+    QTest::newRow("2.0X while playing") << 2 << false;
+    QTest::newRow("1.5X while playing") << 1 << false;
+    QTest::newRow("2.0X chosen before playing") << 2 << true;
+    QTest::newRow("0.5X chosen before playing") << 3 << true;
+}
+
+void SoundControllerTest::speedKeepsThePitch()
+{
+    QFETCH(int, presses);
+    QFETCH(bool, chosenBeforePlaying);
+    if (chosenBeforePlaying)
+        QVERIFY(pressSpeedUntilApplied(presses));
+    QVERIFY(startPlaying(m_tone));
+    if (!chosenBeforePlaying)
+        QVERIFY(pressSpeedUntilApplied(presses));
+    const double speed = SoundController::speedOptions[size_t((1 + presses) % 4)];
+    QCOMPARE(m_sound->playbackSpeed(), speed);
+    QTRY_VERIFY_WITH_TIMEOUT(m_sound->player()->source().isLocalFile(), kLoadTimeout);
+    QTRY_VERIFY(m_sound->isPlaying());
+    QCOMPARE(m_sound->player()->playbackRate(), 1.0);
+    QCOMPARE(m_sound->totalDuration(), qint64(kToneSeconds) * 1000);
+
+    const QList<qint16> played = decode(m_sound->player()->source().toLocalFile());
+    const double seconds = double(played.size()) / kDecodeRate;
+    QVERIFY2(qAbs(seconds - kToneSeconds / speed) < 0.15, qPrintable(QString::number(seconds)));
+    QCOMPARE(dominantFrequency(played), kToneHz);
+    m_sound->stop();
+}
+
+void SoundControllerTest::speedChangeKeepsThePlace_data()
+{
+    QTest::addColumn<bool>("paused");
+    QTest::addColumn<int>("presses");
+    QTest::newRow("playing, to 1.5X") << false << 1;
+    QTest::newRow("paused, to 1.5X") << true << 1;
+    QTest::newRow("paused, round to 1.0X") << true << 4;
+    QTest::newRow("playing, round to 1.0X") << false << 4;
+}
+
+void SoundControllerTest::speedChangeKeepsThePlace()
+{
+    QFETCH(bool, paused);
+    QFETCH(int, presses);
+    constexpr qint64 place = 12000;
+    QVERIFY(startPlaying(m_note));
+    if (paused) {
+        m_sound->pause();
+        QTRY_VERIFY(m_sound->isPaused());
+    }
+    m_sound->seek(place);
+    // A seek over the network takes a moment; the speed is changed once the words are heard.
+    if (!paused)
+        QTRY_VERIFY_WITH_TIMEOUT(m_sound->player()->position() >= place, kLoadTimeout);
+    QSignalSpy playing(m_sound, &SoundController::isPlayingChanged);
+    QSignalSpy pausedChanges(m_sound, &SoundController::isPausedChanged);
+    QVERIFY(pressSpeedUntilApplied(presses));
+    const double rate = m_sound->playbackSpeed();
+    if (paused) {
+        QCOMPARE(m_sound->position(), place);
+        QCOMPARE(m_sound->player()->playbackState(), QMediaPlayer::PausedState);
+    } else {
+        // Goes on from the same words; the player's place maps onto the track's.
+        QTRY_VERIFY_WITH_TIMEOUT(
+            m_sound->player()->position() > 0 &&
+                qAbs(double(m_sound->position()) - double(m_sound->player()->position()) * rate) < 500,
+            kLoadTimeout);
+        QVERIFY2(m_sound->position() > place - kSeekSlack && m_sound->position() < place + 5000,
+                 qPrintable(QString::number(m_sound->position())));
+        QCOMPARE(m_sound->player()->playbackState(), QMediaPlayer::PlayingState);
+    }
+    // The views never saw the player pass through stopped or paused on the way.
+    QCOMPARE(playing.count(), 0);
+    QCOMPARE(pausedChanges.count(), 0);
+    QCOMPARE(m_sound->isPaused(), paused);
+    QCOMPARE(m_sound->isPlaying(), !paused);
+    QCOMPARE(m_sound->currentNoteId(), m_note.id);
+    if (paused) {
+        // Resumed, the player goes on from the same words of the track.
+        m_sound->resume();
+        QTRY_VERIFY_WITH_TIMEOUT(m_sound->position() != place, kLoadTimeout);
+        QVERIFY2(m_sound->position() > place - kSeekSlack && m_sound->position() < place + 3000,
+                 qPrintable(QString::number(m_sound->position())));
+        QVERIFY(qAbs(double(m_sound->position()) - double(m_sound->player()->position()) * rate) < 500);
+    }
+    m_sound->stop();
+}
+
+void SoundControllerTest::quickPressesLandOnTheLast()
+{
+    QVERIFY(startPlaying(m_note));
+    // Only the speed that is really reached is announced.
+    QTest::ignoreMessage(QtDebugMsg, "Playback speed set to 0.5");
+    QSignalSpy speed(m_sound, &SoundController::playbackSpeedChanged);
+    for (int i = 0; i < 3; ++i)
+        m_sound->toggleSpeed();
+    QCOMPARE(m_sound->speedIndex(), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(m_sound->playbackSpeed() == 0.5 && m_sound->player()->source().isLocalFile(),
+                             kLoadTimeout);
+    settleRenders();
+    QCOMPARE(m_sound->playbackSpeed(), 0.5);
+    QCOMPARE(speed.count(), 1);
+    // The renders called off left no files behind.
+    QCOMPARE(filesIn(m_sound->speedCopyFolder()), 1);
+    m_sound->stop();
+    QCOMPARE(filesIn(m_sound->speedCopyFolder()), 0);
+}
+
+void SoundControllerTest::leavingDuringARenderLeavesNothing_data()
+{
+    QTest::addColumn<QString>("leave");
+    QTest::newRow("stop") << u"stop"_s;
+    QTest::newRow("another note") << u"another note"_s;
+    QTest::newRow("controller released") << u"release"_s;
+}
+
+void SoundControllerTest::leavingDuringARenderLeavesNothing()
+{
+    QFETCH(QString, leave);
+    QVERIFY(startPlaying(m_note));
+    QSignalSpy speed(m_sound, &SoundController::playbackSpeedChanged);
+    m_sound->toggleSpeed();
+    const QString folder = m_sound->speedCopyFolder();
+    QVERIFY(!folder.isEmpty());
+    if (leave == u"stop"_s) {
+        m_sound->stop();
+    } else if (leave == u"another note"_s) {
+        QVERIFY(startPlaying(m_tone));
+    } else {
+        ControllerRegistry::instance().remove<SoundController>();
+        m_sound = nullptr;
+    }
+    settleRenders();
+    if (!m_sound) {
+        QVERIFY(!QDir(folder).exists());
+        return;
+    }
+    QCOMPARE(filesIn(folder), 0);
+    QCOMPARE(speed.count(), 0);
+    QCOMPARE(m_sound->playbackSpeed(), 1.0);
+    if (leave == u"another note"_s) {
+        QVERIFY(m_sound->isPlaying());
+        QCOMPARE(m_sound->currentNoteId(), m_tone.id);
+        QCOMPARE(m_sound->player()->source(), QUrl(m_sound->audioUrl()));
+        m_sound->stop();
+    } else {
+        QVERIFY(!m_sound->hasCurrentTranscript());
+        QVERIFY(m_sound->player()->source().isEmpty());
+    }
+}
+
+void SoundControllerTest::renderFailureKeepsTheSpeed()
+{
+    QVERIFY(startPlaying(m_note));
+    QTRY_COMPARE(m_sound->totalDuration(), m_sound->player()->duration());
+    const qint64 total = m_sound->totalDuration();
+    // The stored track cannot be fetched again; what the player holds plays on.
+    QVERIFY(m_server.queueFault(u"/v1/file/"_s + *m_note.file, u"status=500;body=none"_s, 0, u"GET"_s));
+    QTest::ignoreMessage(QtDebugMsg, QRegularExpression(u"^Error setting playback speed: .+"_s));
+    m_sound->toggleSpeed();
+    settleRenders();
+    m_server.clearFaults();
+    QCOMPARE(m_sound->speedIndex(), 2);
+    QCOMPARE(m_sound->playbackSpeed(), 1.0);
+    QCOMPARE(m_sound->speedLabel(), u"1.0X"_s);
+    QCOMPARE(m_sound->currentNoteId(), m_note.id);
+    QVERIFY(m_sound->isPlaying());
+    QCOMPARE(m_sound->player()->source(), QUrl(m_sound->audioUrl()));
+    QCOMPARE(m_sound->totalDuration(), total);
+    QCOMPARE(filesIn(m_sound->speedCopyFolder()), 0);
     m_sound->stop();
 }
 

@@ -123,6 +123,7 @@ void InstallTest::installedFiles_data()
     QTest::newRow("host program") << kHost;
     QTest::newRow("library") << kLibDir + u"/libApp.so"_s;
     QTest::newRow("encoder") << kLibDir + u"/voxaly_aac_encoder.so"_s;
+    QTest::newRow("tempo renderer") << kLibDir + u"/voxaly_tempo_renderer.so"_s;
     QTest::newRow("desktop entry") << u"share/applications/voxaly-desktop-companion.desktop"_s;
     QTest::newRow("icon") << u"share/icons/hicolor/256x256/apps/voxaly-desktop-companion.png"_s;
     QTest::newRow("scalable icon") << u"share/icons/hicolor/scalable/apps/voxaly-desktop-companion.svg"_s;
@@ -142,6 +143,8 @@ void InstallTest::librariesResolveInsidePrefix_data()
     QTest::newRow("host links the installed library") << kHost << u"libApp.so"_s << kLibDir + u"/libApp.so"_s;
     QTest::newRow("encoder's codec libraries are found")
         << kLibDir + u"/voxaly_aac_encoder.so"_s << u"libavcodec.so"_s << QString();
+    QTest::newRow("tempo renderer's filter libraries are found")
+        << kLibDir + u"/voxaly_tempo_renderer.so"_s << u"libavfilter.so"_s << QString();
 }
 
 void InstallTest::librariesResolveInsidePrefix()
