@@ -121,8 +121,13 @@ void SoundController::initPlayer()
     m_subscriptions[1] = connect(player, &QMediaPlayer::durationChanged, this, [this](qint64 duration) {
         // A new source reports 0 until it is read; the note's own length stays shown meanwhile.
         // A copy's length is the track's only up to rounding: the track's own stays.
-        if (duration > 0 && (m_playerRate == 1.0 || m_totalDuration <= 0))
-            setTotalDuration(toTrackTime(duration));
+        if (duration <= 0 || (m_playerRate != 1.0 && m_totalDuration > 0))
+            return;
+        // A recording written in fragments shows the player only its first ones: the length the
+        // service measured is kept over a report well short of it.
+        const qint64 reported = toTrackTime(duration);
+        if (reported >= m_noteDuration - 1000)
+            setTotalDuration(reported);
     });
     m_subscriptions[2] =
         connect(player, &QMediaPlayer::playbackStateChanged, this, [this](QMediaPlayer::PlaybackState state) {
@@ -210,7 +215,8 @@ QCoro::Task<> SoundController::playAudio(TranscriptModel note)
         qCDebug(lcSound).noquote() << "Error: URL is empty";
         co_return;
     }
-    setTotalDuration(noteDuration(note));
+    m_noteDuration = noteDuration(note);
+    setTotalDuration(m_noteDuration);
     setAudioUrl(NetworkRepository::netWorkFileUrl() + *note.file);
     if (!m_player) {
         qCDebug(lcSound).noquote() << "Error playing audio: the player is released";
@@ -535,11 +541,9 @@ QString SoundController::speedCopyFolder() const
 
 void SoundController::playNote(const QString &id)
 {
-    for (const auto &note : NoteController::global()->userNotes()) {
-        if (note->id == id) {
-            detach(playAudio(*note));
-            return;
-        }
+    if (auto note = NoteController::global()->noteWithId(id)) {
+        detach(playAudio(std::move(*note)));
+        return;
     }
     qCDebug(lcSound).noquote() << "Error: URL is empty";
 }

@@ -187,6 +187,7 @@ private:
     bool m_isPaused = false;
     qint64 m_position = 0;
     qint64 m_totalDuration = 0;
+    qint64 m_noteDuration = 0; ///< what the playing note says its length is
     double m_playbackSpeed = 1.0;
     int m_speedIndex = 1;
 };

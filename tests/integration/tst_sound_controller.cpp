@@ -120,6 +120,7 @@ private Q_SLOTS:
     void cleanup();
 
     void playsPausesResumesAndSeeks();
+    void aShortReportKeepsTheNotesLength();
     void stopLeavesNoPlayer();
     void skipsStayOnTheTrack_data();
     void skipsStayOnTheTrack();
@@ -295,6 +296,17 @@ void SoundControllerTest::playsPausesResumesAndSeeks()
     QTRY_VERIFY_WITH_TIMEOUT(m_sound->position() > 20000, kLoadTimeout);
     QTest::ignoreMessage(QtDebugMsg, "Cannot resume: player is not paused.");
     m_sound->resume();
+}
+
+void SoundControllerTest::aShortReportKeepsTheNotesLength()
+{
+    // As the player reads a recording written in fragments: far shorter than it is.
+    TranscriptModel note = m_note;
+    note.duration = *m_note.duration + 60;
+    QVERIFY(startPlaying(note));
+    QTRY_VERIFY_WITH_TIMEOUT(m_sound->player()->duration() > 0, kLoadTimeout);
+    QTest::qWait(200);
+    QCOMPARE(m_sound->totalDuration(), qint64(*note.duration * 1000));
 }
 
 void SoundControllerTest::stopLeavesNoPlayer()

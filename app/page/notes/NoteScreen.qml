@@ -126,6 +126,8 @@ FocusScope {
                 Loader {
                     parent: tile.playerSlot
                     width: parent ? parent.width : 0
+                    // An unloaded player leaves no space behind.
+                    height: item ? item.implicitHeight : 0
                     active: Controllers.sound.currentNoteId === cell.noteId
                     sourceComponent: NoteAudioPlayer {
                         noteId: cell.noteId // qmllint disable unqualified
