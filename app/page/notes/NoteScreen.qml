@@ -127,7 +127,7 @@ FocusScope {
                     parent: tile.playerSlot
                     width: parent ? parent.width : 0
                     // An unloaded player leaves no space behind.
-                    height: item ? item.implicitHeight : 0
+                    height: item ? (item as Item).implicitHeight : 0
                     active: Controllers.sound.currentNoteId === cell.noteId
                     sourceComponent: NoteAudioPlayer {
                         noteId: cell.noteId // qmllint disable unqualified
