@@ -122,6 +122,7 @@ private Q_SLOTS:
     void playsPausesResumesAndSeeks();
     void aShortReportKeepsTheNotesLength();
     void stopLeavesNoPlayer();
+    void playingToTheEndUnloadsTheNote();
     void skipsStayOnTheTrack_data();
     void skipsStayOnTheTrack();
     void speedCycle_data();
@@ -323,6 +324,20 @@ void SoundControllerTest::stopLeavesNoPlayer()
     QTRY_COMPARE_WITH_TIMEOUT(countStreams(), 0, kLoadTimeout);
     QTest::ignoreMessage(QtDebugMsg, "Cannot stop: player is not playing or paused.");
     m_sound->stop();
+}
+
+void SoundControllerTest::playingToTheEndUnloadsTheNote()
+{
+    // Both player views show only while a note is loaded and playing or paused.
+    QVERIFY(startPlaying(m_note));
+    QTRY_VERIFY_WITH_TIMEOUT(m_sound->player()->duration() > 3000 && m_sound->player()->isSeekable() &&
+                                 m_sound->position() > 0,
+                             kLoadTimeout);
+    QCoro::waitFor(m_sound->seekTo(m_sound->totalDuration() - 1500));
+    QTRY_VERIFY_WITH_TIMEOUT(!m_sound->hasCurrentTranscript(), kLoadTimeout);
+    QVERIFY(!m_sound->isPlaying());
+    QVERIFY(!m_sound->isPaused());
+    QCOMPARE(m_sound->position(), qint64(0));
 }
 
 void SoundControllerTest::skipsStayOnTheTrack_data()
