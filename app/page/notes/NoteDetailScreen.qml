@@ -70,6 +70,9 @@ Item {
                     leftPadding: 0
                     Accessible.name: "Title"
                     onTextEdited: detail.typeTitle(text)
+                    // A long title shows its beginning until the user goes into it.
+                    onTextChanged: if (!activeFocus) cursorPosition = 0
+                    onActiveFocusChanged: if (!activeFocus) cursorPosition = 0
                     Keys.onReturnPressed: if (detail.isTitleEdited) detail.saveTitle()
                 }
                 IconButton {
