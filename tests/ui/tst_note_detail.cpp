@@ -5,6 +5,7 @@
 // for the dark theme).
 
 #include <QCoroTask>
+#include <QDBusConnection>
 #include <QQuickItem>
 #include <QQuickView>
 #include <QSignalSpy>
@@ -15,6 +16,7 @@
 
 #include "controller/note_controller.h"
 #include "page/notes/note_detail_backend.h"
+#include "recording_notification_server.h"
 #include "screen_view.h"
 #include "service/note_store.h"
 #include "service/preferences_util.h"
@@ -58,6 +60,11 @@ private Q_SLOTS:
     {
         QVERIFY(m_home.isValid());
         qputenv("XDG_DATA_HOME", m_home.path().toUtf8());
+        // Saving posts "Note Updated": with no server of ours the bus would start the desktop's.
+        QVERIFY2(QDBusConnection::sessionBus().isConnected(),
+                 "needs a session bus (scripts/with-testenv.sh)");
+        m_notifications = std::make_unique<RecordingNotificationServer>();
+        QVERIFY(m_notifications->start());
         QCoro::waitFor(PreferencesUtil::saveUserId(kUser));
         voxaly::test::prepareScreens();
         QCoro::waitFor(NoteController::global()->loadUserIdAndNotes());
@@ -176,6 +183,7 @@ private Q_SLOTS:
         QTRY_VERIFY(!save->isVisible());
         QCOMPARE(updated.size(), 1);
         QCOMPARE(updated.first().at(0).toString(), u"Note Updated"_s);
+        QTRY_VERIFY(m_notifications->summaries().contains(u"Note Updated"_s));
         QCOMPARE(stored(u"s1"_s)->title, u"Old plan"_s);
     }
 
@@ -283,6 +291,7 @@ private:
     }
 
     QTemporaryDir m_home;
+    std::unique_ptr<RecordingNotificationServer> m_notifications;
     std::unique_ptr<QQuickView> m_view;
 };
 
