@@ -13,6 +13,7 @@
 
 #include "host_under_test.h"
 #include "recording_notification_server.h"
+#include "service/preference_store.h"
 #include "test_devserver.h"
 
 using namespace Qt::StringLiterals;
@@ -80,6 +81,9 @@ void NoteFlowTest::initTestCase()
     QVERIFY(m_dir.isValid());
     QVERIFY(m_notifications.start());
     QVERIFY(m_devserver.start());
+    // VOXALY_FLOW_DARK: the same walk in the dark theme, for its screenshots.
+    if (qEnvironmentVariableIsSet("VOXALY_FLOW_DARK"))
+        voxaly::PreferenceStore::setString(u"themeMode"_s, u"dark"_s);
     // A user without a default format: recordings come back as plain transcripts.
     QUrlQuery query;
     query.addQueryItem(u"defaultPrompt"_s, u"none"_s);
@@ -306,6 +310,14 @@ void NoteFlowTest::readActOnAndDeleteNotes()
     QVERIFY2(m_host.waitForScreen(u"MainHomeScreen"_s), m_host.log().constData());
     QVERIFY2(waitUntil([&] { return rowTitles() == QStringList{u"Errands for Friday"_s}; }, kStepTimeout),
              qPrintable(rowTitles().join(u", "_s) + m_host.describe()));
+
+    // Play from the menu of a note without summary: the small player shows under its row.
+    QVERIFY(X11Driver::click(rowActions().first().extents.center()));
+    QVERIFY2(m_host.press(u"Play"_s, {}, HostUnderTest::Topmost), qPrintable(m_host.describe()));
+    QVERIFY2(m_host.waitForNode(u"Close player"_s), qPrintable(m_host.describe()));
+    QTest::qWait(1500);
+    shot(u"flow-inline-player"_s);
+    QVERIFY2(m_host.press(u"Close player"_s), qPrintable(m_host.describe()));
     m_host.stop();
 }
 
