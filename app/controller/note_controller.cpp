@@ -542,6 +542,10 @@ void NoteController::editInMemory(const QString &id, const std::function<void(Tr
 QCoro::Task<> NoteController::updateStoredNote(QString id, std::function<void(TranscriptModel &)> edit)
 {
     QPointer<NoteController> self(this);
+    auto turn = m_storedEditLock.acquire();
+    CoroutineLock::Guard held = co_await turn;
+    if (!self)
+        co_return;
     auto reading = getTranscriptByIdFromStorage(id);
     std::optional<TranscriptModel> stored = co_await reading;
     if (!self || !stored)
@@ -549,6 +553,11 @@ QCoro::Task<> NoteController::updateStoredNote(QString id, std::function<void(Tr
     edit(*stored);
     auto updating = updateNote(std::move(*stored));
     co_await updating;
+}
+
+void NoteController::storeSummary(const QString &id, const QString &summary)
+{
+    detach(updateStoredNote(id, [summary](TranscriptModel &note) { note.summary = summary; }));
 }
 
 void NoteController::postNoteUpdatedNotification()

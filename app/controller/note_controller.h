@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/controller.h"
+#include "core/coroutine_lock.h"
 #include "model/note_list_model.h"
 #include "model/transcript_model.h"
 #include "service/note_store.h"
@@ -104,6 +105,9 @@ public:
     Q_INVOKABLE void updateNoteJson(const QJSValue &json);
     /// @brief Removes every note with @p id.
     Q_INVOKABLE void removeNote(const QString &id);
+    /// @brief Stores @p summary as the summary of the note with @p id as the store holds it,
+    /// without waiting (the editors' and the checklist's save).
+    Q_INVOKABLE void storeSummary(const QString &id, const QString &summary);
     /// @brief The current note with @p id in its JSON form (members in the record's order), or an
     /// empty object.
     Q_INVOKABLE QVariant noteById(const QString &id) const;
@@ -125,6 +129,9 @@ Q_SIGNALS:
     void storeDelayed(const QString &title, const QString &text);
 
 private:
+    /// One patch of a stored note at a time, so that two quick saves land in their order.
+    CoroutineLock m_storedEditLock;
+
     struct Entry
     {
         NoteStore::SlotPtr slot; ///< where the note is stored

@@ -168,7 +168,7 @@ private Q_SLOTS:
         for (const QString &operation : {u"push"_s, u"replace"_s, u"replaceAll"_s}) {
             QTest::addRow("%s unknown", qPrintable(operation)) << operation << u"NoSuchScreen"_s;
             // A screen planned but not built yet has no view either.
-            QTest::addRow("%s not built", qPrintable(operation)) << operation << u"CommonTextEditor"_s;
+            QTest::addRow("%s not built", qPrintable(operation)) << operation << u"ShortcutsScreen"_s;
         }
     }
 
