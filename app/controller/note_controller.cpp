@@ -555,6 +555,17 @@ QCoro::Task<> NoteController::updateStoredNote(QString id, std::function<void(Tr
     co_await updating;
 }
 
+QCoro::Task<std::optional<TranscriptModel>> NoteController::storedNoteAfterEdits(QString id)
+{
+    QPointer<NoteController> self(this);
+    auto turn = m_storedEditLock.acquire();
+    CoroutineLock::Guard held = co_await turn;
+    if (!self)
+        co_return std::optional<TranscriptModel>();
+    auto reading = getTranscriptByIdFromStorage(id);
+    co_return co_await reading;
+}
+
 void NoteController::storeSummary(const QString &id, const QString &summary)
 {
     detach(updateStoredNote(id, [summary](TranscriptModel &note) { note.summary = summary; }));

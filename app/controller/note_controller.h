@@ -94,6 +94,8 @@ public:
     /// updateNote. A screen that saves one field thus keeps what its other parts stored since
     /// it opened. Does nothing for a note that is not stored.
     QCoro::Task<> updateStoredNote(QString id, std::function<void(TranscriptModel &)> edit);
+    /// The note with @p id as the store holds it once the patches asked for so far are written.
+    QCoro::Task<std::optional<TranscriptModel>> storedNoteAfterEdits(QString id);
     /// Shows the working copy, newest first.
     void fetchNotes();
 

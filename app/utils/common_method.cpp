@@ -10,6 +10,8 @@
 #include "core/notice_queue.h"
 #include "core/task.h"
 #include "platform/device_info.h"
+#include "utils/markdown/markdown_detectors.h"
+#include "utils/markdown/markdown_link.h"
 
 using namespace Qt::StringLiterals;
 
@@ -54,6 +56,24 @@ QCoro::Task<> CommonMethod::launchURL(QString url)
 void CommonMethod::openUrl(const QString &url) const
 {
     detach(launchURL(url));
+}
+
+bool CommonMethod::isCheckBox(const QString &text)
+{
+    return markdown::isCheckBox(text);
+}
+
+bool CommonMethod::isMarkdownTable(const QString &text)
+{
+    return markdown::isMarkdownTable(text);
+}
+
+bool CommonMethod::openMarkdownLink(const QString &target) const
+{
+    if (!markdown::isOpenableLink(target))
+        return false;
+    detach(launchURL(target));
+    return true;
 }
 
 QVariantMap CommonMethod::deviceDataOf(const std::optional<DeviceInfo> &info)

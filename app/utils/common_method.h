@@ -41,6 +41,14 @@ public:
     /// when the device information could not be read.
     static QVariantMap deviceDataOf(const std::optional<DeviceInfo> &info);
 
+    /// @brief Whether a summary is shown as a checklist (and has no editor).
+    Q_INVOKABLE static bool isCheckBox(const QString &text);
+    /// @brief Whether a summary is one Markdown table (edited in the table editor).
+    Q_INVOKABLE static bool isMarkdownTable(const QString &text);
+    /// @brief A link tapped in a summary: opened when it is a web address with a path, else
+    /// ignored. True when it was handed to the URL opener.
+    Q_INVOKABLE bool openMarkdownLink(const QString &target) const;
+
     /// @brief Writes the image loader's failure to the log.
     Q_INVOKABLE void logImageError(const QUrl &url, const QString &error) const;
 

@@ -12,9 +12,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <functional>
 #include <memory>
 
 #include "controller/note_controller.h"
+#include "core/navigator.h"
 #include "page/notes/note_detail_backend.h"
 #include "recording_notification_server.h"
 #include "screen_view.h"
@@ -253,14 +255,152 @@ private Q_SLOTS:
         // In memory only: the pane reads the stored note.
         notes->editInMemory(u"c1"_s, [](TranscriptModel &note) { note.summary = u"not stored"_s; });
         showNote(u"c1"_s);
-        QTRY_COMPARE(field(u"summaryText"_s)->property("text").toString(), kLongSummary);
+        QTRY_VERIFY(field(u"CommonMarkdownWidget"_s));
+        QCOMPARE(field(u"CommonMarkdownWidget"_s)->property("shownText").toString(), kLongSummary.trimmed());
         QCOMPARE(field(u"formatTitle"_s)->property("text").toString(), u"Meeting Notes"_s);
         QCOMPARE(field(u"dateLine"_s)->property("text").toString(),
                  notes->noteList()->index(0).data(NoteListModel::DateTextRole).toString());
         screenshot(u"note_long_summary"_s);
     }
 
+    // A long summary of every kind of block, drawn as the user sees it.
+    void aMixedSummaryIsRendered()
+    {
+        const QString summary =
+            u"# Weekly planning\n\nWe met on *Tuesday* and agreed on **three** things,\n"
+            u"one per line, ~~not four~~.\n\n## Actions\n\n1. Draft the plan\n"
+            u"   - ask Sam\n   - book the room\n2. Send it round\n\n* [x] Agenda written\n"
+            u"* [ ] Minutes\n\n| Who | What |\n|---|---|\n| Sam | Room |\n| Ana | Notes |\n\n"
+            u"```\nnpm run build\n```\n\n> Keep it short.\n\n---\n\n"
+            u"See [the wiki](https://example.com/wiki) or `man plan`.\n\n"
+            u"<b>raw html stays text</b>\n\n![chart](file://"_s +
+            QStringLiteral(VOXALY_SOURCE_DIR) + u"/assets/icons/voxaly-desktop-companion.png)"_s;
+        QCoro::waitFor(NoteController::global()->addNote(
+            makeNote(u"r1"_s, {{"title", "Plan"}, {"summary", summary.toStdString()}})));
+        showNote(u"r1"_s);
+        QTRY_VERIFY(field(u"CommonMarkdownWidget"_s));
+        auto *widget = field(u"CommonMarkdownWidget"_s);
+        QCOMPARE(widget->property("shownText").toString(), summary);
+        QVERIFY(!field(u"CheckboxMarkdownWidget"_s));
+        // Raw HTML shows as its text.
+        QTRY_VERIFY(textShown(u"<b>raw html stays text</b>"_s));
+        QVERIFY(textShown(u"Keep it short."_s));
+        screenshot(u"markdown_mixed"_s);
+        // Scrolled to the table and the rest.
+        auto *scroller = field(u"noteScroller"_s);
+        scroller->setProperty("contentY", scroller->property("contentHeight").toReal() -
+                                              scroller->property("height").toReal());
+        screenshot(u"markdown_mixed_end"_s);
+    }
+
+    // Ticks are stored at once, each posts "Note Updated", and a reload of the store has them.
+    void ticksAreStoredAtOnce()
+    {
+        auto *notes = NoteController::global();
+        QCoro::waitFor(notes->addNote(
+            makeNote(u"k1"_s, {{"title", "Shop"},
+                               {"summary", "# Groceries\n- [x] Done\n- [ ] Later\n  * [X] Eggs\r\n"}})));
+        showNote(u"k1"_s);
+        QTRY_VERIFY(field(u"CheckboxMarkdownWidget"_s));
+        QTRY_COMPARE(checkBoxes().size(), 3);
+        QList<QQuickItem *> boxes = checkBoxes();
+        QCOMPARE(boxes[0]->property("checked").toBool(), true);
+        QCOMPARE(boxes[2]->property("checked").toBool(), false); // upper-case X is not a tick
+        // Only the pencil of a summary that is not a checklist does something.
+        QCOMPARE(field(u"editSummaryButton"_s)->isEnabled(), false);
+
+        const qsizetype before = m_notifications->calls.size();
+        click(boxes[1]);
+        QTRY_COMPARE(checkBoxes()[1]->property("checked").toBool(), true);
+        click(boxes[2]);
+        QTRY_COMPARE(checkBoxes()[2]->property("checked").toBool(), true);
+        QTRY_COMPARE(stored(u"k1"_s)->summary,
+                     std::optional(u"# Groceries\n- [x] Done\n- [x] Later\n  * [x] Eggs"_s));
+        QTRY_COMPARE(m_notifications->calls.size(), before + 2);
+        QCOMPARE(m_notifications->calls.constLast().summary, u"Note Updated"_s);
+        screenshot(u"checklist_ticked"_s);
+
+        click(checkBoxes()[0]);
+        QTRY_COMPARE(stored(u"k1"_s)->summary,
+                     std::optional(u"# Groceries\n- [ ] Done\n- [x] Later\n  * [x] Eggs"_s));
+        m_view.reset();
+        QCoro::waitFor(notes->loadUserIdAndNotes());
+        QCOMPARE(notes->noteWithId(u"k1"_s)->summary,
+                 std::optional(u"# Groceries\n- [ ] Done\n- [x] Later\n  * [x] Eggs"_s));
+    }
+
+    void editOpensTheEditorTheSummaryNeeds_data()
+    {
+        QTest::addColumn<QString>("summary");
+        QTest::addColumn<QString>("screen");
+        QTest::newRow("table") << u"| a | b |\n|---|---|\n| 1 | 2 |"_s << u"DynamicHtmlTable"_s;
+        QTest::newRow("text") << u"# Notes\n\n- one"_s << u"CommonTextEditor"_s;
+        QTest::newRow("table with a paragraph after it")
+            << u"| a | b |\n|---|---|\n| 1 | 2 |\nEnd"_s << u"CommonTextEditor"_s;
+    }
+
+    void editOpensTheEditorTheSummaryNeeds()
+    {
+        QFETCH(QString, summary);
+        QFETCH(QString, screen);
+        QCoro::waitFor(NoteController::global()->addNote(
+            makeNote(u"e1"_s, {{"title", "T"}, {"summary", summary.toStdString()}})));
+        auto &navigator = Navigator::instance();
+        navigator.reset();
+        navigator.setFirstPage(u"MainHomeScreen"_s);
+        QVERIFY(navigator.push(u"NoteDetailScreen"_s, {{u"noteId"_s, u"e1"_s}}));
+        showNote(u"e1"_s);
+        QTRY_VERIFY(field(u"editSummaryButton"_s) && field(u"CommonMarkdownWidget"_s));
+        click(field(u"editSummaryButton"_s));
+        QTRY_COMPARE(navigator.top()->screen, screen);
+        QCOMPARE(navigator.top()->args.value(u"noteId"_s).toString(), u"e1"_s);
+        QCOMPARE(navigator.top()->args.value(u"summary"_s).toString(), summary);
+
+        // What the editor stored shows once it closes.
+        NoteController::global()->storeSummary(u"e1"_s, u"Rewritten"_s);
+        navigator.back();
+        QTRY_COMPARE(field(u"CommonMarkdownWidget"_s)->property("shownText").toString(), u"Rewritten"_s);
+        navigator.reset();
+    }
+
 private:
+    QList<QQuickItem *> checkBoxes() const
+    {
+        QList<QQuickItem *> boxes;
+        const std::function<void(QQuickItem *)> collect = [&](QQuickItem *item) {
+            if (item->objectName() == u"checklistBox"_s)
+                boxes.append(item);
+            for (QQuickItem *child : item->childItems())
+                collect(child);
+        };
+        collect(m_view->rootObject());
+        std::sort(boxes.begin(), boxes.end(),
+                  [](QQuickItem *a, QQuickItem *b) { return a->mapToScene({}).y() < b->mapToScene({}).y(); });
+        return boxes;
+    }
+
+    bool textShown(const QString &text) const
+    {
+        const std::function<bool(QQuickItem *)> shows = [&](QQuickItem *item) {
+            if (item->isVisible() && item->property("text").toString().contains(text.toHtmlEscaped()))
+                return true;
+            const auto children = item->childItems();
+            return std::any_of(children.begin(), children.end(), shows);
+        };
+        return shows(m_view->rootObject());
+    }
+
+    void click(QQuickItem *item)
+    {
+        QVERIFY(item);
+        // Layouts place their items when the next frame is prepared: click where it is drawn.
+        QSignalSpy drawn(m_view.get(), &QQuickWindow::frameSwapped);
+        m_view->update();
+        QVERIFY(drawn.wait());
+        QTest::mouseClick(m_view.get(), Qt::LeftButton, {},
+                          item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
+    }
+
     void showNote(const QString &id)
     {
         m_view = voxaly::test::showScreen(u"page/notes/NoteDetailScreen.qml"_s);

@@ -44,19 +44,31 @@ ColumnLayout {
         }
     }
 
-    TextEdit {
-        objectName: "summaryText"
+    // The pane's copy is read back from storage before a view takes it: the checklist reads
+    // its note once.
+    Loader {
+        id: summaryView
+        objectName: "summaryView"
         Layout.fillWidth: true
-        text: root.backend.summary
-        readOnly: true
-        selectByMouse: true
-        wrapMode: TextEdit.Wrap
-        textFormat: TextEdit.PlainText
-        color: AppColors.text
-        selectionColor: AppColors.accentTeal
-        font: AppTextStyle.normalRegular16
-        Accessible.role: Accessible.StaticText
-        Accessible.name: text
+        Layout.preferredHeight: item ? (item as Item).implicitHeight : 0
+        active: root.backend.summaryLoaded
+        sourceComponent: CommonMethod.isCheckBox(root.backend.summary) ? checklistView : markdownView
+    }
+
+    // qmllint disable unqualified
+    Component {
+        id: markdownView
+        CommonMarkdownWidget {
+            note: root.backend.paneNote
+        }
+    }
+
+    Component {
+        id: checklistView
+        CheckboxMarkdownWidget {
+            note: root.backend.paneNote
+            onSummaryStored: (summary) => root.backend.takeStoredSummary(summary)
+        }
     }
 
     CommonDividerWidget {
@@ -75,5 +87,15 @@ ColumnLayout {
             noteId: root.backend.noteId
         }
         Item { Layout.fillWidth: true }
+        IconButton {
+            objectName: "editSummaryButton"
+            tip: "Edit"
+            iconSource: "assets/images/ui/pencil.svg"
+            iconColor: AppColors.accentTeal
+            // A checklist is edited through its boxes.
+            enabled: !CommonMethod.isCheckBox(root.backend.summary)
+            opacity: enabled ? 1 : 0.4
+            onClicked: root.backend.edit()
+        }
     }
 }

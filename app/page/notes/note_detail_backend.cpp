@@ -1,13 +1,19 @@
 #include "page/notes/note_detail_backend.h"
 
+#include <QCoroSignal>
+#include <QCoroTimer>
 #include <QPointer>
+
+#include <chrono>
 
 #include "controller/note_controller.h"
 #include "controller/sound_controller.h"
 #include "core/logging.h"
+#include "core/navigator.h"
 #include "core/task.h"
 #include "model/note_list_model.h"
 #include "utils/common_method.h"
+#include "utils/markdown/markdown_detectors.h"
 
 using namespace Qt::StringLiterals;
 
@@ -165,15 +171,67 @@ QCoro::Task<> NoteDetailBackend::refreshPageTask()
     const int generation = ++m_refreshGeneration;
     m_summaryNote = m_note;
     Q_EMIT summaryNoteChanged();
-    auto reading = NoteController::global()->getTranscriptByIdFromStorage(m_noteId);
+    auto reading = NoteController::global()->storedNoteAfterEdits(m_noteId);
     std::optional<TranscriptModel> stored = co_await reading;
     // A later reload, or another note, wins.
     if (!self || generation != m_refreshGeneration)
         co_return;
-    if (stored) {
+    if (stored)
         m_summaryNote = std::move(stored);
-        Q_EMIT summaryNoteChanged();
+    m_summaryLoaded = true;
+    Q_EMIT summaryNoteChanged();
+}
+
+QVariantMap NoteDetailBackend::paneNote() const
+{
+    QVariantMap note{{u"_id"_s, m_noteId}};
+    if (!m_summaryNote)
+        return note;
+    note.insert(u"title"_s, m_summaryNote->title);
+    if (m_summaryNote->summary)
+        note.insert(u"summary"_s, *m_summaryNote->summary);
+    return note;
+}
+
+void NoteDetailBackend::edit()
+{
+    detach(editTask());
+}
+
+QCoro::Task<> NoteDetailBackend::editTask()
+{
+    QPointer<NoteDetailBackend> self(this);
+    const QString text = summary();
+    if (markdown::isCheckBox(text))
+        co_return;
+    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+    if (!self)
+        co_return;
+    QVariantMap args = paneNote();
+    args.remove(u"_id"_s);
+    args.insert(u"noteId"_s, m_noteId);
+    Navigator &navigator = Navigator::instance();
+    if (!navigator.push(markdown::isMarkdownTable(text) ? u"DynamicHtmlTable"_s : u"CommonTextEditor"_s,
+                        args))
+        co_return;
+    const int editorRoute = navigator.top()->id;
+    for (;;) {
+        const int removed = co_await qCoro(&navigator, &Navigator::routeRemoved);
+        if (!self)
+            co_return;
+        if (removed == editorRoute)
+            break;
     }
+    auto refreshing = refreshPageTask();
+    co_await refreshing;
+}
+
+void NoteDetailBackend::takeStoredSummary(const QString &summary)
+{
+    if (!m_summaryNote || m_summaryNote->summary == summary)
+        return;
+    m_summaryNote->summary = summary;
+    Q_EMIT summaryNoteChanged();
 }
 
 void NoteDetailBackend::play()

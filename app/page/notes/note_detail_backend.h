@@ -40,6 +40,11 @@ class NoteDetailBackend : public QObject
     Q_PROPERTY(QString formatTitle READ formatTitle NOTIFY summaryNoteChanged)
     /// @brief The summary pane's format icon: its emoji, else its SVG markup, else empty.
     Q_PROPERTY(QString formatIcon READ formatIcon NOTIFY summaryNoteChanged)
+    /// @brief The summary pane's copy has been read back from storage once.
+    Q_PROPERTY(bool summaryLoaded READ summaryLoaded NOTIFY summaryNoteChanged)
+    /// @brief The summary pane's copy as its views take it: `_id`, `title`, and `summary` when
+    /// it has one.
+    Q_PROPERTY(QVariantMap paneNote READ paneNote NOTIFY summaryNoteChanged)
 public:
     explicit NoteDetailBackend(QObject *parent = nullptr);
 
@@ -56,6 +61,8 @@ public:
     QString summaryDateText() const;
     QString formatTitle() const;
     QString formatIcon() const;
+    bool summaryLoaded() const { return m_summaryLoaded; }
+    QVariantMap paneNote() const;
 
     /// The screen's note as it now is in memory.
     const std::optional<TranscriptModel> &note() const { return m_note; }
@@ -80,6 +87,13 @@ public:
     /// @brief Reloads the summary pane's copy from storage.
     Q_INVOKABLE void refreshPage();
     QCoro::Task<> refreshPageTask();
+    /// @brief The summary's edit button: nothing for a checklist (it is edited by its boxes);
+    /// otherwise, after this frame, the table editor for a summary that is one table, else the
+    /// Markdown editor; the pane reloads from storage when the editor closes.
+    Q_INVOKABLE void edit();
+    QCoro::Task<> editTask();
+    /// @brief The checklist stored @p summary: the pane's copy takes it too.
+    Q_INVOKABLE void takeStoredSummary(const QString &summary);
     /// @brief Plays the note's audio.
     Q_INVOKABLE void play();
 
@@ -100,6 +114,7 @@ private:
     bool m_isTitleEdited = false;
     bool m_isTranscriptEdited = false;
     int m_refreshGeneration = 0;
+    bool m_summaryLoaded = false;
 };
 
 } // namespace voxaly

@@ -1,11 +1,11 @@
 import QtQuick
 import Voxaly
 
-// A note's Markdown, read-only. It takes the height of its content; the caller scrolls.
+// A note's Markdown, read-only: its summary, else its title, else "Unknown". It takes the full
+// width and the height of its content; the caller scrolls.
 Item {
     id: root
     objectName: "CommonMarkdownWidget"
-    /// The note shown: its summary, else its title, else "Unknown".
     property var note: ({})
     readonly property string shownText: {
         const n = root.note || {}
@@ -14,12 +14,28 @@ Item {
         return String(text).trim()
     }
     implicitWidth: parent ? parent.width : 400
-    implicitHeight: body.implicitHeight
+    implicitHeight: column.implicitHeight
 
-    AppText {
-        id: body
+    function _onTapLink(text, href, title) {
+        if (!href)
+            return
+        CommonMethod.openMarkdownLink(href)
+    }
+
+    Column {
+        id: column
         width: root.width
-        text: root.shownText
-        style: AppTextStyle.normalRegular14
+        spacing: 8
+        Repeater {
+            model: MarkdownModel {
+                text: root.shownText
+            }
+            // qmllint disable unqualified
+            delegate: MarkdownBlock {
+                width: column.width
+                windowWidth: root.Window.width > 0 ? root.Window.width : 800
+                onLinkTapped: (href) => root._onTapLink("", href, "")
+            }
+        }
     }
 }

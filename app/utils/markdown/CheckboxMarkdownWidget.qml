@@ -1,0 +1,131 @@
+// qmllint disable unqualified
+import QtQuick
+import QtQuick.Controls.Basic
+import Voxaly
+
+// The checklist view: the summary line by line, a real checkbox in front of every task line.
+// A tick rewrites its line and stores the note's summary at once.
+Item {
+    id: root
+    objectName: "CheckboxMarkdownWidget"
+    /// The note shown: its summary, else its title, else "Unknown"; read once, when shown.
+    property var note: ({})
+    /// Called with the whole summary after each tick, once it has been handed to the store.
+    signal summaryStored(string summary)
+    readonly property alias markdownData: lines.markdownData
+    implicitWidth: parent ? parent.width : 400
+    implicitHeight: lines.count === 0 ? empty.implicitHeight : column.implicitHeight + 32
+
+    function shownText() {
+        const n = root.note || {}
+        const text = n.summary !== undefined && n.summary !== null ? n.summary
+                   : (n.title !== undefined && n.title !== null ? n.title : "Unknown")
+        return String(text).trim()
+    }
+
+    function toggleCheckbox(index) {
+        if (!lines.toggleCheckbox(index))
+            return
+        const id = root.note ? root.note._id : undefined
+        if (id)
+            Controllers.notes.storeSummary(id, lines.markdownData)
+        root.summaryStored(lines.markdownData)
+    }
+
+    ChecklistModel {
+        id: lines
+        property int count: 0
+        onModelReset: count = rowCount()
+    }
+
+    Component.onCompleted: lines.setMarkdownData(shownText())
+
+    AppText {
+        id: empty
+        visible: lines.count === 0
+        width: root.width
+        text: "No checklist available"
+        style: AppTextStyle.normalRegular14
+        font.italic: true
+        opacity: 0.7
+    }
+
+    Column {
+        id: column
+        visible: lines.count > 0
+        x: 16
+        y: 16
+        width: root.width - 32
+        Repeater {
+            model: lines
+            delegate: Loader {
+                id: row
+                required property int index
+                required property string line
+                required property bool isCheckbox
+                required property bool checked
+                required property string label
+                width: column.width
+                sourceComponent: isCheckbox ? checkboxRow : markdownRow
+
+                Component {
+                    id: markdownRow
+                    CommonMarkdownWidget {
+                        width: row.width
+                        note: ({ summary: row.line })
+                    }
+                }
+                Component {
+                    id: checkboxRow
+                    Item {
+                        implicitHeight: Math.max(box.implicitHeight, labelText.implicitHeight) + 12
+                        CheckBox {
+                            id: box
+                            objectName: "checklistBox"
+                            padding: 0
+                            checked: row.checked
+                            // The state follows the model only: a click asks it to flip.
+                            checkable: false
+                            onClicked: root.toggleCheckbox(row.index)
+                            indicator: Rectangle {
+                                implicitWidth: 18
+                                implicitHeight: 18
+                                y: 2
+                                radius: 4
+                                color: row.checked ? AppColors.checkboxTicked : "transparent"
+                                border.width: 1.5
+                                border.color: row.checked ? AppColors.checkboxTicked : AppColors.checkboxEmpty
+                                SvgIcon {
+                                    anchors.centerIn: parent
+                                    visible: row.checked
+                                    source: "qrc:/assets/images/ui/check.svg"
+                                    color: AppColors.checkboxTick
+                                    width: 14
+                                    height: 14
+                                }
+                            }
+                            Accessible.role: Accessible.CheckBox
+                            Accessible.name: row.label
+                            Accessible.checkable: true
+                            Accessible.checked: row.checked
+                        }
+                        AppText {
+                            id: labelText
+                            anchors.left: box.right
+                            anchors.leftMargin: 10
+                            anchors.right: parent.right
+                            text: row.label
+                            textFormat: Text.PlainText
+                            style: AppTextStyle.normalRegular14
+                            font.strikeout: row.checked
+                            MouseArea {
+                                anchors.fill: parent
+                                onClicked: root.toggleCheckbox(row.index)
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
