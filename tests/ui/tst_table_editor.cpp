@@ -23,6 +23,7 @@
 #include "core/navigator.h"
 #include "recording_notification_server.h"
 #include "screen_view.h"
+#include "service/app_translation.h"
 #include "service/note_store.h"
 #include "service/preferences_util.h"
 
@@ -74,6 +75,7 @@ private Q_SLOTS:
         QVERIFY(m_notifications->start());
         QCoro::waitFor(PreferencesUtil::saveUserId(kUser));
         voxaly::test::prepareScreens();
+        QCoro::waitFor(AppTranslation::instance().loadJson());
         QCoro::waitFor(NoteController::global()->loadUserIdAndNotes());
     }
 
@@ -365,6 +367,15 @@ private:
         m_view->rootObject()->setProperty("args",
                                           QVariantMap{{u"noteId"_s, kNoteId}, {u"summary"_s, summary}});
         QVERIFY(table());
+        settle();
+    }
+
+    // Positioners place their items when the next frame is prepared: wait for one.
+    void settle()
+    {
+        QSignalSpy frame(m_view.get(), &QQuickWindow::frameSwapped);
+        m_view->update();
+        QVERIFY(frame.wait());
     }
 
     TableController *table() const { return Controllers::instance().table(); }
@@ -409,6 +420,7 @@ private:
 
     void click(const QString &objectName)
     {
+        settle();
         QQuickItem *target = item(objectName);
         QVERIFY2(target, qPrintable(objectName));
         QTest::mouseClick(m_view.get(), Qt::LeftButton, {},

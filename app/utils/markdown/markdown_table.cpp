@@ -168,7 +168,7 @@ QString convertTableDataToMarkdown(const QList<QStringList> &rows)
         for (qsizetype c = 0; c < columns && c < row.size(); ++c)
             widths[c] = std::max(widths[c], row.at(c).size());
     }
-    const auto line = [&widths](const QStringList &cells) {
+    const auto line = [&widths](const QStringList &cells) -> QString {
         QStringList padded;
         padded.reserve(cells.size());
         for (qsizetype c = 0; c < cells.size(); ++c)
