@@ -370,12 +370,15 @@ private:
         settle();
     }
 
-    // Positioners place their items when the next frame is prepared: wait for one.
+    // Positioners place their items when a frame is prepared, and a dialog centres itself on
+    // the size they give it at the frame after: wait for two.
     void settle()
     {
-        QSignalSpy frame(m_view.get(), &QQuickWindow::frameSwapped);
-        m_view->update();
-        QVERIFY(frame.wait());
+        for (int i = 0; i < 2; ++i) {
+            QSignalSpy frame(m_view.get(), &QQuickWindow::frameSwapped);
+            m_view->update();
+            QVERIFY(frame.wait());
+        }
     }
 
     TableController *table() const { return Controllers::instance().table(); }

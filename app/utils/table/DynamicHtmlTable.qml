@@ -31,6 +31,22 @@ Item {
         Controllers.notes.storeSummary(id, summary)
     }
 
+    // "Row 2: Apple": body rows numbered with the header as row 1, each with its first cell.
+    function rowEntries(data, word) {
+        const entries = []
+        for (let i = 1; i < data.length; ++i)
+            entries.push(word + " " + (i + 1) + ": " + data[i][0])
+        return entries
+    }
+    // "Column 1: Name": each column with its header text.
+    function columnEntries(data, word) {
+        const entries = []
+        const header = data.length > 0 ? data[0] : []
+        for (let i = 0; i < header.length; ++i)
+            entries.push(word + " " + (i + 1) + ": " + header[i])
+        return entries
+    }
+
     function _showAddRowDialog() { addRowDialog.open() }
     function _showAddColumnDialog() { addColumnDialog.open() }
     function _showDeleteRowDialog() { deleteRowDialog.open() }
@@ -104,8 +120,8 @@ Item {
                         required property var cells
                         required property bool isHeader
                         readonly property int columns: cells.length
-                        readonly property real cellWidth: columns > 0 ? (grid.width + columns - 1) / columns : 0
-                        width: grid.width
+                        readonly property real cellWidth: columns > 0 ? (grid.width + columns - 1) / columns : 0 // qmllint disable unqualified
+                        width: grid.width // qmllint disable unqualified
                         height: {
                             let h = 0
                             for (let i = 0; i < cellRepeater.count; ++i) {
@@ -124,10 +140,10 @@ Item {
                                 required property int index
                                 required property string modelData
                                 readonly property real neededHeight: field.implicitHeight
-                                objectName: "cell_" + rowItem.index + "_" + index
-                                x: index * (rowItem.cellWidth - 1)
-                                width: rowItem.cellWidth
-                                height: rowItem.height
+                                objectName: "cell_" + rowItem.index + "_" + index // qmllint disable unqualified
+                                x: index * (rowItem.cellWidth - 1) // qmllint disable unqualified
+                                width: rowItem.cellWidth // qmllint disable unqualified
+                                height: rowItem.height // qmllint disable unqualified
                                 color: "transparent"
                                 border.width: 1
                                 border.color: AppColors.borderGrey
@@ -136,7 +152,7 @@ Item {
                                 Accessible.onPressAction: cell.edit()
 
                                 function edit() {
-                                    if (rowItem.isHeader)
+                                    if (rowItem.isHeader) // qmllint disable unqualified
                                         root._showHeaderEditDialog(index) // qmllint disable unqualified
                                     else
                                         root._showEditDialog(rowItem.index, index) // qmllint disable unqualified
@@ -159,7 +175,7 @@ Item {
                                     placeholderText: "-"
                                     placeholderTextColor: AppColors.hintGrey
                                     color: AppColors.text
-                                    font: rowItem.isHeader ? AppTextStyle.normalBold14 : AppTextStyle.normalRegular14
+                                    font: rowItem.isHeader ? AppTextStyle.normalBold14 : AppTextStyle.normalRegular14 // qmllint disable unqualified
                                 }
                                 MouseArea {
                                     anchors.fill: parent
@@ -295,7 +311,7 @@ Item {
             objectName: "deleteRowList"
             width: parent.width
             maxHeight: deleteRowDialog.windowHeight * 0.6
-            entries: root.table ? root.table.tableData.slice(1).map((cells, i) => Tr.t("row") + " " + (i + 2) + ": " + cells[0]) : []
+            entries: root.rowEntries(root.table ? root.table.tableData : [], Tr.t("row"))
             onPicked: (index) => root.table.removeRow(index + 1)
         }
     }
@@ -309,7 +325,7 @@ Item {
             objectName: "deleteColumnList"
             width: parent.width
             maxHeight: deleteColumnDialog.windowHeight * 0.6
-            entries: root.table && root.table.rowCount > 0 ? root.table.tableData[0].map((header, i) => Tr.t("column") + " " + (i + 1) + ": " + header) : []
+            entries: root.columnEntries(root.table ? root.table.tableData : [], Tr.t("column"))
             onPicked: (index) => root.table.removeColumn(index)
         }
     }

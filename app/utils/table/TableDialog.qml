@@ -9,7 +9,8 @@ import Voxaly
 // confirming button. While open it is the top of the navigation stack.
 Popup {
     id: root
-    property TableController table
+    // The editor's TableController.
+    property var table
     property string title
     property string confirmText: ""
     default property alias content: body.data

@@ -28,7 +28,7 @@ Flickable {
                 required property int index
                 required property string modelData
                 objectName: "entry_" + index
-                width: list.width
+                width: list.width // qmllint disable unqualified
                 padding: 10
                 text: modelData
                 Accessible.role: Accessible.Button
