@@ -36,6 +36,11 @@ SoundController *Controllers::sound() const
     return SoundController::global();
 }
 
+TableController *Controllers::table() const
+{
+    return ControllerRegistry::instance().ensure<TableController>();
+}
+
 RecorderController *Controllers::recorder() const
 {
     return ControllerRegistry::instance().ensure<RecorderController>(true);

@@ -7,6 +7,7 @@
 #include "controller/recorder_controller.h"
 #include "controller/settings_controller.h"
 #include "controller/sound_controller.h"
+#include "controller/table_controller.h"
 #include "controller/theme_controller.h"
 
 namespace voxaly {
@@ -28,6 +29,9 @@ class Controllers : public QObject
     Q_PROPERTY(voxaly::NoteController *notes READ notes CONSTANT)
     /// @brief Audio playback of notes: the loaded note, state, position and speed.
     Q_PROPERTY(voxaly::SoundController *sound READ sound CONSTANT)
+    /// @brief The table editor's table. Registered by the first lookup and released when the
+    /// screen that was on top then leaves, so each opening of the editor gets a fresh one.
+    Q_PROPERTY(voxaly::TableController *table READ table CONSTANT)
 public:
     static Controllers &instance();
     static Controllers *create(QQmlEngine *, QJSEngine *);
@@ -37,6 +41,7 @@ public:
     SettingsController *settings() const;
     NoteController *notes() const;
     SoundController *sound() const;
+    TableController *table() const;
 
 private:
     Controllers() = default;
