@@ -30,7 +30,7 @@ namespace {
 const QString kUser = u"user-editor"_s;
 const QString kNoteId = u"e1"_s;
 
-QString tr(const QString &key)
+QString translated(const QString &key)
 {
     return AppTranslation::instance().tr(key);
 }
@@ -125,11 +125,11 @@ private Q_SLOTS:
         open(args);
         QCOMPARE(editorText(), opened);
         QTRY_VERIFY(editor()->hasActiveFocus());
-        QVERIFY(findShown(root(), tr(u"enter_text_here"_s)));
+        QVERIFY(findShown(root(), translated(u"enter_text_here"_s)));
 
         const int depth = Navigator::instance().depth();
         const qsizetype posted = m_notifications->summaries().size();
-        click(tr(u"save"_s));
+        click(translated(u"save"_s));
         QCOMPARE(Navigator::instance().depth(), depth - 1);
         QTRY_COMPARE(stored(kNoteId)->summary, std::optional(saved));
         QCOMPARE(stored(kNoteId)->title, u"Stored title"_s);
@@ -158,7 +158,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("expected");
         QTest::addColumn<int>("newStart");
         QTest::addColumn<int>("newEnd");
-        const QString bold = tr(u"make_text_bold"_s);
+        const QString bold = translated(u"make_text_bold"_s);
         QTest::newRow("bold at the caret")
             << u"Hello "_s << 6 << 6 << QStringList{bold} << u"Hello ****"_s << 8 << 8;
         QTest::newRow("bold on a word")
@@ -166,38 +166,42 @@ private Q_SLOTS:
         QTest::newRow("bold twice takes it off")
             << u"a word"_s << 2 << 6 << QStringList{bold, bold} << u"a word"_s << 2 << 6;
         QTest::newRow("right-to-left selection")
-            << u"a word"_s << 6 << 2 << QStringList{tr(u"make_text_italic"_s)} << u"a _word_"_s << 2 << 8;
-        QTest::newRow("list on two lines") << u"one\ntwo"_s << 0 << 7 << QStringList{tr(u"unordered_list"_s)}
-                                           << u"* one\n* two"_s << 0 << 11;
+            << u"a word"_s << 6 << 2 << QStringList{translated(u"make_text_italic"_s)} << u"a _word_"_s << 2
+            << 8;
+        QTest::newRow("list on two lines")
+            << u"one\ntwo"_s << 0 << 7 << QStringList{translated(u"unordered_list"_s)} << u"* one\n* two"_s
+            << 0 << 11;
         QTest::newRow("H1 on a heading takes it off")
-            << u"# Title"_s << 0 << 7 << QStringList{tr(u"insert_heading"_s), tr(u"insert_heading_1"_s)}
-            << u"Title"_s << 0 << 5;
+            << u"# Title"_s << 0 << 7
+            << QStringList{translated(u"insert_heading"_s), translated(u"insert_heading_1"_s)} << u"Title"_s
+            << 0 << 5;
         QTest::newRow("H3 at a caret")
-            << u"Title"_s << 0 << 0 << QStringList{tr(u"insert_heading"_s), tr(u"insert_heading_3"_s)}
+            << u"Title"_s << 0 << 0
+            << QStringList{translated(u"insert_heading"_s), translated(u"insert_heading_3"_s)}
             << u"### Title"_s << 4 << 4;
         QTest::newRow("ticked box, blank line left alone")
-            << u"milk\n\neggs"_s << 0 << 10 << QStringList{u"Task list"_s, tr(u"checked_checkbox"_s)}
+            << u"milk\n\neggs"_s << 0 << 10 << QStringList{u"Task list"_s, translated(u"checked_checkbox"_s)}
             << u"- [x] milk\n\n- [x] eggs"_s << 0 << 22;
         QTest::newRow("empty box at a caret")
-            << u"milk"_s << 0 << 0 << QStringList{u"Task list"_s, tr(u"unchecked_checkbox"_s)}
+            << u"milk"_s << 0 << 0 << QStringList{u"Task list"_s, translated(u"unchecked_checkbox"_s)}
             << u"- [ ] milk"_s << 6 << 6;
-        QTest::newRow("quote") << u"said"_s << 0 << 4 << QStringList{tr(u"blockquote"_s)} << u"> said"_s << 0
-                               << 6;
+        QTest::newRow("quote") << u"said"_s << 0 << 4 << QStringList{translated(u"blockquote"_s)}
+                               << u"> said"_s << 0 << 6;
         QTest::newRow("horizontal line mid-line")
-            << u"abcd"_s << 2 << 2 << QStringList{tr(u"add_line"_s)} << u"ab\n___\ncd"_s << 7 << 7;
+            << u"abcd"_s << 2 << 2 << QStringList{translated(u"add_line"_s)} << u"ab\n___\ncd"_s << 7 << 7;
         QTest::newRow("strikethrough")
-            << u"no"_s << 0 << 2 << QStringList{tr(u"strikethrough"_s)} << u"~~no~~"_s << 0 << 6;
-        QTest::newRow("code") << u"f()"_s << 0 << 3 << QStringList{tr(u"code_syntax_font"_s)} << u"`f()`"_s
-                              << 0 << 5;
+            << u"no"_s << 0 << 2 << QStringList{translated(u"strikethrough"_s)} << u"~~no~~"_s << 0 << 6;
+        QTest::newRow("code") << u"f()"_s << 0 << 3 << QStringList{translated(u"code_syntax_font"_s)}
+                              << u"`f()`"_s << 0 << 5;
         QTest::newRow("select the caret's line")
-            << u"one\ntwo words\nthree"_s << 6 << 6 << QStringList{tr(u"select_single_line"_s)}
+            << u"one\ntwo words\nthree"_s << 6 << 6 << QStringList{translated(u"select_single_line"_s)}
             << u"one\ntwo words\nthree"_s << 4 << 13;
-        QTest::newRow("clear") << u"all of it"_s << 3 << 3 << QStringList{tr(u"clear_text_field"_s)}
+        QTest::newRow("clear") << u"all of it"_s << 3 << 3 << QStringList{translated(u"clear_text_field"_s)}
                                << QString() << 0 << 0;
         QTest::newRow("link around a selection")
-            << u"see example.com"_s << 4 << 15 << QStringList{tr(u"add_hyperlink"_s)}
-            << u"see ["_s + tr(u"enter_link_description"_s) + u"](example.com)"_s << 4
-            << int(u"see [](example.com)"_s.size() + tr(u"enter_link_description"_s).size());
+            << u"see example.com"_s << 4 << 15 << QStringList{translated(u"add_hyperlink"_s)}
+            << u"see ["_s + translated(u"enter_link_description"_s) + u"](example.com)"_s << 4
+            << int(u"see [](example.com)"_s.size() + translated(u"enter_link_description"_s).size());
     }
 
     void toolbarItemsMarkTheSelection()
@@ -226,9 +230,9 @@ private Q_SLOTS:
         QTest::addColumn<QString>("item");
         QTest::addColumn<QString>("strip");
         QTest::addColumn<QString>("close");
-        QTest::newRow("heading") << tr(u"insert_heading"_s) << tr(u"insert_heading_2"_s) << u"headingStrip"_s
-                                 << u"headingClose"_s;
-        QTest::newRow("task list") << u"Task list"_s << tr(u"unchecked_checkbox"_s) << u"taskStrip"_s
+        QTest::newRow("heading") << translated(u"insert_heading"_s) << translated(u"insert_heading_2"_s)
+                                 << u"headingStrip"_s << u"headingClose"_s;
+        QTest::newRow("task list") << u"Task list"_s << translated(u"unchecked_checkbox"_s) << u"taskStrip"_s
                                    << u"taskClose"_s;
     }
 
@@ -259,12 +263,13 @@ private Q_SLOTS:
         QTest::addColumn<QString>("item");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("expected");
-        const QString link = tr(u"enter_link_description"_s);
-        const QString image = tr(u"enter_image_description"_s);
-        QTest::newRow("empty: notice, nothing inserted") << tr(u"add_hyperlink"_s) << QString() << u"go "_s;
-        QTest::newRow("no scheme gets http")
-            << tr(u"add_hyperlink"_s) << u"example.com"_s << u"go ["_s + link + u"](http://example.com)"_s;
-        QTest::newRow("scheme kept") << tr(u"add_image"_s) << u"https://a.io/p.png"_s
+        const QString link = translated(u"enter_link_description"_s);
+        const QString image = translated(u"enter_image_description"_s);
+        QTest::newRow("empty: notice, nothing inserted")
+            << translated(u"add_hyperlink"_s) << QString() << u"go "_s;
+        QTest::newRow("no scheme gets http") << translated(u"add_hyperlink"_s) << u"example.com"_s
+                                             << u"go ["_s + link + u"](http://example.com)"_s;
+        QTest::newRow("scheme kept") << translated(u"add_image"_s) << u"https://a.io/p.png"_s
                                      << u"go !["_s + image + u"](https://a.io/p.png)"_s;
     }
 
@@ -300,7 +305,7 @@ private Q_SLOTS:
     void closingTheUrlSheetInsertsNothing()
     {
         open({{u"summary"_s, u"go "_s}});
-        click(tr(u"add_hyperlink"_s));
+        click(translated(u"add_hyperlink"_s));
         QTRY_VERIFY(byName(u"urlField"_s)->hasActiveFocus());
         typeText(u"a.io"_s);
         QTest::keyClick(m_view.get(), Qt::Key_Escape);
@@ -308,7 +313,7 @@ private Q_SLOTS:
         QTRY_VERIFY(editor()->hasActiveFocus());
         QCOMPARE(editorText(), u"go "_s);
         // A click beside the panel closes it too.
-        click(tr(u"add_hyperlink"_s));
+        click(translated(u"add_hyperlink"_s));
         QTRY_VERIFY(byName(u"urlField"_s)->hasActiveFocus());
         QTest::mouseClick(m_view.get(), Qt::LeftButton, {}, QPoint(200, 120));
         QVERIFY(!urlSheetOpen());
@@ -320,7 +325,7 @@ private Q_SLOTS:
         const QString text = u"# Plan\n\n- **milk**\n- eggs\n"_s;
         open({{u"summary"_s, text}});
         auto *toolbar = byName(u"markdownToolbar"_s);
-        click(tr(u"show_hide_markdown_preview"_s));
+        click(translated(u"show_hide_markdown_preview"_s));
         auto *preview = byName(u"preview"_s);
         QVERIFY(preview->isVisible());
         QVERIFY(!toolbar->isVisible());
@@ -337,7 +342,7 @@ private Q_SLOTS:
         QVERIFY(!preview->isVisible());
         QCOMPARE(editorText(), text);
         QTRY_VERIFY(editor()->hasActiveFocus());
-        click(tr(u"show_hide_markdown_preview"_s));
+        click(translated(u"show_hide_markdown_preview"_s));
         QTest::mouseClick(m_view.get(), Qt::LeftButton, {}, rendered->mapToScene(QPointF(10, 10)).toPoint());
         QTRY_VERIFY(toolbar->isVisible());
         QCOMPARE(editorText(), text);
@@ -346,8 +351,8 @@ private Q_SLOTS:
     void savingFromThePreviewStoresTheText()
     {
         open({{u"summary"_s, u" kept \n"_s}});
-        click(tr(u"show_hide_markdown_preview"_s));
-        click(tr(u"save"_s));
+        click(translated(u"show_hide_markdown_preview"_s));
+        click(translated(u"save"_s));
         QTRY_COMPARE(stored(kNoteId)->summary, std::optional(u"kept"_s));
     }
 
@@ -357,9 +362,9 @@ private Q_SLOTS:
         QTest::keyClick(m_view.get(), Qt::Key_End);
         typeText(u" edit"_s);
         select(0, 5);
-        click(tr(u"make_text_bold"_s));
+        click(translated(u"make_text_bold"_s));
         QCOMPARE(editorText(), u"**first** edit"_s);
-        click(tr(u"reset_text_field"_s));
+        click(translated(u"reset_text_field"_s));
         QCOMPARE(editorText(), u"first"_s);
         QTest::keyClick(m_view.get(), Qt::Key_Z, Qt::ControlModifier);
         QCOMPARE(editorText(), u"**first** edit"_s);
@@ -369,8 +374,8 @@ private Q_SLOTS:
     {
         open({{u"summary"_s, u"a word"_s}});
         select(2, 6);
-        click(tr(u"make_text_bold"_s));
-        click(tr(u"unordered_list"_s));
+        click(translated(u"make_text_bold"_s));
+        click(translated(u"unordered_list"_s));
         QCOMPARE(editorText(), u"a * **word**"_s);
         QTest::keyClick(m_view.get(), Qt::Key_Z, Qt::ControlModifier);
         QCOMPARE(editorText(), u"a **word**"_s);
@@ -381,7 +386,7 @@ private Q_SLOTS:
         QTest::keyClick(m_view.get(), Qt::Key_Y, Qt::ControlModifier);
         QCOMPARE(editorText(), u"a * **word**"_s);
         // Clearing is undone in one step as well.
-        click(tr(u"clear_text_field"_s));
+        click(translated(u"clear_text_field"_s));
         QCOMPARE(editorText(), QString());
         QTest::keyClick(m_view.get(), Qt::Key_Z, Qt::ControlModifier);
         QCOMPARE(editorText(), u"a * **word**"_s);
