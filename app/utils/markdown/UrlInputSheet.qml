@@ -18,7 +18,11 @@ Item {
     signal submitted(string url)
     signal closed()
 
-    visible: root.opened || slide.running
+    // 0 hidden, 1 fully up; animated rather than the panel's position, so that laying out the
+    // screen does not slide the panel (and its click catcher) across it.
+    property real shownFraction: root.opened ? 1 : 0
+    Behavior on shownFraction { NumberAnimation { duration: 250; easing.type: Easing.OutCubic } }
+    visible: root.opened || root.shownFraction > 0
     z: 100
 
     function open() {
@@ -37,10 +41,10 @@ Item {
     Rectangle {
         anchors.fill: parent
         color: "black"
-        opacity: root.opened ? 0.3 : 0
-        Behavior on opacity { NumberAnimation { duration: 250 } }
+        opacity: 0.3 * root.shownFraction
         MouseArea {
             anchors.fill: parent
+            enabled: root.opened
             onClicked: root.close()
         }
     }
@@ -50,10 +54,9 @@ Item {
         objectName: "urlPanel"
         width: root.width
         height: column.implicitHeight + 2 * 20 + 20
-        y: root.opened ? root.height - height + 20 : root.height
+        y: root.height - (height - 20) * root.shownFraction
         radius: 20
         color: AppColors.dialogBackground
-        Behavior on y { NumberAnimation { id: slide; duration: 250; easing.type: Easing.OutCubic } }
         // Clicks on the panel stay on it.
         MouseArea {
             anchors.fill: parent
