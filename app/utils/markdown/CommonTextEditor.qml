@@ -41,7 +41,7 @@ FocusScope {
     function applyMarkersAt(left, right, anchor, position) {
         root.editing = true
         const selection = MarkdownEditing.applyMarkers(editor.textDocument, anchor, position, left, right)
-        editor.select(selection.anchor, selection.position)
+        editor.select(selection[0], selection[1])
         editor.forceActiveFocus()
     }
 
@@ -52,7 +52,7 @@ FocusScope {
 
     function selectSingleLine() {
         const line = MarkdownEditing.singleLine(editor.text, editor.cursorPosition)
-        editor.select(line.anchor, line.position)
+        editor.select(line[0], line[1])
         editor.forceActiveFocus()
     }
 

@@ -23,6 +23,8 @@ Item {
     property real shownFraction: root.opened ? 1 : 0
     Behavior on shownFraction { NumberAnimation { duration: 250; easing.type: Easing.OutCubic } }
     visible: root.opened || root.shownFraction > 0
+    // While it slides out, clicks go to what lies under it.
+    enabled: root.opened
     z: 100
 
     function open() {
@@ -44,7 +46,6 @@ Item {
         opacity: 0.3 * root.shownFraction
         MouseArea {
             anchors.fill: parent
-            enabled: root.opened
             onClicked: root.close()
         }
     }

@@ -11,9 +11,9 @@ namespace voxaly {
 
 namespace {
 
-QVariantMap selectionMap(markdown::TextSelection selection)
+QList<int> selectionList(markdown::TextSelection selection)
 {
-    return {{u"anchor"_s, selection.anchor}, {u"position"_s, selection.position}};
+    return {selection.anchor, selection.position};
 }
 
 // The document's text with its block breaks as line breaks; unlike toPlainText() it keeps
@@ -43,16 +43,16 @@ QString textOrEmpty(const QVariant &value)
 
 } // namespace
 
-QVariantMap MarkdownEditing::applyMarkers(QQuickTextDocument *document, int anchor, int position,
-                                          const QString &left, const QString &right) const
+QList<int> MarkdownEditing::applyMarkers(QQuickTextDocument *document, int anchor, int position,
+                                         const QString &left, const QString &right) const
 {
     if (!document || !document->textDocument())
-        return selectionMap({anchor, position});
+        return selectionList({anchor, position});
     QTextDocument &text = *document->textDocument();
     const markdown::MarkerEdit edit =
         markdown::applyMarkers(documentText(text), {anchor, position}, left, right);
     replaceSpan(text, edit.start, edit.removedLength, edit.replacement);
-    return selectionMap(edit.selection);
+    return selectionList(edit.selection);
 }
 
 void MarkdownEditing::replaceText(QQuickTextDocument *document, const QString &text) const
@@ -63,9 +63,9 @@ void MarkdownEditing::replaceText(QQuickTextDocument *document, const QString &t
     replaceSpan(target, 0, int(documentText(target).size()), text);
 }
 
-QVariantMap MarkdownEditing::singleLine(const QString &text, int caret) const
+QList<int> MarkdownEditing::singleLine(const QString &text, int caret) const
 {
-    return selectionMap(markdown::selectSingleLine(text, caret));
+    return selectionList(markdown::selectSingleLine(text, caret));
 }
 
 QString MarkdownEditing::linkWithUrl(const QString &prefix, const QString &description,

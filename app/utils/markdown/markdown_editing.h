@@ -1,9 +1,10 @@
 #pragma once
 
+#include <QList>
 #include <QObject>
 #include <QQmlEngine>
 #include <QQuickTextDocument>
-#include <QVariantMap>
+#include <QVariant>
 
 namespace voxaly {
 
@@ -18,13 +19,13 @@ public:
     using QObject::QObject;
 
     /// @brief Marks the selection from @p anchor to @p position in @p document with @p left and
-    /// @p right (or takes the markers off); returns the new selection as {anchor, position}.
-    Q_INVOKABLE QVariantMap applyMarkers(QQuickTextDocument *document, int anchor, int position,
-                                         const QString &left, const QString &right) const;
+    /// @p right (or takes the markers off); returns the new selection as [anchor, position].
+    Q_INVOKABLE QList<int> applyMarkers(QQuickTextDocument *document, int anchor, int position,
+                                        const QString &left, const QString &right) const;
     /// @brief Replaces the whole text of @p document with @p text as one undoable step.
     Q_INVOKABLE void replaceText(QQuickTextDocument *document, const QString &text) const;
-    /// @brief The line of @p text that holds @p caret, as {anchor, position}.
-    Q_INVOKABLE QVariantMap singleLine(const QString &text, int caret) const;
+    /// @brief The line of @p text that holds @p caret, as [anchor, position].
+    Q_INVOKABLE QList<int> singleLine(const QString &text, int caret) const;
     /// @brief The left marker that inserts a whole link to @p url at a caret.
     Q_INVOKABLE QString linkWithUrl(const QString &prefix, const QString &description,
                                     const QString &url) const;
