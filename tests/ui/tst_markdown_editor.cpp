@@ -79,6 +79,8 @@ private Q_SLOTS:
         QVERIFY(m_notifications->start());
         QCoro::waitFor(PreferencesUtil::saveUserId(kUser));
         voxaly::test::prepareScreens();
+        QCoro::waitFor(AppTranslation::instance().loadJson());
+        QVERIFY(translated(u"make_text_bold"_s) != u"make_text_bold"_s);
         QCoro::waitFor(NoteController::global()->loadUserIdAndNotes());
         QAccessible::setActive(true);
     }
@@ -230,10 +232,11 @@ private Q_SLOTS:
         QTest::addColumn<QString>("item");
         QTest::addColumn<QString>("strip");
         QTest::addColumn<QString>("close");
+        QTest::addColumn<QString>("marked");
         QTest::newRow("heading") << translated(u"insert_heading"_s) << translated(u"insert_heading_2"_s)
-                                 << u"headingStrip"_s << u"headingClose"_s;
+                                 << u"headingStrip"_s << u"headingClose"_s << u"## Shopping\nmilk"_s;
         QTest::newRow("task list") << u"Task list"_s << translated(u"unchecked_checkbox"_s) << u"taskStrip"_s
-                                   << u"taskClose"_s;
+                                   << u"taskClose"_s << u"- [ ] Shopping\nmilk"_s;
     }
 
     void aGroupStripStaysOpenUntilItsCloseButton()
@@ -242,16 +245,20 @@ private Q_SLOTS:
         QFETCH(QString, item);
         QFETCH(QString, strip);
         QFETCH(QString, close);
-        open({{u"summary"_s, u"x"_s}});
+        QFETCH(QString, marked);
+        open({{u"summary"_s, u"Shopping\nmilk"_s}});
+        select(0, 0);
         QVERIFY(!byName(strip)->isVisible());
         QVERIFY(!findShown(root(), item));
         click(group);
         QVERIFY(byName(strip)->isVisible());
         click(item);
-        click(item);
         QVERIFY(byName(strip)->isVisible());
+        QCOMPARE(editorText(), marked);
         if (strip == u"headingStrip"_s)
             screenshot(u"editor_heading_strip"_s);
+        click(item);
+        QVERIFY(byName(strip)->isVisible());
         QCOMPARE(accessibleName(byName(close)), u"Close"_s);
         clickItem(byName(close));
         QVERIFY(!byName(strip)->isVisible());
