@@ -85,8 +85,10 @@ Item {
                             padding: 0
                             checked: row.checked
                             // The state follows the model only: a click asks it to flip.
-                            checkable: false
-                            onClicked: root.toggleCheckbox(row.index)
+                            nextCheckState: function() {
+                                root.toggleCheckbox(row.index)
+                                return row.checked ? Qt.Checked : Qt.Unchecked
+                            }
                             indicator: Rectangle {
                                 implicitWidth: 18
                                 implicitHeight: 18

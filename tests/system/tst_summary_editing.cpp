@@ -1,0 +1,321 @@
+// Editing summaries as a user does, against the development service: record a note, run it
+// through a checklist, a bullet list and a table format, tick two boxes of the checklist,
+// rewrite the bullet list in the Markdown editor, change a cell in the table editor, restart,
+// and find every change kept.
+//
+// Run inside scripts/with-testenv.sh (X server, D-Bus session, keyring, PulseAudio).
+
+#include <QCoroTask>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrlQuery>
+
+#include "core/storage.h"
+#include "host_under_test.h"
+#include "model/record_json.h"
+#include "recording_notification_server.h"
+#include "service/preference_store.h"
+#include "test_devserver.h"
+
+using namespace Qt::StringLiterals;
+using voxaly::test::AccessibleNode;
+using voxaly::test::HostUnderTest;
+using voxaly::test::runTool;
+using voxaly::test::waitUntil;
+using voxaly::test::X11Driver;
+
+namespace {
+constexpr int kStepTimeout = HostUnderTest::StepTimeout;
+// Over sixteen words: the service's lists then have several items.
+const QString kSpeech = u"Buy milk and bread tomorrow morning. Call the plumber about the kitchen sink. "
+                        "Send the slides to Maria before the meeting on Friday."_s;
+
+void shot(const QString &name)
+{
+    const QString dir = qEnvironmentVariable("VOXALY_SCREENSHOT_DIR");
+    if (!dir.isEmpty())
+        runTool(u"import"_s, {u"-window"_s, u"root"_s, dir + u'/' + name + u".png"_s});
+}
+
+/// Every stored note's summary, by the title of the format it came from.
+QMap<QString, QString> storedSummaries()
+{
+    QMap<QString, QString> summaries;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"peek"_s);
+        db.setDatabaseName(voxaly::Storage::databasePath());
+        db.setConnectOptions(u"QSQLITE_OPEN_READONLY"_s);
+        if (db.open()) {
+            QSqlQuery query(u"SELECT json FROM notes"_s, db);
+            while (query.next()) {
+                const auto json =
+                    voxaly::Json::parse(query.value(0).toString().toStdString(), nullptr, false);
+                if (json.is_discarded() || !json.contains("summary") || !json["summary"].is_string())
+                    continue;
+                const auto format = json.value("format", voxaly::Json::object());
+                const QString title =
+                    format.is_object() ? QString::fromStdString(format.value("title", "")) : QString();
+                summaries.insert(title, QString::fromStdString(json["summary"].get<std::string>()));
+            }
+        }
+    }
+    QSqlDatabase::removeDatabase(u"peek"_s);
+    return summaries;
+}
+} // namespace
+
+class SummaryEditingTest : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void cleanupTestCase();
+    void ticksEditsAndTableCellsAreKept();
+
+private:
+    QList<AccessibleNode> rowActions() const;
+    bool openRow(int row);
+    bool typeText(const QString &text);
+    void runThroughFormat(const QString &search, const QString &format);
+    void openNoteOfFormat(const QString &format);
+    void backToList();
+
+    QTemporaryDir m_dir;
+    TestDevserver m_devserver;
+    QString m_speech;
+    HostUnderTest m_host;
+    RecordingNotificationServer m_notifications;
+};
+
+void SummaryEditingTest::initTestCase()
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY") || qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS") ||
+        qEnvironmentVariableIsEmpty("PULSE_SERVER"))
+        QSKIP("needs the desktop of scripts/with-testenv.sh");
+    const QString missing = m_host.missingPrerequisites({u"espeak-ng"_s, u"paplay"_s});
+    QVERIFY2(missing.isEmpty(), qPrintable(u"missing: "_s + missing));
+    QVERIFY(m_dir.isValid());
+    QVERIFY(m_notifications.start());
+    QVERIFY(m_devserver.start());
+    if (qEnvironmentVariableIsSet("VOXALY_FLOW_DARK"))
+        voxaly::PreferenceStore::setString(u"themeMode"_s, u"dark"_s);
+    QUrlQuery query;
+    query.addQueryItem(u"defaultPrompt"_s, u"none"_s);
+    QVERIFY(!m_devserver.storeSignedInUser(u"Eda Edits"_s, u"eda@example.test"_s, query).isEmpty());
+    m_speech = m_dir.filePath(u"speech.wav"_s);
+    QCOMPARE(QProcess::execute(u"espeak-ng"_s,
+                               {u"-v"_s, u"en-us"_s, u"-s"_s, u"130"_s, u"-w"_s, m_speech, kSpeech}),
+             0);
+}
+
+void SummaryEditingTest::cleanupTestCase()
+{
+    m_host.stop();
+}
+
+QList<AccessibleNode> SummaryEditingTest::rowActions() const
+{
+    QList<AccessibleNode> rows;
+    for (const AccessibleNode &node : m_host.showingNodes()) {
+        const bool seen = std::any_of(rows.cbegin(), rows.cend(), [&node](const AccessibleNode &row) {
+            return row.extents == node.extents;
+        });
+        if (node.name == u"Actions"_s && !node.extents.isEmpty() && !seen)
+            rows << node;
+    }
+    std::sort(rows.begin(), rows.end(),
+              [](const AccessibleNode &a, const AccessibleNode &b) { return a.extents.y() < b.extents.y(); });
+    return rows;
+}
+
+bool SummaryEditingTest::openRow(int row)
+{
+    const QList<AccessibleNode> rows = rowActions();
+    if (row >= rows.size())
+        return false;
+    const QRect actions = rows.at(row).extents;
+    return X11Driver::click(QPoint(actions.left() - 150, actions.center().y()));
+}
+
+bool SummaryEditingTest::typeText(const QString &text)
+{
+    return runTool(u"xdotool"_s, {u"type"_s, u"--delay"_s, u"40"_s, text}, 30000).ok();
+}
+
+/// From the transcript note's screen: the picker, a search, the format, Generate; waits for
+/// the result.
+void SummaryEditingTest::runThroughFormat(const QString &search, const QString &format)
+{
+    QVERIFY2(m_host.press(u"Choose Format"_s), qPrintable(m_host.describe()));
+    QVERIFY2(m_host.press(u"Search format or category"_s), qPrintable(m_host.describe()));
+    QVERIFY(typeText(search));
+    QVERIFY2(waitUntil([&] { return !m_host.findNode(u"Quick Summary"_s); }, kStepTimeout),
+             qPrintable(m_host.describe()));
+    QVERIFY2(m_host.press(format), qPrintable(m_host.describe()));
+    const qsizetype told = m_notifications.summaries().count(u"Format Ready"_s);
+    QVERIFY2(m_host.press(u"Generate"_s), qPrintable(m_host.describe()));
+    QVERIFY2(waitUntil([&] { return m_notifications.summaries().count(u"Format Ready"_s) > told; }, 120000),
+             qPrintable(m_notifications.summaries().join(u", "_s) + m_host.describe()));
+}
+
+/// Opens the note whose summary came from @p format (its badge names it).
+void SummaryEditingTest::openNoteOfFormat(const QString &format)
+{
+    const int rows = int(rowActions().size());
+    for (int row = 0; row < rows; ++row) {
+        const qsizetype before = m_host.screens().size();
+        QVERIFY(openRow(row));
+        QVERIFY2(m_host.waitForScreen(u"NoteDetailScreen"_s, before), qPrintable(m_host.describe()));
+        if (m_host.waitForNode(format, {}, false, 4000))
+            return;
+        backToList();
+    }
+    QFAIL(qPrintable(u"no note of "_s + format));
+}
+
+void SummaryEditingTest::backToList()
+{
+    const qsizetype before = m_host.screens().size();
+    QVERIFY2(m_host.press(u"Back"_s), qPrintable(m_host.describe()));
+    QVERIFY2(m_host.waitForScreen(u"MainHomeScreen"_s, before), qPrintable(m_host.describe()));
+    QTest::qWait(300);
+}
+
+void SummaryEditingTest::ticksEditsAndTableCellsAreKept()
+{
+    const QProcessEnvironment env = HostUnderTest::environment(m_devserver.origin());
+    QVERIFY2(m_host.start(env), m_host.log().constData());
+    QVERIFY2(m_host.waitForScreen(u"MainHomeScreen"_s), m_host.log().constData());
+
+    // Record a note.
+    qsizetype before = m_host.screens().size();
+    QVERIFY2(m_host.press(u"Start Recording"_s), qPrintable(m_host.describe()));
+    QVERIFY2(m_host.waitForScreen(u"RecorderScreen"_s, before), qPrintable(m_host.describe()));
+    QVERIFY2(
+        waitUntil([&] { return m_notifications.summaries().contains(u"Recording Started"_s); }, kStepTimeout),
+        qPrintable(m_host.describe()));
+    QVERIFY(runTool(u"paplay"_s, {m_speech}, 60000).ok());
+    before = m_host.screens().size();
+    QVERIFY2(m_host.press(u"Stop Recording"_s, u"push button"_s), qPrintable(m_host.describe()));
+    QVERIFY2(m_host.waitForScreen(u"MainHomeScreen"_s, before), qPrintable(m_host.describe()));
+    QVERIFY2(waitUntil([&] { return rowActions().size() == 1; }, 120000), qPrintable(m_host.describe()));
+
+    // Through a checklist, a bullet list and a table format, from the transcript's screen.
+    before = m_host.screens().size();
+    QVERIFY(openRow(0));
+    QVERIFY2(m_host.waitForScreen(u"NoteDetailScreen"_s, before), qPrintable(m_host.describe()));
+    runThroughFormat(u"to-do"_s, u"To-Do List"_s);
+    if (QTest::currentTestFailed())
+        return;
+    for (const auto &[search, format] :
+         {std::pair{u"key"_s, u"Key Points"_s}, {u"daily"_s, u"Daily Plan"_s}}) {
+        if (m_host.screens().constLast() != u"NoteDetailScreen"_s) {
+            const int count = int(rowActions().size());
+            before = m_host.screens().size();
+            QVERIFY(openRow(count - 1)); // the transcript: the oldest, at the bottom
+            QVERIFY2(m_host.waitForScreen(u"NoteDetailScreen"_s, before), qPrintable(m_host.describe()));
+        }
+        runThroughFormat(search, format);
+        if (QTest::currentTestFailed())
+            return;
+    }
+    if (m_host.screens().constLast() == u"NoteDetailScreen"_s)
+        backToList();
+    QVERIFY2(waitUntil([&] { return rowActions().size() == 4; }, 120000), qPrintable(m_host.describe()));
+    const QMap<QString, QString> generated = storedSummaries();
+    QVERIFY2(generated.value(u"To-Do List"_s).count(u"- [ ] "_s) >= 2,
+             qPrintable(generated.value(u"To-Do List"_s)));
+
+    // Tick the first two boxes of the checklist.
+    openNoteOfFormat(u"To-Do List"_s);
+    QList<AccessibleNode> boxes;
+    QVERIFY2(waitUntil(
+                 [&] {
+                     boxes.clear();
+                     for (const AccessibleNode &node : m_host.showingNodes()) {
+                         if (node.role == u"check box"_s && !node.extents.isEmpty())
+                             boxes << node;
+                     }
+                     return boxes.size() >= 2;
+                 },
+                 kStepTimeout),
+             qPrintable(m_host.describe()));
+    std::sort(boxes.begin(), boxes.end(),
+              [](const AccessibleNode &a, const AccessibleNode &b) { return a.extents.y() < b.extents.y(); });
+    const qsizetype updated = m_notifications.summaries().count(u"Note Updated"_s);
+    QVERIFY(X11Driver::click(boxes[0].extents.center()));
+    QVERIFY2(waitUntil([&] { return m_notifications.summaries().count(u"Note Updated"_s) > updated; },
+                       kStepTimeout),
+             qPrintable(m_host.describe()));
+    QVERIFY(X11Driver::click(boxes[1].extents.center()));
+    QVERIFY2(waitUntil([&] { return m_notifications.summaries().count(u"Note Updated"_s) > updated + 1; },
+                       kStepTimeout),
+             qPrintable(m_host.describe()));
+    shot(u"editing-checklist-ticked"_s);
+    backToList();
+
+    // Rewrite the bullet list in the Markdown editor.
+    openNoteOfFormat(u"Key Points"_s);
+    before = m_host.screens().size();
+    QVERIFY2(m_host.press(u"Edit"_s), qPrintable(m_host.describe()));
+    QVERIFY2(m_host.waitForScreen(u"CommonTextEditor"_s, before), qPrintable(m_host.describe()));
+    QVERIFY(X11Driver::key(u"ctrl+End"_s));
+    QVERIFY(X11Driver::key(u"Return"_s));
+    QVERIFY(X11Driver::key(u"Return"_s));
+    QVERIFY(typeText(u"Added by hand"_s));
+    shot(u"editing-markdown-editor"_s);
+    before = m_host.screens().size();
+    QVERIFY2(m_host.press(u"Save"_s), qPrintable(m_host.describe()));
+    QVERIFY2(m_host.waitForScreen(u"NoteDetailScreen"_s, before), qPrintable(m_host.describe()));
+    QVERIFY2(m_host.waitForNode(u"Added by hand"_s), qPrintable(m_host.describe()));
+    backToList();
+
+    // Change a cell in the table editor.
+    openNoteOfFormat(u"Daily Plan"_s);
+    before = m_host.screens().size();
+    QVERIFY2(m_host.press(u"Edit"_s), qPrintable(m_host.describe()));
+    QVERIFY2(m_host.waitForScreen(u"DynamicHtmlTable"_s, before), qPrintable(m_host.describe()));
+    QVERIFY2(m_host.press(u"1"_s), qPrintable(m_host.describe()));
+    QVERIFY2(m_host.waitForNode(u"Edit Cell"_s), qPrintable(m_host.describe()));
+    QTest::qWait(300);
+    QVERIFY(X11Driver::key(u"ctrl+a"_s));
+    QVERIFY(typeText(u"First thing"_s));
+    shot(u"editing-table-cell"_s);
+    QVERIFY2(m_host.press(u"Save"_s, {}, HostUnderTest::Topmost), qPrintable(m_host.describe()));
+    QVERIFY2(m_host.waitForNode(u"First thing"_s), qPrintable(m_host.describe()));
+    QVERIFY2(waitUntil([&] { return !m_host.findNode(u"Edit Cell"_s); }, kStepTimeout),
+             qPrintable(m_host.describe()));
+    before = m_host.screens().size();
+    QVERIFY2(m_host.press(u"Save"_s), qPrintable(m_host.describe()));
+    QVERIFY2(m_host.waitForScreen(u"NoteDetailScreen"_s, before), qPrintable(m_host.describe()));
+    backToList();
+    m_host.stop();
+
+    // A restart finds every change.
+    const QMap<QString, QString> kept = storedSummaries();
+    const QString checklist = kept.value(u"To-Do List"_s);
+    QVERIFY2(checklist.startsWith(generated.value(u"To-Do List"_s).section(u'\n', 0, 0)),
+             qPrintable(checklist));
+    QCOMPARE(checklist.count(u"- [x] "_s), 2);
+    QVERIFY2(kept.value(u"Key Points"_s).endsWith(u"\n\nAdded by hand"_s),
+             qPrintable(kept.value(u"Key Points"_s)));
+    QVERIFY2(kept.value(u"Daily Plan"_s).contains(u"| First thing |"_s),
+             qPrintable(kept.value(u"Daily Plan"_s)));
+
+    QVERIFY2(m_host.start(env), m_host.log().constData());
+    QVERIFY2(m_host.waitForScreen(u"MainHomeScreen"_s), m_host.log().constData());
+    QVERIFY2(waitUntil([&] { return rowActions().size() == 4; }, kStepTimeout),
+             qPrintable(m_host.describe()));
+    openNoteOfFormat(u"Key Points"_s);
+    QVERIFY2(m_host.waitForNode(u"Added by hand"_s), qPrintable(m_host.describe()));
+    backToList();
+    openNoteOfFormat(u"Daily Plan"_s);
+    QVERIFY2(m_host.waitForNode(u"First thing"_s), qPrintable(m_host.describe()));
+    shot(u"editing-table-after-restart"_s);
+    m_host.stop();
+}
+
+QTEST_MAIN(SummaryEditingTest)
+#include "tst_summary_editing.moc"
