@@ -14,7 +14,35 @@ Item {
     signal summaryStored(string summary)
     readonly property alias markdownData: lines.markdownData
     implicitWidth: parent ? parent.width : 400
-    implicitHeight: lines.count === 0 ? empty.implicitHeight : column.implicitHeight + 32
+    implicitHeight: lines.count === 0 ? empty.implicitHeight : rows.contentHeight + 32
+
+    // A long checklist has thousands of lines: only those in the caller's window are built, and
+    // a tick rebuilds its own row only. The nearest Flickable up the tree is that window;
+    // without one every line shows.
+    readonly property Flickable scroller: {
+        for (let p = root.parent; p; p = p.parent) {
+            const f = p as Flickable
+            if (f)
+                return f
+        }
+        return null
+    }
+    // Where the rows start in the scroller's content; reading each y keeps it current.
+    readonly property real topInScroller: {
+        const f = root.scroller
+        if (!f)
+            return rowsArea.y
+        let y = rowsArea.y
+        for (let p = root as Item; p && p !== f.contentItem && p !== f; p = p.parent)
+            y += p.y
+        return y
+    }
+    // The window in the view's own coordinates. It may reach past the content: the content's
+    // height depends on what is built, which depends on the window.
+    readonly property real shownFrom: root.scroller ? Math.max(0, root.scroller.contentY - root.topInScroller) : 0
+    readonly property real shownTo: root.scroller
+        ? Math.max(root.shownFrom, root.scroller.contentY + root.scroller.height - root.topInScroller)
+        : rows.contentHeight
 
     function shownText() {
         const n = root.note || {}
@@ -50,13 +78,43 @@ Item {
         opacity: 0.7
     }
 
-    Column {
-        id: column
+    Item {
+        id: rowsArea
         visible: lines.count > 0
         x: 16
         y: 16
         width: root.width - 32
-        Repeater {
+        height: rows.contentHeight
+        ListView {
+            id: rows
+            y: root.shownFrom
+            width: rowsArea.width
+            height: root.shownTo - root.shownFrom
+            // The ListView keeps rows above the built ones at an estimated place, originY, and goes
+            // back to its start when its model is reset: it is put back where the window is.
+            function follow() {
+                const wanted = originY + root.shownFrom
+                if (contentY !== wanted)
+                    contentY = wanted
+            }
+            onOriginYChanged: follow()
+            onContentYChanged: refollow.restart()
+            Timer {
+                id: refollow
+                interval: 0
+                onTriggered: rows.follow()
+            }
+            onCountChanged: follow()
+            Component.onCompleted: follow()
+            Connections {
+                target: root
+                function onShownFromChanged() { rows.follow() }
+            }
+            interactive: false
+            currentIndex: -1
+            highlightFollowsCurrentItem: false
+            keyNavigationEnabled: false
+            cacheBuffer: root.scroller ? Math.max(0, root.scroller.height) : 0
             model: lines
             delegate: Loader {
                 id: row
@@ -65,7 +123,8 @@ Item {
                 required property bool isCheckbox
                 required property bool checked
                 required property string label
-                width: column.width
+                width: rows.width
+                height: item ? (item as Item).implicitHeight : 0
                 sourceComponent: isCheckbox ? checkboxRow : markdownRow
 
                 Component {
