@@ -36,12 +36,41 @@ Item {
             y += p.y
         return y
     }
-    // The window in the view's own coordinates. It may reach past the content: the content's
-    // height depends on what is built, which depends on the window.
-    readonly property real shownFrom: root.scroller ? Math.max(0, root.scroller.contentY - root.topInScroller) : 0
-    readonly property real shownTo: root.scroller
-        ? Math.max(root.shownFrom, root.scroller.contentY + root.scroller.height - root.topInScroller)
-        : blocks.contentHeight
+    onScrollerChanged: root.place()
+    onTopInScrollerChanged: root.place()
+
+    // Puts the list where the window is, in the view's own coordinates. It is done here, not in
+    // bindings: what the list builds changes the content's height, which may move the scroller
+    // at once and call this again; the outer call then goes round once more.
+    property bool _placing: false
+    property bool _placeAgain: false
+    function place() {
+        if (root._placing) {
+            root._placeAgain = true
+            return
+        }
+        root._placing = true
+        for (let round = 0; round < 4; ++round) {
+            root._placeAgain = false
+            const f = root.scroller
+            const from = f ? Math.max(0, f.contentY - root.topInScroller) : 0
+            const to = f ? Math.max(from, f.contentY + f.height - root.topInScroller) : blocks.contentHeight
+            blocks.y = from
+            blocks.height = to - from
+            // The ListView keeps rows above the built ones at an estimated place, originY, and
+            // goes back to its start when its model is reset.
+            blocks.contentY = blocks.originY + from
+            if (!root._placeAgain)
+                break
+        }
+        root._placing = false
+    }
+
+    Connections {
+        target: root.scroller
+        function onContentYChanged() { root.place() }
+        function onHeightChanged() { root.place() }
+    }
 
     function _onTapLink(text, href, title) {
         if (!href)
@@ -51,28 +80,17 @@ Item {
 
     ListView {
         id: blocks
-        y: root.shownFrom
         width: root.width
-        height: root.shownTo - root.shownFrom
-        // The ListView keeps rows above the built ones at an estimated place, originY, and goes
-        // back to its start when its model is reset: it is put back where the window is.
-        function follow() {
-            const wanted = originY + root.shownFrom
-            if (contentY !== wanted)
-                contentY = wanted
-        }
-        onOriginYChanged: follow()
-        onContentYChanged: refollow.restart()
+        onOriginYChanged: root.place()
+        onContentHeightChanged: root.place()
+        onCountChanged: root.place()
+        // A reset model takes the list back to its start.
+        onContentYChanged: placeLater.restart()
+        Component.onCompleted: root.place()
         Timer {
-            id: refollow
+            id: placeLater
             interval: 0
-            onTriggered: blocks.follow()
-        }
-        onCountChanged: follow()
-        Component.onCompleted: follow()
-        Connections {
-            target: root
-            function onShownFromChanged() { blocks.follow() }
+            onTriggered: root.place()
         }
         interactive: false
         currentIndex: -1
