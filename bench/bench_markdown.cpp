@@ -1,7 +1,8 @@
 // The Markdown view with a 200 KB summary: time from handing it the note to its first frame,
 // beside the floor of one plain Text showing the same characters; and the checklist view with
 // a 200 KB checklist: time from one tick to the next frame, beside the floor of rebuilding the
-// whole checklist from the ticked text.
+// whole checklist from the ticked text. Both views sit in a Flickable as the note screen holds
+// them; the same figures for a 2 KB summary show what the size of the summary costs.
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -24,11 +25,12 @@ using namespace Qt::StringLiterals;
 namespace {
 
 constexpr qsizetype kSummaryBytes = 200 * 1024;
+constexpr qsizetype kSmallSummaryBytes = 2 * 1024;
 
-QString mixedSummary()
+QString mixedSummary(qsizetype bytes)
 {
     QString text;
-    for (int section = 1; text.size() < kSummaryBytes; ++section) {
+    for (int section = 1; text.size() < bytes; ++section) {
         text += u"## Section %1\n\nWe talked about *part %1* and **agreed** on the next steps,\n"
                 u"with ~~one~~ two owners and a link to [the notes](https://example.com/notes/%1).\n\n"
                 u"1. First point of section %1\n   - a detail\n   - another detail\n2. Second point\n\n"
@@ -39,10 +41,10 @@ QString mixedSummary()
     return text;
 }
 
-QString checklistSummary()
+QString checklistSummary(qsizetype bytes)
 {
     QString text = u"# Everything to do\n"_s;
-    for (int line = 1; text.size() < kSummaryBytes; ++line)
+    for (int line = 1; text.size() < bytes; ++line)
         text += u"- [ ] Task number %1, with a few words to read\n"_s.arg(line);
     return text;
 }
@@ -133,46 +135,87 @@ private:
 
 } // namespace
 
-int main(int argc, char **argv)
+// A view as the note screen holds it: in a Flickable that scrolls it, one window high.
+QByteArray inScroller(const QByteArray &view)
 {
-    QApplication app(argc, argv);
-    Bench bench;
-    const QString mixed = mixedSummary();
-    const QString checklist = checklistSummary();
-    std::printf("figure summary_bytes %lld bytes\n", static_cast<long long>(mixed.toUtf8().size()));
+    return "Flickable {\n"
+           "    id: scroller\n"
+           "    property var note: ({})\n"
+           "    readonly property Item view: shown\n"
+           "    height: 560\n"
+           "    contentHeight: shown.implicitHeight\n"
+           "    clip: true\n"
+           "    " +
+           view +
+           " {\n"
+           "        id: shown\n"
+           "        width: scroller.width\n"
+           "        note: scroller.note\n"
+           "    }\n"
+           "}\n";
+}
 
-    const QByteArray markdownView = "CommonMarkdownWidget {}";
+double markdownFirstFrame(Bench &bench, const QString &summary, const char *name)
+{
+    const QByteArray markdownView = inScroller("CommonMarkdownWidget");
     const QByteArray plainFloor =
         "AppText { property var note: ({}); text: note.summary ?? \"\"; textFormat: Text.PlainText }";
-    const QVariantMap mixedNote{{u"summary"_s, mixed}};
-    // Warm the type caches once.
-    bench.firstFrameMs(markdownView, {{u"summary"_s, u"# warm"_s}});
-    bench.drop();
+    const QVariantMap note{{u"summary"_s, summary}};
     std::vector<double> view, floor;
     for (int i = 0; i < 5; ++i) {
-        view.push_back(bench.firstFrameMs(markdownView, mixedNote));
-        if (i == 0)
-            std::printf("figure markdown_200k_height %.0f px\n", bench.last()->implicitHeight());
+        view.push_back(bench.firstFrameMs(markdownView, note));
         bench.drop();
-        floor.push_back(bench.firstFrameMs(plainFloor, mixedNote));
+        floor.push_back(bench.firstFrameMs(plainFloor, note));
         bench.drop();
     }
-    print("markdown_200k_first_frame", median(view), median(floor));
+    print(name, median(view), median(floor));
+    return median(view);
+}
 
-    const QVariantMap checklistNote{{u"summary"_s, checklist}};
-    const double checklistFirst = bench.firstFrameMs("CheckboxMarkdownWidget {}", checklistNote);
-    std::printf("figure checklist_200k_first_frame_ms %.2f ms\n", checklistFirst);
-    QQuickItem *widget = bench.last();
+void checklist(Bench &bench, const QString &summary, const char *first, const char *tickName)
+{
+    const double checklistFirst =
+        bench.firstFrameMs(inScroller("CheckboxMarkdownWidget"), {{u"summary"_s, summary}});
+    std::printf("figure %s_ms %.2f ms\n", first, checklistFirst);
+    auto *widget = qvariant_cast<QQuickItem *>(bench.last()->property("view"));
     std::vector<double> tick, rebuild;
+    // Lines in sight, as a user ticks them.
     for (int i = 1; i <= 7; ++i) {
-        tick.push_back(bench.frameAfter([&] {
-            QMetaObject::invokeMethod(widget, "toggleCheckbox", Q_ARG(QVariant, QVariant(i * 300)));
-        }));
+        tick.push_back(bench.frameAfter(
+            [&] { QMetaObject::invokeMethod(widget, "toggleCheckbox", Q_ARG(QVariant, QVariant(i))); }));
         // The floor: the whole working copy taken again from the ticked text.
         auto *lines = widget->findChild<voxaly::ChecklistModel *>();
         const QString ticked = widget->property("markdownData").toString();
         rebuild.push_back(bench.frameAfter([&] { lines->setMarkdownData(ticked); }));
     }
-    print("checklist_200k_tick", median(tick), median(rebuild));
+    print(tickName, median(tick), median(rebuild));
+    bench.drop();
+}
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    Bench bench;
+    const QString mixed = mixedSummary(kSummaryBytes);
+    std::printf("figure summary_bytes %lld bytes\n", static_cast<long long>(mixed.toUtf8().size()));
+
+    // Warm the type caches once.
+    bench.firstFrameMs(inScroller("CommonMarkdownWidget"), {{u"summary"_s, u"# warm"_s}});
+    bench.drop();
+    markdownFirstFrame(bench, mixedSummary(kSmallSummaryBytes), "markdown_2k_first_frame");
+    markdownFirstFrame(bench, mixed, "markdown_200k_first_frame");
+
+    // Scrolled to the end, the end of the summary is what is built and drawn.
+    bench.firstFrameMs(inScroller("CommonMarkdownWidget"), {{u"summary"_s, mixed}});
+    std::printf("figure markdown_200k_height %.0f px\n", bench.last()->property("contentHeight").toReal());
+    const double end = bench.frameAfter([&] {
+        QQuickItem *scroller = bench.last();
+        scroller->setProperty("contentY", scroller->property("contentHeight").toReal() - scroller->height());
+    });
+    std::printf("figure markdown_200k_scroll_to_end_ms %.2f ms\n", end);
+    bench.drop();
+
+    checklist(bench, checklistSummary(kSmallSummaryBytes), "checklist_2k_first_frame", "checklist_2k_tick");
+    checklist(bench, checklistSummary(kSummaryBytes), "checklist_200k_first_frame", "checklist_200k_tick");
     return 0;
 }

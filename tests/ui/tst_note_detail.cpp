@@ -290,6 +290,19 @@ private Q_SLOTS:
         auto *scroller = field(u"noteScroller"_s);
         scroller->setProperty("contentY", scroller->property("contentHeight").toReal() -
                                               scroller->property("height").toReal());
+        // The last block, the image, is drawn in the window.
+        const auto image = [this] {
+            const std::function<QQuickItem *(QQuickItem *)> find = [&](QQuickItem *item) -> QQuickItem * {
+                if (item->isVisible() && item->property("imageUrl").toString().endsWith(u"companion.png"_s))
+                    return item;
+                for (QQuickItem *child : item->childItems())
+                    if (QQuickItem *found = find(child))
+                        return found;
+                return nullptr;
+            };
+            return find(m_view->rootObject());
+        };
+        QTRY_VERIFY(onScreen(image()));
         screenshot(u"markdown_mixed_end"_s);
     }
 
@@ -327,6 +340,55 @@ private Q_SLOTS:
         QCoro::waitFor(notes->loadUserIdAndNotes());
         QCOMPARE(notes->noteWithId(u"k1"_s)->summary,
                  std::optional(u"# Groceries\n- [ ] Done\n- [x] Later\n  * [x] Eggs"_s));
+    }
+
+    // A long summary builds what is in sight; scrolled to the end, its last line is on screen
+    // and acts on the right line.
+    void aLongSummaryShowsWhatIsInSight_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QString>("view");
+        QTest::newRow("markdown") << u"Paragraph %1 of the summary.\n\n"_s << u"CommonMarkdownWidget"_s;
+        QTest::newRow("checklist") << u"- [ ] Task %1 to do\n"_s << u"CheckboxMarkdownWidget"_s;
+    }
+
+    void aLongSummaryShowsWhatIsInSight()
+    {
+        QFETCH(QString, line);
+        QFETCH(QString, view);
+        constexpr int kLines = 3000;
+        QString summary;
+        for (int i = 1; i <= kLines; ++i)
+            summary += line.arg(i);
+        QCoro::waitFor(NoteController::global()->addNote(
+            makeNote(u"long"_s, {{"title", "Long"}, {"summary", summary.toStdString()}})));
+        showNote(u"long"_s);
+        QTRY_VERIFY(field(view));
+        const QString first = line.arg(1).remove(u"- [ ] "_s).trimmed();
+        const QString last = line.arg(kLines).remove(u"- [ ] "_s).trimmed();
+        QTRY_VERIFY(onScreen(first));
+        QVERIFY(!shownItem(last));
+        QVERIFY(shownCount(u" of the summary."_s) + shownCount(u" to do"_s) < kLines / 10);
+
+        // Dragged to the end: the scroller stops where the content ends.
+        auto *scroller = field(u"noteScroller"_s);
+        for (int i = 0; i < 3; ++i) {
+            scroller->setProperty("contentY", scroller->property("contentHeight").toReal() -
+                                                  scroller->property("height").toReal());
+            QSignalSpy drawn(m_view.get(), &QQuickWindow::frameSwapped);
+            m_view->update();
+            QVERIFY(drawn.wait());
+        }
+        QTRY_VERIFY(onScreen(last));
+        QVERIFY(!shownItem(first));
+        screenshot(u"long_summary_end_"_s + QString::fromLatin1(QTest::currentDataTag()));
+        if (view != u"CheckboxMarkdownWidget"_s)
+            return;
+        const QList<QQuickItem *> boxes = checkBoxes();
+        QVERIFY(!boxes.isEmpty());
+        click(boxes.constLast());
+        QTRY_VERIFY(stored(u"long"_s)->summary->endsWith(u"- [x] Task %1 to do"_s.arg(kLines)));
+        QVERIFY(stored(u"long"_s)->summary->startsWith(u"- [ ] Task 1 to do\n"_s));
     }
 
     void editOpensTheEditorTheSummaryNeeds_data()
@@ -388,6 +450,46 @@ private:
             return std::any_of(children.begin(), children.end(), shows);
         };
         return shows(m_view->rootObject());
+    }
+
+    // The visible item drawn with @p text, if it is built.
+    QQuickItem *shownItem(const QString &text) const
+    {
+        const std::function<QQuickItem *(QQuickItem *)> find = [&](QQuickItem *item) -> QQuickItem * {
+            if (item->isVisible() && item->property("text").toString().contains(text.toHtmlEscaped()))
+                return item;
+            for (QQuickItem *child : item->childItems())
+                if (QQuickItem *found = find(child))
+                    return found;
+            return nullptr;
+        };
+        return find(m_view->rootObject());
+    }
+
+    int shownCount(const QString &text) const
+    {
+        int count = 0;
+        const std::function<void(QQuickItem *)> visit = [&](QQuickItem *item) {
+            if (item->isVisible() && item->property("text").toString().contains(text))
+                ++count;
+            for (QQuickItem *child : item->childItems())
+                visit(child);
+        };
+        visit(m_view->rootObject());
+        return count;
+    }
+
+    // Whether @p text is drawn inside the note screen's scroller.
+    bool onScreen(const QString &text) const { return onScreen(shownItem(text)); }
+
+    bool onScreen(QQuickItem *item) const
+    {
+        QQuickItem *scroller = field(u"noteScroller"_s);
+        if (!item || !scroller)
+            return false;
+        const QRectF shown = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+        const QRectF window = scroller->mapRectToScene(QRectF(0, 0, scroller->width(), scroller->height()));
+        return window.contains(shown);
     }
 
     void click(QQuickItem *item)

@@ -14,7 +14,64 @@ Item {
     signal summaryStored(string summary)
     readonly property alias markdownData: lines.markdownData
     implicitWidth: parent ? parent.width : 400
-    implicitHeight: lines.count === 0 ? empty.implicitHeight : column.implicitHeight + 32
+    implicitHeight: lines.count === 0 ? empty.implicitHeight : rows.contentHeight + 32
+
+    // A long checklist has thousands of lines: only those in the caller's window are built, and
+    // a tick rebuilds its own row only. The nearest Flickable up the tree is that window;
+    // without one every line shows.
+    readonly property Flickable scroller: {
+        for (let p = root.parent; p; p = p.parent) {
+            const f = p as Flickable
+            if (f)
+                return f
+        }
+        return null
+    }
+    // Where the rows start in the scroller's content; reading each y keeps it current.
+    readonly property real topInScroller: {
+        const f = root.scroller
+        if (!f)
+            return rowsArea.y
+        let y = rowsArea.y
+        for (let p = root as Item; p && p !== f.contentItem && p !== f; p = p.parent)
+            y += p.y
+        return y
+    }
+    onScrollerChanged: root.place()
+    onTopInScrollerChanged: root.place()
+
+    // Puts the list where the window is, in the view's own coordinates. It is done here, not in
+    // bindings: what the list builds changes the content's height, which may move the scroller
+    // at once and call this again; the outer call then goes round once more.
+    property bool _placing: false
+    property bool _placeAgain: false
+    function place() {
+        if (root._placing) {
+            root._placeAgain = true
+            return
+        }
+        root._placing = true
+        for (let round = 0; round < 4; ++round) {
+            root._placeAgain = false
+            const f = root.scroller
+            const from = f ? Math.max(0, f.contentY - root.topInScroller) : 0
+            const to = f ? Math.max(from, f.contentY + f.height - root.topInScroller) : rows.contentHeight
+            rows.y = from
+            rows.height = to - from
+            // The ListView keeps rows above the built ones at an estimated place, originY, and
+            // goes back to its start when its model is reset.
+            rows.contentY = rows.originY + from
+            if (!root._placeAgain)
+                break
+        }
+        root._placing = false
+    }
+
+    Connections {
+        target: root.scroller
+        function onContentYChanged() { root.place() }
+        function onHeightChanged() { root.place() }
+    }
 
     function shownText() {
         const n = root.note || {}
@@ -50,13 +107,32 @@ Item {
         opacity: 0.7
     }
 
-    Column {
-        id: column
+    Item {
+        id: rowsArea
         visible: lines.count > 0
         x: 16
         y: 16
         width: root.width - 32
-        Repeater {
+        height: rows.contentHeight
+        ListView {
+            id: rows
+            width: rowsArea.width
+            onOriginYChanged: root.place()
+            onContentHeightChanged: root.place()
+            onCountChanged: root.place()
+            // A reset model takes the list back to its start.
+            onContentYChanged: placeLater.restart()
+            Component.onCompleted: root.place()
+            Timer {
+                id: placeLater
+                interval: 0
+                onTriggered: root.place()
+            }
+            interactive: false
+            currentIndex: -1
+            highlightFollowsCurrentItem: false
+            keyNavigationEnabled: false
+            cacheBuffer: root.scroller ? Math.max(0, root.scroller.height) : 0
             model: lines
             delegate: Loader {
                 id: row
@@ -65,7 +141,8 @@ Item {
                 required property bool isCheckbox
                 required property bool checked
                 required property string label
-                width: column.width
+                width: rows.width
+                height: item ? (item as Item).implicitHeight : 0
                 sourceComponent: isCheckbox ? checkboxRow : markdownRow
 
                 Component {
