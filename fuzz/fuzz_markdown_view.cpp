@@ -14,7 +14,8 @@ bool onlyOwnTags(const QString &html)
 {
     static const QRegularExpression tag(QStringLiteral("<[^>]*>"));
     static const QRegularExpression allowed(
-        QStringLiteral("^<(b|/b|s|/s|br|/span|/a|span style=\"font-size:1[25]px(; font-style:italic)?\"|a href=\"[^\"<>]*\")>$"));
+        QStringLiteral("^<(b|/b|s|/s|br|/span|/a|span style=\"font-size:1[25]px(; font-style:italic)?\"|a "
+                       "href=\"[^\"<>]*\")>$"));
     for (const QRegularExpressionMatch &match : tag.globalMatch(html)) {
         if (!allowed.match(match.captured()).hasMatch())
             return false;

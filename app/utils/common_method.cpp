@@ -58,6 +58,17 @@ void CommonMethod::openUrl(const QString &url) const
     detach(launchURL(url));
 }
 
+QString CommonMethod::markdownTextOf(const QVariantMap &note)
+{
+    // Absent and null alike: only a summary the note does not have falls back to the title.
+    for (const QString &key : {u"summary"_s, u"title"_s}) {
+        const QVariant value = note.value(key);
+        if (value.isValid() && !value.isNull())
+            return value.toString().trimmed();
+    }
+    return u"Unknown"_s;
+}
+
 bool CommonMethod::isCheckBox(const QString &text)
 {
     return markdown::isCheckBox(text);
@@ -103,6 +114,11 @@ QCoro::Task<QVariantMap> CommonMethod::getDeviceData()
 } // namespace voxaly
 
 namespace voxaly {
+
+void CommonMethod::logViewError(const QString &message) const
+{
+    qCWarning(lcUi).noquote() << message;
+}
 
 void CommonMethod::logImageError(const QUrl &url, const QString &error) const
 {

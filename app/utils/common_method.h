@@ -41,6 +41,9 @@ public:
     /// when the device information could not be read.
     static QVariantMap deviceDataOf(const std::optional<DeviceInfo> &info);
 
+    /// @brief The text a Markdown view shows for @p note (its JSON form): its summary, else its
+    /// title, else "Unknown", trimmed.
+    Q_INVOKABLE static QString markdownTextOf(const QVariantMap &note);
     /// @brief Whether a summary is shown as a checklist (and has no editor).
     Q_INVOKABLE static bool isCheckBox(const QString &text);
     /// @brief Whether a summary is one Markdown table (edited in the table editor).
@@ -49,6 +52,8 @@ public:
     /// ignored. True when it was handed to the URL opener.
     Q_INVOKABLE bool openMarkdownLink(const QString &target) const;
 
+    /// @brief Writes a view's failure to draw (its message, error and stack) to the log.
+    Q_INVOKABLE void logViewError(const QString &message) const;
     /// @brief Writes the image loader's failure to the log.
     Q_INVOKABLE void logImageError(const QUrl &url, const QString &error) const;
 

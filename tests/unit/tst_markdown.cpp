@@ -4,6 +4,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include "utils/common_method.h"
 #include "utils/markdown/checklist.h"
 #include "utils/markdown/checklist_model.h"
 #include "utils/markdown/markdown_blocks.h"
@@ -63,6 +64,28 @@ private Q_SLOTS:
         QFETCH(QString, text);
         QFETCH(bool, expected);
         QCOMPARE(voxaly::markdown::isMarkdownTable(text), expected);
+    }
+
+    void shownText_data()
+    {
+        QTest::addColumn<QVariantMap>("note");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("summary, trimmed")
+            << QVariantMap{{u"summary"_s, u"  # Plan \n"_s}, {u"title"_s, u"T"_s}} << u"# Plan"_s;
+        // An empty summary is still the summary.
+        QTest::newRow("empty summary")
+            << QVariantMap{{u"summary"_s, QString()}, {u"title"_s, u"T"_s}} << QString();
+        QTest::newRow("null summary: title")
+            << QVariantMap{{u"summary"_s, QVariant::fromValue(nullptr)}, {u"title"_s, u" Plan - [ ] one "_s}}
+            << u"Plan - [ ] one"_s;
+        QTest::newRow("neither") << QVariantMap{{u"text"_s, u"words"_s}} << u"Unknown"_s;
+    }
+
+    void shownText()
+    {
+        QFETCH(QVariantMap, note);
+        QFETCH(QString, shown);
+        QCOMPARE(voxaly::CommonMethod::markdownTextOf(note), shown);
     }
 
     void checklistLines_data()
