@@ -13,8 +13,8 @@
 
 #include "controller/note_controller.h"
 #include "core/navigator.h"
+#include "notes_fixture.h"
 #include "page/notes/note_actions.h"
-#include "recording_notification_server.h"
 #include "service/app_translation.h"
 #include "service/note_store.h"
 #include "service/preferences_util.h"
@@ -37,12 +37,6 @@ TranscriptModel makeNote(const QString &id, const QByteArray &fields)
     return note;
 }
 
-bool isStored(const QString &id)
-{
-    QCoro::waitFor(NoteStore::instance().idle());
-    return QCoro::waitFor(NoteController::global()->getTranscriptByIdFromStorage(id)).has_value();
-}
-
 DialogItem *openDialog()
 {
     DialogItem *dialog = nullptr;
@@ -59,31 +53,19 @@ class NoteActionsTest : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        QVERIFY(m_home.isValid());
-        qputenv("XDG_DATA_HOME", m_home.path().toUtf8());
-        QVERIFY2(QDBusConnection::sessionBus().isConnected(),
-                 "needs a session bus (scripts/with-testenv.sh)");
-        m_notifications = std::make_unique<RecordingNotificationServer>();
-        QVERIFY(m_notifications->start());
+        const QString missing = m_notes.setUp(kUser);
+        QVERIFY2(missing.isEmpty(), qPrintable(missing));
         QCoro::waitFor(AppTranslation::instance().loadJson());
-        QCoro::waitFor(PreferencesUtil::saveUserId(kUser));
-        QCoro::waitFor(NoteController::global()->loadUserIdAndNotes());
     }
 
     void init()
     {
-        m_notifications->calls.clear();
+        m_notes.notifications().calls.clear();
         QGuiApplication::clipboard()->setText(u"what the user had"_s);
         Navigator::instance().setFirstPage(u"MainHomeScreen"_s);
     }
 
-    void cleanup()
-    {
-        auto *notes = NoteController::global();
-        while (notes->userNoteCount() > 0)
-            QCoro::waitFor(notes->deleteNote(notes->userNoteAt(0)->id()));
-        QCoro::waitFor(NoteStore::instance().idle());
-    }
+    void cleanup() { voxaly::test::NotesFixture::deleteAllNotes(); }
 
     void copyTakesTheMainTextAndSaysWhichItWas_data()
     {
@@ -112,13 +94,13 @@ private Q_SLOTS:
         if (copied.isEmpty()) {
             QCOMPARE(QGuiApplication::clipboard()->text(), u"what the user had"_s);
             QTest::qWait(200);
-            QVERIFY(m_notifications->calls.isEmpty());
+            QVERIFY(m_notes.notifications().calls.isEmpty());
             return;
         }
         QTRY_COMPARE(QGuiApplication::clipboard()->text(), copied);
-        QTRY_COMPARE(m_notifications->calls.size(), 1);
-        QCOMPARE(m_notifications->calls.first().summary, u"Copied"_s);
-        QCOMPARE(m_notifications->calls.first().body, body);
+        QTRY_COMPARE(m_notes.notifications().calls.size(), 1);
+        QCOMPARE(m_notes.notifications().calls.first().summary, u"Copied"_s);
+        QCOMPARE(m_notes.notifications().calls.first().body, body);
     }
 
     void theCopyButtonCopiesWithoutNotifying()
@@ -128,7 +110,7 @@ private Q_SLOTS:
         QVERIFY(NoteActions::instance().copyText(u"typed transcript"_s));
         QTRY_COMPARE(QGuiApplication::clipboard()->text(), u"typed transcript"_s);
         QTest::qWait(200);
-        QVERIFY(m_notifications->calls.isEmpty());
+        QVERIFY(m_notes.notifications().calls.isEmpty());
     }
 
     void deletingFromTheListAsksFirst_data()
@@ -157,8 +139,8 @@ private Q_SLOTS:
 
         QTRY_VERIFY(!CommonDialog::instance().topDialog());
         QTRY_COMPARE(NoteController::global()->noteWithId(u"d1"_s).has_value(), !confirm);
-        QCOMPARE(isStored(u"d1"_s), !confirm);
-        QVERIFY(isStored(u"d2"_s));
+        QCOMPARE(voxaly::test::NotesFixture::stored(u"d1"_s).has_value(), !confirm);
+        QVERIFY(voxaly::test::NotesFixture::stored(u"d2"_s).has_value());
         // The list stays where it is.
         QCOMPARE(Navigator::instance().depth(), depth);
         QCOMPARE(Navigator::instance().top()->screen, u"MainHomeScreen"_s);
@@ -189,12 +171,11 @@ private Q_SLOTS:
         QTRY_VERIFY(!CommonDialog::instance().topDialog());
         QCOMPARE(Navigator::instance().top()->screen, confirm ? u"MainHomeScreen"_s : u"NoteDetailScreen"_s);
         QTRY_COMPARE(NoteController::global()->noteWithId(u"s1"_s).has_value(), !confirm);
-        QCOMPARE(isStored(u"s1"_s), !confirm);
+        QCOMPARE(voxaly::test::NotesFixture::stored(u"s1"_s).has_value(), !confirm);
     }
 
 private:
-    QTemporaryDir m_home;
-    std::unique_ptr<RecordingNotificationServer> m_notifications;
+    voxaly::test::NotesFixture m_notes;
 };
 
 QTEST_MAIN(NoteActionsTest)

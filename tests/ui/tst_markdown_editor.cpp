@@ -16,13 +16,14 @@
 
 #include "controller/note_controller.h"
 #include "core/navigator.h"
-#include "recording_notification_server.h"
+#include "notes_fixture.h"
 #include "screen_view.h"
 #include "service/app_translation.h"
 #include "service/note_store.h"
 #include "service/preferences_util.h"
 
 using namespace Qt::StringLiterals;
+using voxaly::test::NotesFixture;
 using namespace voxaly;
 
 namespace {
@@ -55,12 +56,6 @@ QQuickItem *findShown(QQuickItem *root, const QString &name)
     return nullptr;
 }
 
-std::optional<TranscriptModel> stored(const QString &id)
-{
-    QCoro::waitFor(NoteStore::instance().idle());
-    return QCoro::waitFor(NoteController::global()->getTranscriptByIdFromStorage(id));
-}
-
 } // namespace
 
 class MarkdownEditorTest : public QObject
@@ -70,18 +65,11 @@ class MarkdownEditorTest : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        QVERIFY(m_home.isValid());
-        qputenv("XDG_DATA_HOME", m_home.path().toUtf8());
-        // Saving posts "Note Updated": with no server of ours the bus would start the desktop's.
-        QVERIFY2(QDBusConnection::sessionBus().isConnected(),
-                 "needs a session bus (scripts/with-testenv.sh)");
-        m_notifications = std::make_unique<RecordingNotificationServer>();
-        QVERIFY(m_notifications->start());
-        QCoro::waitFor(PreferencesUtil::saveUserId(kUser));
+        const QString missing = m_notes.setUp(kUser);
+        QVERIFY2(missing.isEmpty(), qPrintable(missing));
         voxaly::test::prepareScreens();
         QCoro::waitFor(AppTranslation::instance().loadJson());
         QVERIFY(translated(u"make_text_bold"_s) != u"make_text_bold"_s);
-        QCoro::waitFor(NoteController::global()->loadUserIdAndNotes());
         QAccessible::setActive(true);
     }
 
@@ -98,10 +86,7 @@ private Q_SLOTS:
     void cleanup()
     {
         m_view.reset();
-        auto *notes = NoteController::global();
-        while (notes->userNoteCount() > 0)
-            QCoro::waitFor(notes->deleteNote(notes->userNoteAt(0)->id()));
-        QCoro::waitFor(NoteStore::instance().idle());
+        voxaly::test::NotesFixture::deleteAllNotes();
     }
 
     void opensWithTheSummaryElseTheTitleAndSavesItTrimmed_data()
@@ -130,13 +115,13 @@ private Q_SLOTS:
         QVERIFY(findShown(root(), translated(u"enter_text_here"_s)));
 
         const int depth = Navigator::instance().depth();
-        const qsizetype posted = m_notifications->summaries().size();
+        const qsizetype posted = m_notes.notifications().summaries().size();
         click(translated(u"save"_s));
         QCOMPARE(Navigator::instance().depth(), depth - 1);
-        QTRY_COMPARE(stored(kNoteId)->summary, std::optional(saved));
-        QCOMPARE(stored(kNoteId)->title, u"Stored title"_s);
-        QTRY_COMPARE(m_notifications->summaries().size(), posted + 1);
-        QCOMPARE(m_notifications->summaries().last(), u"Note Updated"_s);
+        QTRY_COMPARE(NotesFixture::stored(kNoteId)->summary, std::optional(saved));
+        QCOMPARE(NotesFixture::stored(kNoteId)->title, u"Stored title"_s);
+        QTRY_COMPARE(m_notes.notifications().summaries().size(), posted + 1);
+        QCOMPARE(m_notes.notifications().summaries().last(), u"Note Updated"_s);
     }
 
     void backLeavesTheNoteAsItWas()
@@ -148,7 +133,7 @@ private Q_SLOTS:
         const int depth = Navigator::instance().depth();
         click(u"Back"_s);
         QCOMPARE(Navigator::instance().depth(), depth - 1);
-        QCOMPARE(stored(kNoteId)->summary, std::optional(u"stored summary"_s));
+        QCOMPARE(NotesFixture::stored(kNoteId)->summary, std::optional(u"stored summary"_s));
     }
 
     void toolbarItemsMarkTheSelection_data()
@@ -360,7 +345,7 @@ private Q_SLOTS:
         open({{u"summary"_s, u" kept \n"_s}});
         click(translated(u"show_hide_markdown_preview"_s));
         click(translated(u"save"_s));
-        QTRY_COMPARE(stored(kNoteId)->summary, std::optional(u"kept"_s));
+        QTRY_COMPARE(NotesFixture::stored(kNoteId)->summary, std::optional(u"kept"_s));
     }
 
     void resetRestoresTheOpeningTextAndCanBeUndone()
@@ -468,8 +453,7 @@ private:
             QDir(dir).filePath(name + u'_' + voxaly::test::screenshotTheme() + u".png"_s));
     }
 
-    QTemporaryDir m_home;
-    std::unique_ptr<RecordingNotificationServer> m_notifications;
+    voxaly::test::NotesFixture m_notes;
     std::unique_ptr<QQuickView> m_view;
 };
 

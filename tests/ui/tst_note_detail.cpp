@@ -17,13 +17,14 @@
 
 #include "controller/note_controller.h"
 #include "core/navigator.h"
+#include "notes_fixture.h"
 #include "page/notes/note_detail_backend.h"
-#include "recording_notification_server.h"
 #include "screen_view.h"
 #include "service/note_store.h"
 #include "service/preferences_util.h"
 
 using namespace Qt::StringLiterals;
+using voxaly::test::NotesFixture;
 using namespace voxaly;
 
 namespace {
@@ -36,12 +37,6 @@ TranscriptModel makeNote(const QString &id, const Json &fields)
     json["_id"] = id.toStdString();
     json["createdAt"] = "2025-03-05T14:07:00.000Z";
     return TranscriptModel::fromJson(json);
-}
-
-std::optional<TranscriptModel> stored(const QString &id)
-{
-    QCoro::waitFor(NoteStore::instance().idle());
-    return QCoro::waitFor(NoteController::global()->getTranscriptByIdFromStorage(id));
 }
 
 const QString kLongSummary = [] {
@@ -60,25 +55,15 @@ class NoteDetailTest : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        QVERIFY(m_home.isValid());
-        qputenv("XDG_DATA_HOME", m_home.path().toUtf8());
-        // Saving posts "Note Updated": with no server of ours the bus would start the desktop's.
-        QVERIFY2(QDBusConnection::sessionBus().isConnected(),
-                 "needs a session bus (scripts/with-testenv.sh)");
-        m_notifications = std::make_unique<RecordingNotificationServer>();
-        QVERIFY(m_notifications->start());
-        QCoro::waitFor(PreferencesUtil::saveUserId(kUser));
+        const QString missing = m_notes.setUp(kUser);
+        QVERIFY2(missing.isEmpty(), qPrintable(missing));
         voxaly::test::prepareScreens();
-        QCoro::waitFor(NoteController::global()->loadUserIdAndNotes());
     }
 
     void cleanup()
     {
         m_view.reset();
-        auto *notes = NoteController::global();
-        while (notes->userNoteCount() > 0)
-            QCoro::waitFor(notes->deleteNote(notes->userNoteAt(0)->id()));
-        QCoro::waitFor(NoteStore::instance().idle());
+        voxaly::test::NotesFixture::deleteAllNotes();
     }
 
     void openingTitle_data()
@@ -107,13 +92,13 @@ private Q_SLOTS:
         // The record's own title comes in as received, not as the reader would make it.
         model.title = QString::fromStdString(Json::parse(note.toStdString()).value("title", ""));
         QCoro::waitFor(notes->addNote(model));
-        const QString storedBefore = stored(u"t1"_s)->title;
+        const QString storedBefore = NotesFixture::stored(u"t1"_s)->title;
 
         showNote(u"t1"_s);
         QCOMPARE(field(u"titleField"_s)->property("text").toString(), title);
         // Written into the list's record in memory only; storage keeps what it had.
         QCOMPARE(notes->noteWithId(u"t1"_s)->title, written ? title : model.title);
-        QCOMPARE(stored(u"t1"_s)->title, storedBefore);
+        QCOMPARE(NotesFixture::stored(u"t1"_s)->title, storedBefore);
     }
 
     void paneFollowsThePresenceOfASummary_data()
@@ -177,7 +162,7 @@ private Q_SLOTS:
         QTRY_VERIFY(save->isVisible());
         // Shown in the list at once, not stored yet.
         QCOMPARE(notes->noteWithId(u"s1"_s)->title, u"Old plan"_s);
-        QCOMPARE(stored(u"s1"_s)->title, u"Old"_s);
+        QCOMPARE(NotesFixture::stored(u"s1"_s)->title, u"Old"_s);
         screenshot(u"note_title_edited"_s);
 
         QSignalSpy updated(notes, &NoteController::noteUpdated);
@@ -185,8 +170,8 @@ private Q_SLOTS:
         QTRY_VERIFY(!save->isVisible());
         QCOMPARE(updated.size(), 1);
         QCOMPARE(updated.first().at(0).toString(), u"Note Updated"_s);
-        QTRY_VERIFY(m_notifications->summaries().contains(u"Note Updated"_s));
-        QCOMPARE(stored(u"s1"_s)->title, u"Old plan"_s);
+        QTRY_VERIFY(m_notes.notifications().summaries().contains(u"Note Updated"_s));
+        QCOMPARE(NotesFixture::stored(u"s1"_s)->title, u"Old plan"_s);
     }
 
     void aTitleLeftUnsavedIsForgottenAtTheNextLoad()
@@ -218,7 +203,7 @@ private Q_SLOTS:
         QCoro::waitFor(notes->updateNote(copy));
         QCoro::waitFor(backend->saveTitleTask());
 
-        const auto note = stored(u"m1"_s);
+        const auto note = NotesFixture::stored(u"m1"_s);
         QCOMPARE(note->title, u"After"_s);
         QCOMPARE(note->summary, std::optional(u"- [x] milk"_s));
         QVERIFY(!backend->isTitleEdited());
@@ -238,11 +223,11 @@ private Q_SLOTS:
         QTest::keyClick(m_view.get(), Qt::Key_End);
         typeText(u", second take"_s);
         QTRY_VERIFY(save->isVisible());
-        QCOMPARE(stored(u"w1"_s)->text, std::optional(u"first take"_s));
+        QCOMPARE(NotesFixture::stored(u"w1"_s)->text, std::optional(u"first take"_s));
         QTest::mouseClick(m_view.get(), Qt::LeftButton, {}, save->mapToScene(QPointF(10, 10)).toPoint());
         QTRY_VERIFY(!save->isVisible());
-        QCOMPARE(stored(u"w1"_s)->text, std::optional(u"first take, second take"_s));
-        QCOMPARE(stored(u"w1"_s)->title, u"Words"_s);
+        QCOMPARE(NotesFixture::stored(u"w1"_s)->text, std::optional(u"first take, second take"_s));
+        QCOMPARE(NotesFixture::stored(u"w1"_s)->title, u"Words"_s);
     }
 
     void theSummaryPaneShowsTheStoredCopy()
@@ -322,19 +307,19 @@ private Q_SLOTS:
         // Only the pencil of a summary that is not a checklist does something.
         QCOMPARE(field(u"editSummaryButton"_s)->isEnabled(), false);
 
-        const qsizetype before = m_notifications->calls.size();
+        const qsizetype before = m_notes.notifications().calls.size();
         click(boxes[1]);
         QTRY_COMPARE(checkBoxes()[1]->property("checked").toBool(), true);
         click(boxes[2]);
         QTRY_COMPARE(checkBoxes()[2]->property("checked").toBool(), true);
-        QTRY_COMPARE(stored(u"k1"_s)->summary,
+        QTRY_COMPARE(NotesFixture::stored(u"k1"_s)->summary,
                      std::optional(u"# Groceries\n- [x] Done\n- [x] Later\n  * [x] Eggs"_s));
-        QTRY_COMPARE(m_notifications->calls.size(), before + 2);
-        QCOMPARE(m_notifications->calls.constLast().summary, u"Note Updated"_s);
+        QTRY_COMPARE(m_notes.notifications().calls.size(), before + 2);
+        QCOMPARE(m_notes.notifications().calls.constLast().summary, u"Note Updated"_s);
         screenshot(u"checklist_ticked"_s);
 
         click(checkBoxes()[0]);
-        QTRY_COMPARE(stored(u"k1"_s)->summary,
+        QTRY_COMPARE(NotesFixture::stored(u"k1"_s)->summary,
                      std::optional(u"# Groceries\n- [ ] Done\n- [x] Later\n  * [x] Eggs"_s));
         m_view.reset();
         QCoro::waitFor(notes->loadUserIdAndNotes());
@@ -387,8 +372,8 @@ private Q_SLOTS:
         const QList<QQuickItem *> boxes = checkBoxes();
         QVERIFY(!boxes.isEmpty());
         click(boxes.constLast());
-        QTRY_VERIFY(stored(u"long"_s)->summary->endsWith(u"- [x] Task %1 to do"_s.arg(kLines)));
-        QVERIFY(stored(u"long"_s)->summary->startsWith(u"- [ ] Task 1 to do\n"_s));
+        QTRY_VERIFY(NotesFixture::stored(u"long"_s)->summary->endsWith(u"- [x] Task %1 to do"_s.arg(kLines)));
+        QVERIFY(NotesFixture::stored(u"long"_s)->summary->startsWith(u"- [ ] Task 1 to do\n"_s));
     }
 
     void editOpensTheEditorTheSummaryNeeds_data()
@@ -532,8 +517,7 @@ private:
             QDir(dir).filePath(name + u'_' + voxaly::test::screenshotTheme() + u".png"_s));
     }
 
-    QTemporaryDir m_home;
-    std::unique_ptr<RecordingNotificationServer> m_notifications;
+    voxaly::test::NotesFixture m_notes;
     std::unique_ptr<QQuickView> m_view;
 };
 

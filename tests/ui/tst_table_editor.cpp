@@ -21,13 +21,14 @@
 #include "core/controller_registry.h"
 #include "core/controllers.h"
 #include "core/navigator.h"
-#include "recording_notification_server.h"
+#include "notes_fixture.h"
 #include "screen_view.h"
 #include "service/app_translation.h"
 #include "service/note_store.h"
 #include "service/preferences_util.h"
 
 using namespace Qt::StringLiterals;
+using voxaly::test::NotesFixture;
 using namespace voxaly;
 using Rows = QList<QStringList>;
 
@@ -37,12 +38,6 @@ const QString kUser = u"user-table"_s;
 const QString kNoteId = u"n1"_s;
 const QString kFruit = u"| Name | Qty |\n|---|---|\n| Apple | 3 |\n| Pear | 5 |"_s;
 const Rows kFruitRows{{u"Name"_s, u"Qty"_s}, {u"Apple"_s, u"3"_s}, {u"Pear"_s, u"5"_s}};
-
-std::optional<TranscriptModel> stored(const QString &id)
-{
-    QCoro::waitFor(NoteStore::instance().idle());
-    return QCoro::waitFor(NoteController::global()->getTranscriptByIdFromStorage(id));
-}
 
 QQuickItem *findItem(QQuickItem *under, const QString &objectName)
 {
@@ -66,17 +61,10 @@ class TableEditorTest : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        QVERIFY(m_home.isValid());
-        qputenv("XDG_DATA_HOME", m_home.path().toUtf8());
-        // Saving posts "Note Updated": with no server of ours the bus would start the desktop's.
-        QVERIFY2(QDBusConnection::sessionBus().isConnected(),
-                 "needs a session bus (scripts/with-testenv.sh)");
-        m_notifications = std::make_unique<RecordingNotificationServer>();
-        QVERIFY(m_notifications->start());
-        QCoro::waitFor(PreferencesUtil::saveUserId(kUser));
+        const QString missing = m_notes.setUp(kUser);
+        QVERIFY2(missing.isEmpty(), qPrintable(missing));
         voxaly::test::prepareScreens();
         QCoro::waitFor(AppTranslation::instance().loadJson());
-        QCoro::waitFor(NoteController::global()->loadUserIdAndNotes());
     }
 
     void cleanup()
@@ -85,10 +73,7 @@ private Q_SLOTS:
         ControllerRegistry::instance().remove<TableController>();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         Navigator::instance().reset();
-        auto *notes = NoteController::global();
-        while (notes->userNoteCount() > 0)
-            QCoro::waitFor(notes->deleteNote(notes->userNoteAt(0)->id()));
-        QCoro::waitFor(NoteStore::instance().idle());
+        voxaly::test::NotesFixture::deleteAllNotes();
     }
 
     void opensWithTheSummarysTable()
@@ -300,16 +285,16 @@ private Q_SLOTS:
         QTRY_VERIFY(!isOpen(u"editCellDialog"_s));
 
         QSignalSpy updated(NoteController::global(), &NoteController::noteUpdated);
-        const qsizetype posted = m_notifications->summaries().count(u"Note Updated"_s);
+        const qsizetype posted = m_notes.notifications().summaries().count(u"Note Updated"_s);
         click(u"saveTableButton"_s);
         QTRY_COMPARE(updated.size(), 1);
         const QString expected = u"| Name                | Qty |\n"
                                  "| ------------------- | --- |\n"
                                  "| Apple               | 3   |\n"
                                  "| Pear &#124; --&#45; | 5   |"_s;
-        QCOMPARE(stored(kNoteId)->summary, std::optional(expected));
-        QTRY_COMPARE(m_notifications->summaries().count(u"Note Updated"_s), posted + 1);
-        QCOMPARE(stored(kNoteId)->title, u"Fruit"_s);
+        QCOMPARE(NotesFixture::stored(kNoteId)->summary, std::optional(expected));
+        QTRY_COMPARE(m_notes.notifications().summaries().count(u"Note Updated"_s), posted + 1);
+        QCOMPARE(NotesFixture::stored(kNoteId)->title, u"Fruit"_s);
     }
 
     void leavingWithoutSavingKeepsTheNote()
@@ -326,7 +311,7 @@ private Q_SLOTS:
                           back->mapToScene(QPointF(back->width() / 2, back->height() / 2)).toPoint());
         QTest::qWait(200);
         QVERIFY(updated.isEmpty());
-        QCOMPARE(stored(kNoteId)->summary, std::optional(kFruit));
+        QCOMPARE(NotesFixture::stored(kNoteId)->summary, std::optional(kFruit));
     }
 
     void aSummaryWithoutTableRowsOffersToStartOne()
@@ -459,8 +444,7 @@ private:
             QDir(dir).filePath(name + u'_' + voxaly::test::screenshotTheme() + u".png"_s));
     }
 
-    QTemporaryDir m_home;
-    std::unique_ptr<RecordingNotificationServer> m_notifications;
+    voxaly::test::NotesFixture m_notes;
     std::unique_ptr<QQuickView> m_view;
 };
 
