@@ -13,6 +13,8 @@
 #include <exception>
 #include <memory>
 
+#include "controller/recorder_controller.h"
+#include "controller/shortcut_controller.h"
 #include "controller/sound_controller.h"
 #include "controller/theme_controller.h"
 #include "core/app_settings.h"
@@ -91,6 +93,9 @@ QCoro::Task<> windowReady()
     co_await window.setAlwaysOnTop(false);
     window.addListener(std::make_shared<MyWindowListener>());
     setupActivationListener();
+    // From here on the global shortcuts work, whichever screen comes first.
+    ShortcutController::global();
+    ControllerRegistry::instance().ensure<RecorderController>(true);
 }
 } // namespace
 

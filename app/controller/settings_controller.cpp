@@ -13,6 +13,7 @@
 #include "service/auth_service.h"
 #include "service/network_repository.h"
 #include "service/preferences_util.h"
+#include "service/tray_service.h"
 #include "utils/common_dialog.h"
 #include "utils/common_method.h"
 
@@ -161,6 +162,11 @@ QCoro::Task<> SettingsController::refreshPage()
         co_return;
     groupSecureListByCategory();
     detach(getMyDetails());
+    try {
+        co_await TrayService::instance().init();
+    } catch (const std::exception &e) {
+        qCDebug(lcCore).noquote() << "Tray init failed:" << e.what();
+    }
 }
 
 QCoro::Task<> SettingsController::getMyDetails()

@@ -46,4 +46,9 @@ RecorderController *Controllers::recorder() const
     return ControllerRegistry::instance().ensure<RecorderController>(true);
 }
 
+ShortcutController *Controllers::shortcuts() const
+{
+    return ShortcutController::global();
+}
+
 } // namespace voxaly

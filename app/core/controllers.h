@@ -6,6 +6,7 @@
 #include "controller/note_controller.h"
 #include "controller/recorder_controller.h"
 #include "controller/settings_controller.h"
+#include "controller/shortcut_controller.h"
 #include "controller/sound_controller.h"
 #include "controller/table_controller.h"
 #include "controller/theme_controller.h"
@@ -29,6 +30,8 @@ class Controllers : public QObject
     Q_PROPERTY(voxaly::NoteController *notes READ notes CONSTANT)
     /// @brief Audio playback of notes: the loaded note, state, position and speed.
     Q_PROPERTY(voxaly::SoundController *sound READ sound CONSTANT)
+    /// @brief The signed-in user's global shortcuts.
+    Q_PROPERTY(voxaly::ShortcutController *shortcuts READ shortcuts CONSTANT)
     /// @brief The table editor's table. Registered by the first lookup and released when the
     /// screen that was on top then leaves, so each opening of the editor gets a fresh one.
     Q_PROPERTY(voxaly::TableController *table READ table CONSTANT)
@@ -42,6 +45,7 @@ public:
     NoteController *notes() const;
     SoundController *sound() const;
     TableController *table() const;
+    ShortcutController *shortcuts() const;
 
 private:
     Controllers() = default;

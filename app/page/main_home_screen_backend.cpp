@@ -5,6 +5,7 @@
 #include "app_main.h"
 #include "controller/note_controller.h"
 #include "controller/settings_controller.h"
+#include "controller/shortcut_controller.h"
 #include "core/home_section.h"
 #include "core/logging.h"
 #include "core/navigator.h"
@@ -21,9 +22,10 @@ namespace voxaly {
 
 MainHomeScreenBackend::MainHomeScreenBackend(QObject *parent) : QObject(parent)
 {
-    // The screen's controllers, in this order; the shortcut controller joins them with the
-    // global shortcuts.
+    // The screen's controllers, in this order.
     SettingsController::global();
+    NoteController::global();
+    ShortcutController::global();
     // A note that has to wait for the database or for the user's profile is kept, not lost;
     // the user is told so.
     connect(NoteController::global(), &NoteController::storeDelayed, this,
@@ -70,6 +72,8 @@ QCoro::Task<> MainHomeScreenBackend::refreshPage()
         co_await settings;
         auto notes = NoteController::global()->loadUserIdAndNotes();
         co_await notes;
+        auto shortcuts = ShortcutController::global()->initUserShortcuts();
+        co_await shortcuts;
         auto notifications = NotificationService::initialize();
         co_await notifications;
         auto microphone = PermissionService::requestMicrophonePermission();

@@ -10,8 +10,10 @@
 #include "core/notice_queue.h"
 #include "core/task.h"
 #include "platform/device_info.h"
+#include "platform/linux/process_runner.h"
 #include "utils/markdown/markdown_detectors.h"
 #include "utils/markdown/markdown_link.h"
+#include "utils/selected_text.h"
 
 using namespace Qt::StringLiterals;
 
@@ -123,6 +125,27 @@ void CommonMethod::logViewError(const QString &message) const
 void CommonMethod::logImageError(const QUrl &url, const QString &error) const
 {
     qCWarning(lcUi).noquote() << "Image load error: " << error << url.adjusted(QUrl::RemoveQuery).toString();
+}
+
+QCoro::Task<QString> CommonMethod::getSelectedText()
+{
+    const SelectedText selection = co_await SelectedText::capture();
+    co_return selection.text;
+}
+
+QCoro::Task<> CommonMethod::_simulateCopyCommand()
+{
+#ifdef Q_OS_MACOS
+    const QString program = u"osascript"_s;
+    const QStringList arguments{
+        u"-e"_s, u"tell application \"System Events\" to keystroke \"c\" using command down"_s};
+#else
+    // --clearmodifiers: the shortcut's own keys are usually still held and would turn Ctrl+C
+    // into another combination.
+    const QString program = u"xdotool"_s;
+    const QStringList arguments{u"key"_s, u"--clearmodifiers"_s, u"ctrl+c"_s};
+#endif
+    co_await ProcessRunner::run(program, arguments);
 }
 
 } // namespace voxaly

@@ -52,6 +52,11 @@ public:
     /// ignored. True when it was handed to the URL opener.
     Q_INVOKABLE bool openMarkdownLink(const QString &target) const;
 
+    /// The text selected in the frontmost application, or empty; taken with a simulated copy.
+    static QCoro::Task<QString> getSelectedText();
+    /// Types the platform's copy keystroke into the frontmost application and waits for it.
+    static QCoro::Task<> _simulateCopyCommand();
+
     /// @brief Writes a view's failure to draw (its message, error and stack) to the log.
     Q_INVOKABLE void logViewError(const QString &message) const;
     /// @brief Writes the image loader's failure to the log.

@@ -1,0 +1,364 @@
+#include "controller/shortcut_controller.h"
+
+#include <QPointer>
+#include <QUuid>
+
+#include <exception>
+
+#include "controller/recorder_controller.h"
+#include "controller/settings_controller.h"
+#include "core/controller_registry.h"
+#include "core/logging.h"
+#include "core/navigator.h"
+#include "core/task.h"
+#include "platform/hot_key_facility.h"
+#include "service/notification_service.h"
+#include "service/preference_store.h"
+#include "service/preferences_util.h"
+#include "service/tray_service.h"
+#include "utils/selected_text.h"
+
+using namespace Qt::StringLiterals;
+
+namespace voxaly {
+
+namespace {
+void notify(const QString &title, const QString &body)
+{
+    detach(NotificationService::showNotification(title, body));
+}
+
+// The stored object of every user's bindings; empty when absent or unreadable.
+std::optional<Json> readStoredObject()
+{
+    const std::optional<QString> stored = PreferenceStore::getString(ShortcutController::kStoreKey);
+    if (!stored)
+        return Json::object();
+    Json object = Json::parse(stored->toStdString(), nullptr, false);
+    if (!object.is_object())
+        return std::nullopt;
+    return object;
+}
+} // namespace
+
+ShortcutController::ShortcutController()
+{
+    auto &registry = ControllerRegistry::instance();
+    m_recorder = registry.ensure<RecorderController>(true);
+    registry.ensure<SettingsController>(true);
+}
+
+ShortcutController::~ShortcutController() = default;
+
+ShortcutController *ShortcutController::global()
+{
+    return ControllerRegistry::instance().ensure<ShortcutController>(true);
+}
+
+void ShortcutController::onStart()
+{
+    m_primaryModifier = HotKeyModifier::Meta;
+    m_optionModifier = HotKeyModifier::Alt;
+    detach(initUserShortcuts());
+    connect(m_recorder, &RecorderController::isRecordingChanged, this,
+            [this] { detach(_registerAllShortcuts()); });
+    connect(m_recorder, &RecorderController::isPausedChanged, this,
+            [this] { detach(_registerAllShortcuts()); });
+    // The id stored at sign-in is a stand-in until the profile names the user; bindings kept
+    // under the stand-in would be shared by everyone who signs in on this computer.
+    connect(&UserIdNotifier::instance(), &UserIdNotifier::userIdChanged, this,
+            [this] { detach(initUserShortcuts()); });
+}
+
+void ShortcutController::onStop()
+{
+    detach(HotKeyFacility::instance().unregisterAll());
+}
+
+ShortcutController::Binding ShortcutController::binding(const QString &id) const
+{
+    for (const Binding &b : m_shortcuts) {
+        if (b->id == id)
+            return b;
+    }
+    return nullptr;
+}
+
+QVariantList ShortcutController::shortcutsForView() const
+{
+    QVariantList list;
+    list.reserve(m_shortcuts.size());
+    for (const Binding &b : m_shortcuts) {
+        list << QVariantMap{{u"id"_s, b->id},
+                            {u"action"_s, b->action},
+                            {u"label"_s, b->humanLabel()},
+                            {u"isSummarySlot"_s, b->isSummarySlot},
+                            {u"formatId"_s, b->format ? b->format->idText() : QString()}};
+    }
+    return list;
+}
+
+// ---- loading, storing, registering ----
+
+QCoro::Task<> ShortcutController::initUserShortcuts()
+{
+    QPointer<ShortcutController> self(this);
+    const std::optional<QString> userId = co_await PreferencesUtil::getUserId();
+    if (!self)
+        co_return;
+    m_currentUserId = userId;
+    if (!userId)
+        co_return;
+    if (!_loadUserShortcuts())
+        _createDefaultShortcuts();
+    co_await _registerAllShortcuts();
+    if (!self)
+        co_return;
+    co_await TrayService::instance().init();
+}
+
+bool ShortcutController::_loadUserShortcuts()
+{
+    if (!m_currentUserId)
+        return false;
+    const std::optional<QString> stored = PreferenceStore::getString(kStoreKey);
+    if (!stored)
+        return false;
+    try {
+        const Json object = Json::parse(stored->toStdString());
+        if (!object.is_object())
+            return false;
+        const auto member = object.find(m_currentUserId->toStdString());
+        if (member == object.end() || !member->is_string())
+            return false;
+        const Json array = Json::parse(member->get<std::string>());
+        if (!array.is_array())
+            return false;
+        QList<Binding> loaded;
+        for (const Json &element : array)
+            loaded << std::make_shared<ShortcutModel>(ShortcutModel::fromJson(element));
+        m_shortcuts = std::move(loaded);
+    } catch (const std::exception &e) {
+        qCInfo(lcCore) << "Stored shortcuts unreadable, using the defaults:" << e.what();
+        return false;
+    }
+    Q_EMIT shortcutsChanged();
+    return true;
+}
+
+void ShortcutController::_createDefaultShortcuts()
+{
+    m_shortcuts.clear();
+    const QList<HotKeyModifier> modifiers{m_primaryModifier, m_optionModifier};
+    m_shortcuts << std::make_shared<ShortcutModel>(
+        ShortcutModel{u"record"_s, u"Record"_s, 'r', modifiers, std::nullopt, false});
+    m_shortcuts << std::make_shared<ShortcutModel>(
+        ShortcutModel{u"stop"_s, u"Stop Recording"_s, 's', modifiers, std::nullopt, false});
+    for (int n = 0; n <= 9; ++n) {
+        m_shortcuts << std::make_shared<ShortcutModel>(ShortcutModel{
+            u"summary"_s + QString::number(n), QString(), '0' + n, modifiers, std::nullopt, true});
+    }
+    Q_EMIT shortcutsChanged();
+    saveUserShortcutsNow();
+}
+
+QCoro::Task<> ShortcutController::_saveUserShortcuts()
+{
+    saveUserShortcutsNow();
+    co_return;
+}
+
+void ShortcutController::saveUserShortcutsNow()
+{
+    if (!m_currentUserId)
+        return;
+    std::optional<Json> object = readStoredObject();
+    if (!object)
+        object = Json::object(); // an unreadable entry holds nobody's bindings any more
+    Json array = Json::array();
+    for (const Binding &b : m_shortcuts)
+        array.push_back(b->toJson());
+    (*object)[m_currentUserId->toStdString()] = array.dump();
+    if (!PreferenceStore::setString(kStoreKey, QString::fromStdString(object->dump())))
+        qCWarning(lcCore) << "The shortcuts could not be stored";
+}
+
+QCoro::Task<> ShortcutController::_registerAllShortcuts()
+{
+    QPointer<ShortcutController> self(this);
+    auto &hotKeys = HotKeyFacility::instance();
+    try {
+        co_await hotKeys.unregisterAll();
+    } catch (const std::exception &e) {
+        qCInfo(lcCore) << "Unregistering the shortcuts failed:" << e.what();
+    }
+    const QList<Binding> bindings = m_shortcuts;
+    for (const Binding &b : bindings) {
+        if (!self)
+            co_return;
+        const QString identifier = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        std::function<void()> onKeyDown = [self, b] {
+            if (self)
+                detach(self->handleShortcutTriggered(b));
+        };
+        try {
+            co_await hotKeys.registerHotKey(identifier, b->hotKey(), std::move(onKeyDown));
+        } catch (const std::exception &e) {
+            qCWarning(lcCore).noquote() << "Could not register" << b->humanLabel() << ":" << e.what();
+            notify(u"Shortcut Registration Error"_s, u"Failed to register "_s + b->humanLabel() + u"."_s);
+        }
+    }
+}
+
+// ---- editing ----
+
+void ShortcutController::updateSummarySlot(const QString &slotId, std::optional<SecureModel> format)
+{
+    const Binding slot = binding(slotId);
+    if (!slot)
+        return;
+    if (!format) {
+        slot->format.reset();
+        slot->action.clear();
+        Q_EMIT shortcutsChanged();
+        return;
+    }
+    for (const Binding &other : std::as_const(m_shortcuts)) {
+        if (other->id != slotId && other->isSummarySlot && other->format && other->format->id == format->id) {
+            notify(u"Duplicate Format Detected"_s, u"‘"_s + format->titleText() +
+                                                       u"’ is already assigned to "_s + other->humanLabel() +
+                                                       u". Each format can only have one hotkey."_s);
+            return;
+        }
+    }
+    slot->action = format->titleText();
+    slot->format = std::move(format);
+    Q_EMIT shortcutsChanged();
+    notify(u"Shortcut Updated (Unsaved)"_s, u"‘"_s + slot->action + u"’ assigned to "_s + slot->humanLabel() +
+                                                u". Don’t forget to tap ‘Save Changes’."_s);
+}
+
+void ShortcutController::assignFormat(const QString &slotId, const QString &formatId)
+{
+    if (formatId.isEmpty()) {
+        updateSummarySlot(slotId, std::nullopt);
+        return;
+    }
+    for (const SecureModel &format : SettingsController::global()->secureList()) {
+        if (format.idText() == formatId) {
+            updateSummarySlot(slotId, format);
+            return;
+        }
+    }
+}
+
+bool ShortcutController::addMissingSummarySlots()
+{
+    bool added = false;
+    for (int n = 0; n <= 9; ++n) {
+        const QString id = u"summary"_s + QString::number(n);
+        if (binding(id))
+            continue;
+        m_shortcuts << std::make_shared<ShortcutModel>(ShortcutModel{
+            id, QString(), '0' + n, {HotKeyModifier::Meta, HotKeyModifier::Alt}, std::nullopt, true});
+        added = true;
+    }
+    if (added)
+        Q_EMIT shortcutsChanged();
+    return added;
+}
+
+QCoro::Task<> ShortcutController::saveAndRegisterShortcuts()
+{
+    QPointer<ShortcutController> self(this);
+    co_await _saveUserShortcuts();
+    if (!self)
+        co_return;
+    co_await _registerAllShortcuts();
+    if (!self)
+        co_return;
+    co_await TrayService::instance().init();
+    notify(u"Shortcuts Saved"_s, u"All shortcuts have been successfully saved and registered."_s);
+}
+
+void ShortcutController::saveChanges()
+{
+    detach(saveAndRegisterShortcuts());
+}
+
+void ShortcutController::reload()
+{
+    detach(initUserShortcuts());
+}
+
+// ---- actions ----
+
+QCoro::Task<> ShortcutController::handleShortcutTriggered(Binding shortcut)
+{
+    if (!shortcut)
+        co_return;
+    QPointer<ShortcutController> self(this);
+    const std::optional<QString> token = co_await PreferencesUtil::getUserToken();
+    if (!self)
+        co_return;
+    if (!token || token->isEmpty()) {
+        notify(u"Authentication Error"_s, u"Session expired. Please log in again."_s);
+        co_return;
+    }
+    try {
+        if (shortcut->isSummarySlot)
+            co_await _handleSummaryShortcut(shortcut);
+        else
+            co_await _handleRecordingShortcut(shortcut);
+    } catch (const std::exception &e) {
+        qCWarning(lcCore).noquote() << "Shortcut" << shortcut->humanLabel() << "failed:" << e.what();
+        notify(u"Shortcut Execution Error"_s, u"Failed to execute "_s + shortcut->humanLabel());
+    }
+}
+
+QCoro::Task<> ShortcutController::_handleRecordingShortcut(Binding shortcut)
+{
+    QPointer<RecorderController> recorder(m_recorder);
+    if (shortcut->id == u"record"_s) {
+        Navigator::instance().push(u"RecorderScreen"_s);
+        if (!recorder)
+            co_return;
+        if (recorder->isRecording()) {
+            if (recorder->isPaused())
+                co_await recorder->resumeRecording();
+            else
+                co_await recorder->pauseRecording();
+        } else {
+            co_await recorder->startRecording();
+        }
+    } else if (shortcut->id == u"stop"_s) {
+        if (recorder && recorder->isRecording())
+            co_await recorder->stopRecording();
+        else
+            notify(u"No Active Recording"_s, u"Press ⌘ + ⌥ + R to Start Recording"_s);
+    }
+}
+
+QCoro::Task<> ShortcutController::_handleSummaryShortcut(Binding shortcut)
+{
+    if (!shortcut->format) {
+        notify(u"Shortcut Error"_s, u"No summary format assigned — "_s + shortcut->humanLabel());
+        co_return;
+    }
+    QPointer<RecorderController> recorder(m_recorder);
+    recorder->setSelectedFormat(shortcut->format);
+    Q_EMIT recorder->selectedFormatChanged();
+    const SelectedText selection = co_await SelectedText::capture();
+    if (!recorder)
+        co_return;
+    if (selection.text.isEmpty()) {
+        notify(u"No Text Selected"_s, shortcut->humanLabel());
+        co_return;
+    }
+    co_await recorder->transcriptExtensionFormat(selection.text);
+    // A summary that did not reach the clipboard leaves the copied selection there: the user's
+    // own clipboard comes back.
+    selection.restoreIfUnchanged();
+}
+
+} // namespace voxaly

@@ -1,0 +1,89 @@
+#include "model/shortcut_model.h"
+
+#include <QChar>
+
+using namespace Qt::StringLiterals;
+
+namespace voxaly {
+
+using namespace record;
+
+QString ShortcutModel::humanLabel() const
+{
+    QString label;
+    for (const HotKeyModifier modifier : modifiers)
+        label += _modifierLabel(modifier);
+    return label + _keyLabel(key);
+}
+
+QString ShortcutModel::_keyLabel(int key)
+{
+    if (key <= 0 || key > 0x10FFFF)
+        return {};
+    const QString text = QString::fromUcs4(reinterpret_cast<const char32_t *>(&key), 1);
+    if (text.isEmpty() || !text.at(0).isPrint() || text.at(0).isSpace())
+        return {};
+    return text.toUpper();
+}
+
+QString ShortcutModel::_modifierLabel(HotKeyModifier modifier)
+{
+    switch (modifier) {
+    case HotKeyModifier::Alt:
+        return u"⌥ "_s;
+    case HotKeyModifier::Control:
+        return u"^ "_s;
+    case HotKeyModifier::Meta:
+        return u"⌘ "_s;
+    case HotKeyModifier::Shift:
+        return u"⇧ "_s;
+    case HotKeyModifier::CapsLock:
+    case HotKeyModifier::Fn:
+        break;
+    }
+    return u" "_s;
+}
+
+ShortcutModel ShortcutModel::fromJson(const Json &json)
+{
+    requireObject(json, "ShortcutModel");
+    const Json &id = value(json, "id");
+    const Json &action = value(json, "action");
+    const Json &key = value(json, "key");
+    const Json &modifiers = value(json, "modifiers");
+    if (!id.is_string() || !action.is_string())
+        throw RecordError("ShortcutModel: id and action must be texts");
+    if (!key.is_number())
+        throw RecordError("ShortcutModel: key must be a number");
+    if (!modifiers.is_array())
+        throw RecordError("ShortcutModel: modifiers must be a list");
+    ShortcutModel m;
+    m.id = toQString(id.get<std::string>());
+    m.action = toQString(action.get<std::string>());
+    m.key = key.get<int>();
+    for (const Json &code : modifiers) {
+        if (!code.is_number_integer() || code.get<int>() < 0 || code.get<int>() > 5)
+            throw RecordError("ShortcutModel: unknown modifier");
+        m.modifiers << static_cast<HotKeyModifier>(code.get<int>());
+    }
+    m.format = readRecord<SecureModel>(json, "format");
+    m.isSummarySlot = readTruth(json, "isSummarySlot").value_or(false);
+    return m;
+}
+
+Json ShortcutModel::toJson() const
+{
+    Json j = Json::object();
+    j["id"] = toStdString(id);
+    j["action"] = toStdString(action);
+    j["key"] = key;
+    Json codes = Json::array();
+    for (const HotKeyModifier modifier : modifiers)
+        codes.push_back(static_cast<int>(modifier));
+    j["modifiers"] = std::move(codes);
+    j["format"] = writeRecord(format);
+    j["isSummarySlot"] = isSummarySlot;
+    return j;
+}
+
+} // namespace voxaly
