@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <exception>
 #include <memory>
+#include <stdexcept>
 
 #include "controller/recorder_controller.h"
 #include "controller/shortcut_controller.h"
@@ -21,6 +22,7 @@
 #include "core/controller_registry.h"
 #include "core/image_cache.h"
 #include "core/logging.h"
+#include "core/remote_control.h"
 #include "core/single_instance.h"
 #include "core/task.h"
 #include "platform/qt_window_facility.h"
@@ -119,6 +121,7 @@ std::optional<int> AppMain::handleCommandLine(const QStringList &arguments)
     const QCommandLineOption web(u"web-app-url"_s, u"The web application's origin."_s, u"URL"_s);
     const QCommandLineOption site(u"website-url"_s, u"The product website's origin."_s, u"URL"_s);
     parser.addOptions({api, web, site});
+    parser.addOptions(RemoteControl::options());
     parser.addPositionalArgument(u"URL"_s, u"A voxaly-desktop: address to hand to the running instance."_s,
                                  u"[URL]"_s);
     parser.process(arguments); // --help and --version print and exit here
@@ -126,9 +129,25 @@ std::optional<int> AppMain::handleCommandLine(const QStringList &arguments)
     AppSettings::instance().load({parser.value(api), parser.value(web), parser.value(site)});
 
     m_instance = std::make_unique<SingleInstance>();
+    std::optional<QStringList> command;
+    try {
+        command = RemoteControl::commandOf(parser);
+    } catch (const std::invalid_argument &e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 2;
+    }
+    if (command)
+        return askRunningInstance(*command);
     if (!m_instance->acquire(parser.positionalArguments()))
         return 0;
-    connect(m_instance.get(), &SingleInstance::messageReceived, this, &AppMain::onMessage);
+    m_instance->setHandler([this](QStringList arguments) -> QCoro::Task<QStringList> {
+        if (RemoteControl::isCommand(arguments)) {
+            const RemoteControl::Reply reply = co_await RemoteControl::perform(std::move(arguments));
+            co_return reply.toList();
+        }
+        onMessage(arguments);
+        co_return QStringList();
+    });
     connect(this, &AppMain::callbackUrlReceived, this,
             [](const QString &url) { WebAuthSession::instance().handleCallback(url); });
     for (const QString &arg : parser.positionalArguments()) {
@@ -136,6 +155,20 @@ std::optional<int> AppMain::handleCommandLine(const QStringList &arguments)
             qCInfo(lcCore) << "Ignoring a callback address given at start: no sign-in is waiting";
     }
     return std::nullopt;
+}
+
+int AppMain::askRunningInstance(const QStringList &command)
+{
+    // Long enough for a keyring that asks to be unlocked; the action itself is not waited for.
+    constexpr int kAnswerTimeoutMs = 30000;
+    const std::optional<QStringList> answer = m_instance->ask(command, kAnswerTimeoutMs);
+    if (!answer) {
+        std::fprintf(stderr, "%s is not running. Start it first, then try again.\n", qPrintable(kTitle));
+        return 1;
+    }
+    const RemoteControl::Reply reply = RemoteControl::Reply::fromList(*answer);
+    std::fprintf(reply.ok ? stdout : stderr, "%s\n", qPrintable(reply.message));
+    return reply.ok ? 0 : 1;
 }
 
 void AppMain::onMessage(const QStringList &arguments)

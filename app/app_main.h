@@ -39,6 +39,9 @@ Q_SIGNALS:
 
 private:
     void onMessage(const QStringList &arguments);
+    /// Hands a remote-control command to the running instance and prints its answer; the
+    /// process's exit status.
+    int askRunningInstance(const QStringList &command);
     std::unique_ptr<SingleInstance> m_instance;
     ImageCacheFactory m_imageCache;
     /// Shows what the services report, for the root view's whole life.

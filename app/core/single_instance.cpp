@@ -2,11 +2,13 @@
 
 #include <QDataStream>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLocalSocket>
 #include <QPointer>
 #include <QStandardPaths>
 
 #include "core/logging.h"
+#include "core/task.h"
 
 #include <unistd.h>
 
@@ -45,6 +47,52 @@ bool SingleInstance::forward(const QStringList &arguments)
     return true;
 }
 
+std::optional<QStringList> SingleInstance::ask(const QStringList &arguments, int timeoutMs)
+{
+    QLocalSocket socket;
+    socket.connectToServer(m_name);
+    // Blocking waits are fine here: this process has no window and exits with the answer.
+    if (!socket.waitForConnected(500))
+        return std::nullopt;
+    QByteArray payload;
+    QDataStream out(&payload, QIODevice::WriteOnly);
+    out << arguments;
+    socket.write(payload);
+    socket.waitForBytesWritten(1000);
+    QDataStream in(&socket);
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < timeoutMs) {
+        if (!socket.waitForReadyRead(int(timeoutMs - clock.elapsed())) &&
+            socket.state() != QLocalSocket::ConnectedState && socket.bytesAvailable() == 0)
+            break;
+        in.startTransaction();
+        QStringList reply;
+        in >> reply;
+        if (in.commitTransaction())
+            return reply;
+    }
+    return QStringList();
+}
+
+QCoro::Task<> SingleInstance::answer(QStringList arguments, QLocalSocket *socket)
+{
+    QPointer<QLocalSocket> peer(socket);
+    QStringList reply;
+    if (m_handler) {
+        reply = co_await m_handler(std::move(arguments));
+    } else {
+        Q_EMIT messageReceived(arguments);
+    }
+    if (!peer || peer->state() != QLocalSocket::ConnectedState)
+        co_return;
+    QByteArray payload;
+    QDataStream out(&payload, QIODevice::WriteOnly);
+    out << reply;
+    peer->write(payload);
+    peer->flush();
+}
+
 bool SingleInstance::acquire(const QStringList &arguments)
 {
     if (forward(arguments))
@@ -74,7 +122,7 @@ bool SingleInstance::acquire(const QStringList &arguments)
                 in >> received;
                 if (!in.commitTransaction())
                     return;
-                Q_EMIT messageReceived(received);
+                detach(answer(std::move(received), socket));
             });
         }
     });

@@ -1,0 +1,168 @@
+#include "core/remote_control.h"
+
+#include <QCoreApplication>
+#include <QTimer>
+
+#include <stdexcept>
+
+#include "app_main.h"
+#include "controller/recorder_controller.h"
+#include "controller/shortcut_controller.h"
+#include "core/controller_registry.h"
+#include "core/task.h"
+#include "platform/window_facility.h"
+#include "service/preferences_util.h"
+
+using namespace Qt::StringLiterals;
+
+namespace voxaly {
+
+namespace {
+const QString kRecord = u"record"_s;
+const QString kStop = u"stop"_s;
+const QString kSummary = u"summary"_s;
+const QString kShow = u"show"_s;
+const QString kQuit = u"quit"_s;
+
+RemoteControl::Reply ok(QString message)
+{
+    return {true, std::move(message)};
+}
+
+RemoteControl::Reply error(QString message)
+{
+    return {false, std::move(message)};
+}
+
+QCoro::Task<RemoteControl::Reply> showWindow()
+{
+    try {
+        auto &window = WindowFacility::instance();
+        co_await window.show();
+        co_await window.focus();
+    } catch (const std::exception &e) {
+        co_return error(u"The window could not be shown: "_s + QString::fromUtf8(e.what()));
+    }
+    co_return ok(u"The window is shown."_s);
+}
+
+// What a press of the binding will do, told before it is done.
+QString recordOutcome(const RecorderController *recorder)
+{
+    if (!recorder->isRecording())
+        return u"Recording started."_s;
+    return recorder->isPaused() ? u"Recording resumed."_s : u"Recording paused."_s;
+}
+
+QCoro::Task<RemoteControl::Reply> pressBinding(QString id)
+{
+    ShortcutController *shortcuts = ShortcutController::global();
+    const std::optional<QString> token = co_await PreferencesUtil::getUserToken();
+    if (!token || token->isEmpty()) {
+        // The shortcut's own answer to a signed-out press, so the user sees it too.
+        auto unbound = std::make_shared<ShortcutModel>();
+        unbound->id = id;
+        co_await shortcuts->handleShortcutTriggered(std::move(unbound));
+        co_return error(u"Not signed in: sign in to Voxaly Desktop Companion first."_s);
+    }
+    ShortcutController::Binding binding = shortcuts->binding(id);
+    if (!binding) {
+        // Signed in a moment ago: the bindings are still being read.
+        co_await shortcuts->initUserShortcuts();
+        binding = shortcuts->binding(id);
+    }
+    if (!binding)
+        co_return error(u"There is no shortcut "_s + id + u"."_s);
+
+    auto *recorder = ControllerRegistry::instance().ensure<RecorderController>(true);
+    RemoteControl::Reply reply;
+    if (id == kRecord) {
+        reply = ok(recordOutcome(recorder));
+    } else if (id == kStop) {
+        reply = recorder->isRecording() ? ok(u"Recording stopped; the note follows."_s)
+                                        : error(u"No recording is running."_s);
+    } else if (!binding->format) {
+        reply = error(u"No format is assigned to "_s + binding->humanLabel().trimmed() +
+                      u". Choose one in Settings, Shortcuts."_s);
+    } else {
+        reply = ok(u"Summarising the selected text with ‘"_s + binding->action + u"’."_s);
+    }
+    // The action runs on; a stop waits for the whole upload, which the caller need not.
+    detach(shortcuts->handleShortcutTriggered(binding));
+    co_return reply;
+}
+} // namespace
+
+QStringList RemoteControl::Reply::toList() const
+{
+    return {ok ? u"ok"_s : u"error"_s, message};
+}
+
+RemoteControl::Reply RemoteControl::Reply::fromList(const QStringList &list)
+{
+    if (list.size() != 2 || (list.at(0) != u"ok"_s && list.at(0) != u"error"_s))
+        return error(u"The running instance gave no answer."_s);
+    return {list.at(0) == u"ok"_s, list.at(1)};
+}
+
+QList<QCommandLineOption> RemoteControl::options()
+{
+    return {
+        QCommandLineOption(kRecord,
+                           u"Start a recording in the running instance; pause or resume it when one runs."_s),
+        QCommandLineOption(kStop, u"Stop the running instance's recording and have it transcribed."_s),
+        QCommandLineOption(kSummary, u"Send the selected text through the format of summary slot N (0-9)."_s,
+                           u"N"_s),
+        QCommandLineOption(kShow, u"Show the running instance's window."_s),
+        QCommandLineOption(kQuit, u"Quit the running instance."_s),
+    };
+}
+
+std::optional<QStringList> RemoteControl::commandOf(const QCommandLineParser &parser)
+{
+    QStringList given;
+    for (const QString &name : {kRecord, kStop, kSummary, kShow, kQuit}) {
+        if (parser.isSet(name))
+            given << name;
+    }
+    if (given.isEmpty())
+        return std::nullopt;
+    if (given.size() > 1)
+        throw std::invalid_argument("Give one of --record, --stop, --summary, --show and --quit at a time.");
+    if (given.constFirst() != kSummary)
+        return QStringList{kMarker, given.constFirst()};
+    const QString slot = parser.value(kSummary);
+    bool isNumber = false;
+    const int n = slot.toInt(&isNumber);
+    if (!isNumber || n < 0 || n > 9 || slot.size() != 1)
+        throw std::invalid_argument("--summary takes a slot number from 0 to 9.");
+    return QStringList{kMarker, kSummary, slot};
+}
+
+bool RemoteControl::isCommand(const QStringList &arguments)
+{
+    return !arguments.isEmpty() && arguments.constFirst() == kMarker;
+}
+
+QCoro::Task<RemoteControl::Reply> RemoteControl::perform(QStringList command)
+{
+    const QString name = command.value(1);
+    if (name == kShow)
+        co_return co_await showWindow();
+    if (name == kQuit) {
+        // After the answer has gone out.
+        QTimer::singleShot(0, qApp, [] { exitApplication(); });
+        co_return ok(u"Quitting."_s);
+    }
+    if (name == kRecord || name == kStop)
+        co_return co_await pressBinding(name);
+    if (name == kSummary && command.size() == 3) {
+        bool isNumber = false;
+        const int n = command.at(2).toInt(&isNumber);
+        if (isNumber && n >= 0 && n <= 9)
+            co_return co_await pressBinding(kSummary + QString::number(n));
+    }
+    co_return error(u"Unknown command."_s);
+}
+
+} // namespace voxaly
