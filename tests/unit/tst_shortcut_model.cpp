@@ -1,0 +1,112 @@
+// A global shortcut's label and its stored JSON form.
+
+#include <QTest>
+
+#include "model/shortcut_model.h"
+
+using namespace Qt::StringLiterals;
+using namespace voxaly;
+
+using Modifiers = QList<HotKeyModifier>;
+Q_DECLARE_METATYPE(Modifiers)
+
+class ShortcutModelTest : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void humanLabel_data()
+    {
+        QTest::addColumn<Modifiers>("modifiers");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("label");
+        using M = HotKeyModifier;
+        QTest::newRow("record default") << Modifiers{M::Meta, M::Alt} << int('r') << u"⌘ ⌥ R"_s;
+        QTest::newRow("shown in list order") << Modifiers{M::Shift, M::Meta} << int('s') << u"⇧ ⌘ S"_s;
+        QTest::newRow("caps lock is a space") << Modifiers{M::Control, M::CapsLock} << int('1') << u"^  1"_s;
+        QTest::newRow("fn is a space") << Modifiers{M::Fn} << int('0') << u" 0"_s;
+        QTest::newRow("digit slot") << Modifiers{M::Meta, M::Alt} << int('9') << u"⌘ ⌥ 9"_s;
+        QTest::newRow("no modifiers") << Modifiers{} << int('r') << u"R"_s;
+        QTest::newRow("no key") << Modifiers{M::Meta} << 0 << u"⌘ "_s;
+        QTest::newRow("unprintable key") << Modifiers{M::Alt} << 0x1b << u"⌥ "_s;
+        QTest::newRow("space has no label") << Modifiers{} << int(' ') << QString();
+        QTest::newRow("beyond unicode") << Modifiers{} << 0x110000 << QString();
+    }
+
+    void humanLabel()
+    {
+        QFETCH(Modifiers, modifiers);
+        QFETCH(int, key);
+        QFETCH(QString, label);
+        ShortcutModel shortcut;
+        shortcut.key = key;
+        shortcut.modifiers = modifiers;
+        QCOMPARE(shortcut.humanLabel(), label);
+    }
+
+    void jsonKeepsEveryMemberInOrder()
+    {
+        ShortcutModel slot;
+        slot.id = u"summary3"_s;
+        slot.action = u"To-Do List"_s;
+        slot.key = '3';
+        slot.modifiers = {HotKeyModifier::Meta, HotKeyModifier::Alt};
+        slot.format = SecureModel::fromJson(Json{{"_id", "f-1"}, {"title", "To-Do List"}, {"emoji", "✅"}});
+        slot.isSummarySlot = true;
+
+        const Json json = slot.toJson();
+        std::vector<std::string> keys;
+        for (const auto &item : json.items())
+            keys.push_back(item.key());
+        QCOMPARE(keys,
+                 (std::vector<std::string>{"id", "action", "key", "modifiers", "format", "isSummarySlot"}));
+        QVERIFY(json["modifiers"] == Json::parse("[4, 0]"));
+        QVERIFY(json["key"] == Json(51));
+
+        const ShortcutModel back = ShortcutModel::fromJson(Json::parse(json.dump()));
+        QCOMPARE(back.id, slot.id);
+        QCOMPARE(back.action, slot.action);
+        QCOMPARE(back.key, slot.key);
+        QCOMPARE(back.modifiers, slot.modifiers);
+        QVERIFY(back.format);
+        QCOMPARE(back.format->idText(), u"f-1"_s);
+        QCOMPARE(back.format->emojiText(), u"✅"_s);
+        QVERIFY(back.isSummarySlot);
+    }
+
+    void absentFormatAndFlagReadAsNone()
+    {
+        const ShortcutModel record = ShortcutModel::fromJson(
+            Json::parse(R"({"id":"record","action":"Record","key":114,"modifiers":[4,0]})"));
+        QVERIFY(!record.format);
+        QVERIFY(!record.isSummarySlot);
+        const ShortcutModel nulls = ShortcutModel::fromJson(Json::parse(
+            R"({"id":"stop","action":"","key":115,"modifiers":[],"format":null,"isSummarySlot":null})"));
+        QVERIFY(!nulls.format);
+        QVERIFY(!nulls.isSummarySlot);
+        QVERIFY(record.toJson()["format"].is_null());
+    }
+
+    void wrongTypesAreRefused_data()
+    {
+        QTest::addColumn<QString>("json");
+        QTest::newRow("not an object") << u"[1]"_s;
+        QTest::newRow("id a number") << uR"({"id":1,"action":"","key":114,"modifiers":[]})"_s;
+        QTest::newRow("action missing") << uR"({"id":"record","key":114,"modifiers":[]})"_s;
+        QTest::newRow("key a text") << uR"({"id":"record","action":"","key":"r","modifiers":[]})"_s;
+        QTest::newRow("modifiers an object") << uR"({"id":"record","action":"","key":114,"modifiers":{}})"_s;
+        QTest::newRow("modifier a text") << uR"({"id":"record","action":"","key":114,"modifiers":["4"]})"_s;
+        QTest::newRow("unknown modifier") << uR"({"id":"record","action":"","key":114,"modifiers":[9]})"_s;
+        QTest::newRow("format a text") << uR"({"id":"s","action":"","key":48,"modifiers":[],"format":"x"})"_s;
+        QTest::newRow("flag a number")
+            << uR"({"id":"s","action":"","key":48,"modifiers":[],"isSummarySlot":1})"_s;
+    }
+
+    void wrongTypesAreRefused()
+    {
+        QFETCH(QString, json);
+        QVERIFY_THROWS_EXCEPTION(RecordError, ShortcutModel::fromJson(Json::parse(json.toStdString())));
+    }
+};
+
+QTEST_GUILESS_MAIN(ShortcutModelTest)
+#include "tst_shortcut_model.moc"
