@@ -91,6 +91,17 @@ public:
         }
     }
 
+    /// Waits for the program to end by itself: its exit status, or nothing when it still runs
+    /// or crashed.
+    std::optional<int> waitForExit(int timeoutMs)
+    {
+        if (m_process.state() != QProcess::NotRunning && !m_process.waitForFinished(timeoutMs))
+            return std::nullopt;
+        if (m_process.exitStatus() != QProcess::NormalExit)
+            return std::nullopt;
+        return m_process.exitCode();
+    }
+
     qint64 processId() const { return m_process.processId(); }
     bool isRunning() const { return m_process.state() == QProcess::Running; }
     /// What the program logged since its last start; wholeLog() over all its starts.

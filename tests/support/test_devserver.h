@@ -117,6 +117,20 @@ public:
         return id;
     }
 
+    /// The format catalogue as @p token's user sees it.
+    QJsonArray formatCatalogue(const QString &token)
+    {
+        const QByteArray query = R"({"skip":0,"limit":50000,"search":""})";
+        const auto [status, body] =
+            call("POST", QStringLiteral("v1/transcript/prompt/secure-list"), query, token);
+        if (status != 200)
+            return {};
+        const QJsonDocument answer = QJsonDocument::fromJson(body);
+        if (answer.isArray())
+            return answer.array();
+        return answer.object().value(QStringLiteral("d")).toArray();
+    }
+
     /// Queues @p fault for the next @p count requests to @p path (0: until cleared).
     bool queueFault(const QString &path, const QString &fault, int count = 1, const QString &method = {})
     {

@@ -1,0 +1,294 @@
+// The global shortcuts and the remote control as a user meets them: a signed-in user records
+// with Super+Alt+R / Super+Alt+S from wherever the focus is, turns text selected in another
+// window into a checklist with Super+Alt+3, and drives the running instance from a terminal
+// with --record, --stop, --show and --quit.
+//
+// Run inside scripts/with-testenv.sh (X server, D-Bus session, keyring, PulseAudio).
+
+#include <QApplication>
+#include <QClipboard>
+#include <QCoroTask>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "controller/shortcut_controller.h"
+#include "host_under_test.h"
+#include "model/shortcut_model.h"
+#include "platform/secure_store.h"
+#include "recording_notification_server.h"
+#include "service/preference_store.h"
+#include "test_devserver.h"
+
+using namespace Qt::StringLiterals;
+using voxaly::test::HostUnderTest;
+using voxaly::test::runTool;
+using voxaly::test::waitUntil;
+
+namespace {
+constexpr int kStepTimeout = HostUnderTest::StepTimeout;
+
+void press(const QString &keys)
+{
+    runTool(u"xdotool"_s, {u"key"_s, keys});
+}
+
+/// A picture of the screen for people to look at, when VOXALY_SCREENSHOT_DIR names a folder.
+void shot(const QString &name)
+{
+    const QString dir = qEnvironmentVariable("VOXALY_SCREENSHOT_DIR");
+    if (!dir.isEmpty())
+        runTool(u"import"_s, {u"-window"_s, u"root"_s, dir + u'/' + name + u".png"_s});
+}
+
+struct Outcome
+{
+    int status = -1;
+    QString out;
+    QString err;
+};
+} // namespace
+
+class GlobalShortcutsTest : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void cleanupTestCase();
+    void recordPauseResumeStopByKeys();
+    void selectedTextBecomesAChecklist();
+    void remoteControl();
+    void remoteControlSignedOut();
+    void quitFromTheCommandLine();
+
+private:
+    Outcome remote(const QStringList &arguments);
+    bool notified(const QString &title, const QString &body = {}) const;
+    bool waitNotified(const QString &title, const QString &body = {}, int timeout = kStepTimeout) const;
+    bool speak();
+
+    QTemporaryDir m_dir;
+    TestDevserver m_devserver;
+    HostUnderTest m_host;
+    RecordingNotificationServer m_notifications;
+    QString m_speech;
+    QString m_token;
+};
+
+void GlobalShortcutsTest::initTestCase()
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY") || qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS") ||
+        qEnvironmentVariableIsEmpty("PULSE_SERVER"))
+        QSKIP("needs the desktop of scripts/with-testenv.sh");
+    const QString missing = m_host.missingPrerequisites({u"espeak-ng"_s, u"paplay"_s, u"xdotool"_s});
+    QVERIFY2(missing.isEmpty(), qPrintable(u"missing: "_s + missing));
+    QVERIFY(m_dir.isValid());
+    QVERIFY(m_notifications.start());
+    QVERIFY(m_devserver.start());
+
+    // A user signed in earlier, who gave summary slot 3 the checklist format.
+    const QString userId = m_devserver.storeSignedInUser(u"Kim Keys"_s, u"kim@example.test"_s);
+    QVERIFY(!userId.isEmpty());
+    m_token = QCoro::waitFor(voxaly::SecureStore::read(u"userToken"_s)).value.value_or(QString());
+    QVERIFY(!m_token.isEmpty());
+    QJsonObject todo;
+    for (const QJsonValue &entry : m_devserver.formatCatalogue(m_token)) {
+        if (entry.toObject().value(u"title"_s).toString() == u"To-Do List"_s)
+            todo = entry.toObject();
+    }
+    QVERIFY(!todo.isEmpty());
+    voxaly::Json bindings = voxaly::Json::array();
+    const QList<voxaly::HotKeyModifier> superAlt{voxaly::HotKeyModifier::Meta, voxaly::HotKeyModifier::Alt};
+    bindings.push_back(
+        voxaly::ShortcutModel{u"record"_s, u"Record"_s, 'r', superAlt, std::nullopt, false}.toJson());
+    bindings.push_back(
+        voxaly::ShortcutModel{u"stop"_s, u"Stop Recording"_s, 's', superAlt, std::nullopt, false}.toJson());
+    for (int n = 0; n <= 9; ++n) {
+        voxaly::ShortcutModel slot{
+            u"summary"_s + QString::number(n), {}, '0' + n, superAlt, std::nullopt, true};
+        if (n == 3) {
+            slot.format = voxaly::SecureModel::fromJson(
+                voxaly::Json::parse(QJsonDocument(todo).toJson(QJsonDocument::Compact).toStdString()));
+            slot.action = u"To-Do List"_s;
+        }
+        bindings.push_back(slot.toJson());
+    }
+    const voxaly::Json stored{{userId.toStdString(), bindings.dump()}};
+    QVERIFY(voxaly::PreferenceStore::setString(voxaly::ShortcutController::kStoreKey,
+                                               QString::fromStdString(stored.dump())));
+
+    m_speech = m_dir.filePath(u"speech.wav"_s);
+    QCOMPARE(QProcess::execute(u"espeak-ng"_s, {u"-v"_s, u"en-us"_s, u"-s"_s, u"130"_s, u"-w"_s, m_speech,
+                                                u"Remember to water the plants on Friday"_s}),
+             0);
+
+    QVERIFY2(m_host.start(HostUnderTest::environment(m_devserver.origin())), m_host.log().constData());
+    QVERIFY2(m_host.waitForScreen(u"MainHomeScreen"_s), m_host.log().constData());
+    // The shortcuts are in force once the stop key answers that nothing is being recorded.
+    QVERIFY2(waitUntil(
+                 [&] {
+                     press(u"super+alt+s"_s);
+                     return waitNotified(u"No Active Recording"_s, u"Press ⌘ + ⌥ + R to Start Recording"_s,
+                                         1000);
+                 },
+                 kStepTimeout),
+             m_host.log().constData());
+}
+
+void GlobalShortcutsTest::cleanupTestCase()
+{
+    m_host.stop();
+}
+
+bool GlobalShortcutsTest::notified(const QString &title, const QString &body) const
+{
+    for (const auto &call : m_notifications.calls) {
+        if (call.summary == title && (body.isEmpty() || call.body == body))
+            return true;
+    }
+    return false;
+}
+
+bool GlobalShortcutsTest::waitNotified(const QString &title, const QString &body, int timeout) const
+{
+    return waitUntil([&] { return notified(title, body); }, timeout);
+}
+
+bool GlobalShortcutsTest::speak()
+{
+    return runTool(u"paplay"_s, {m_speech}, 30000).ok();
+}
+
+Outcome GlobalShortcutsTest::remote(const QStringList &arguments)
+{
+    QProcess second;
+    second.setProcessEnvironment(HostUnderTest::environment(m_devserver.origin()));
+    second.start(HostUnderTest::program(), arguments);
+    Outcome outcome;
+    if (!second.waitForFinished(60000))
+        return outcome;
+    outcome.status = second.exitStatus() == QProcess::NormalExit ? second.exitCode() : -1;
+    outcome.out = QString::fromUtf8(second.readAllStandardOutput()).trimmed();
+    outcome.err = QString::fromUtf8(second.readAllStandardError()).trimmed();
+    return outcome;
+}
+
+void GlobalShortcutsTest::recordPauseResumeStopByKeys()
+{
+    m_notifications.calls.clear();
+    const qsizetype before = m_host.screens().size();
+    press(u"super+alt+r"_s);
+    QVERIFY2(waitNotified(u"Recording Started"_s), m_host.log().constData());
+    QVERIFY2(m_host.waitForScreen(u"RecorderScreen"_s, before), qPrintable(m_host.describe()));
+    QVERIFY(speak());
+    shot(u"shortcuts-recording"_s);
+
+    press(u"super+alt+r"_s);
+    QVERIFY(waitNotified(u"Recording Paused"_s));
+    press(u"super+alt+r"_s);
+    QVERIFY(waitNotified(u"Recording Resumed"_s));
+    QVERIFY(speak());
+
+    press(u"super+alt+s"_s);
+    QVERIFY(waitNotified(u"Recording Stopped"_s));
+    QVERIFY2(waitNotified(u"Transcription Complete"_s, {}, 120000), qPrintable(m_host.describe()));
+    QVERIFY2(waitUntil([] { return !QGuiApplication::clipboard()->text().isEmpty(); }, kStepTimeout),
+             "the note's text never reached the clipboard");
+}
+
+void GlobalShortcutsTest::selectedTextBecomesAChecklist()
+{
+    // Text selected in another application's window, which has the focus.
+    QLineEdit other;
+    other.setWindowTitle(u"Another application"_s);
+    other.setText(u"Buy milk. Call the plumber. Book the dentist."_s);
+    other.resize(500, 40);
+    other.show();
+    other.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&other));
+    other.selectAll();
+    m_devserver.clearRequests();
+    m_notifications.calls.clear();
+
+    press(u"super+alt+3"_s);
+    const QJsonObject sent = m_devserver.lastRequestTo(u"/v1/transcript/extension/format"_s);
+    const QJsonObject body = sent.value(u"json"_s).toObject();
+    QCOMPARE(body.value(u"text"_s).toString(), other.text());
+    QCOMPARE(body.value(u"format"_s).toObject().value(u"title"_s).toString(), u"To-Do List"_s);
+
+    QString copied;
+    QVERIFY2(waitUntil(
+                 [&] {
+                     copied = QGuiApplication::clipboard()->text();
+                     return copied.contains(u"- [ ] "_s);
+                 },
+                 kStepTimeout),
+             qPrintable(copied));
+    QVERIFY(copied.contains(u"plumber"_s, Qt::CaseInsensitive));
+    QVERIFY(waitNotified(u"Summary in progress"_s));
+    shot(u"shortcuts-checklist"_s);
+}
+
+void GlobalShortcutsTest::remoteControl()
+{
+    m_notifications.calls.clear();
+    Outcome started = remote({u"--record"_s});
+    QCOMPARE(started.status, 0);
+    QCOMPARE(started.out, u"Recording started."_s);
+    QVERIFY(waitNotified(u"Recording Started"_s));
+    QVERIFY(speak());
+
+    Outcome paused = remote({u"--record"_s});
+    QCOMPARE(paused.out, u"Recording paused."_s);
+    QVERIFY(waitNotified(u"Recording Paused"_s));
+
+    // A slot without a format is refused with the reason, and the user is told too.
+    Outcome unassigned = remote({u"--summary"_s, u"5"_s});
+    QCOMPARE(unassigned.status, 1);
+    QVERIFY2(unassigned.err.startsWith(u"No format is assigned to ⌘ ⌥ 5."_s), qPrintable(unassigned.err));
+    QVERIFY(waitNotified(u"Shortcut Error"_s, u"No summary format assigned — ⌘ ⌥ 5"_s));
+
+    Outcome stopped = remote({u"--stop"_s});
+    QCOMPARE(stopped.status, 0);
+    QCOMPARE(stopped.out, u"Recording stopped; the note follows."_s);
+    QVERIFY(waitNotified(u"Recording Stopped"_s));
+    QVERIFY2(waitNotified(u"Transcription Complete"_s, {}, 120000), qPrintable(m_host.describe()));
+
+    Outcome nothing = remote({u"--stop"_s});
+    QCOMPARE(nothing.status, 1);
+    QCOMPARE(nothing.err, u"No recording is running."_s);
+
+    Outcome shown = remote({u"--show"_s});
+    QCOMPARE(shown.status, 0);
+    QVERIFY(m_host.isRunning());
+}
+
+void GlobalShortcutsTest::remoteControlSignedOut()
+{
+    QVERIFY(QCoro::waitFor(voxaly::SecureStore::remove(u"userToken"_s)));
+    m_notifications.calls.clear();
+    Outcome refused = remote({u"--record"_s});
+    QVERIFY(QCoro::waitFor(voxaly::SecureStore::write(u"userToken"_s, m_token)));
+    QCOMPARE(refused.status, 1);
+    QCOMPARE(refused.err, u"Not signed in: sign in to Voxaly Desktop Companion first."_s);
+    QVERIFY(waitNotified(u"Authentication Error"_s, u"Session expired. Please log in again."_s));
+    QVERIFY(!notified(u"Recording Started"_s));
+}
+
+void GlobalShortcutsTest::quitFromTheCommandLine()
+{
+    Outcome quitting = remote({u"--quit"_s});
+    QCOMPARE(quitting.status, 0);
+    QCOMPARE(quitting.out, u"Quitting."_s);
+    QCOMPARE(m_host.waitForExit(kStepTimeout), std::optional<int>(0));
+
+    Outcome alone = remote({u"--record"_s});
+    QCOMPARE(alone.status, 1);
+    QCOMPARE(alone.err, u"Voxaly Desktop Companion is not running. Start it first, then try again."_s);
+}
+
+QTEST_MAIN(GlobalShortcutsTest)
+#include "tst_global_shortcuts.moc"
