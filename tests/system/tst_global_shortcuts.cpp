@@ -21,11 +21,13 @@
 #include "platform/secure_store.h"
 #include "recording_notification_server.h"
 #include "service/preference_store.h"
+#include "system_steps.h"
 #include "test_devserver.h"
 
 using namespace Qt::StringLiterals;
 using voxaly::test::HostUnderTest;
 using voxaly::test::runTool;
+using voxaly::test::shot;
 using voxaly::test::waitUntil;
 
 namespace {
@@ -34,14 +36,6 @@ constexpr int kStepTimeout = HostUnderTest::StepTimeout;
 void press(const QString &keys)
 {
     runTool(u"xdotool"_s, {u"key"_s, keys});
-}
-
-/// A picture of the screen for people to look at, when VOXALY_SCREENSHOT_DIR names a folder.
-void shot(const QString &name)
-{
-    const QString dir = qEnvironmentVariable("VOXALY_SCREENSHOT_DIR");
-    if (!dir.isEmpty())
-        runTool(u"import"_s, {u"-window"_s, u"root"_s, dir + u'/' + name + u".png"_s});
 }
 
 struct Outcome

@@ -14,12 +14,17 @@
 #include "host_under_test.h"
 #include "recording_notification_server.h"
 #include "service/preference_store.h"
+#include "system_steps.h"
 #include "test_devserver.h"
 
 using namespace Qt::StringLiterals;
 using voxaly::test::AccessibleNode;
 using voxaly::test::HostUnderTest;
+using voxaly::test::openRow;
+using voxaly::test::rowActions;
 using voxaly::test::runTool;
+using voxaly::test::shot;
+using voxaly::test::typeText;
 using voxaly::test::waitUntil;
 using voxaly::test::X11Driver;
 
@@ -29,13 +34,6 @@ constexpr int kStepTimeout = HostUnderTest::StepTimeout;
 const QString kSpeech = u"Buy milk and bread tomorrow morning. Call the plumber about the kitchen sink. "
                         "Send the slides to Maria before the meeting on Friday. Book the train to Lyon "
                         "for the conference next month."_s;
-
-void shot(const QString &name)
-{
-    const QString dir = qEnvironmentVariable("VOXALY_SCREENSHOT_DIR");
-    if (!dir.isEmpty())
-        runTool(u"import"_s, {u"-window"_s, u"root"_s, dir + u'/' + name + u".png"_s});
-}
 
 /// Seconds of an "mm:ss" label.
 int secondsOf(const QString &label)
@@ -55,14 +53,10 @@ private Q_SLOTS:
     void readActOnAndDeleteNotes();
 
 private:
-    /// The notes list's rows, top first: each row's "Actions" button.
-    QList<AccessibleNode> rowActions() const;
     /// The names of the rows, top first.
     QStringList rowTitles() const;
-    bool openRow(int row);
     /// The text of the full player's label left (position) or right (total) of its track.
     int playerSeconds(bool total) const;
-    bool typeText(const QString &text);
 
     QTemporaryDir m_dir;
     TestDevserver m_devserver;
@@ -99,28 +93,12 @@ void NoteFlowTest::cleanupTestCase()
     m_host.stop();
 }
 
-QList<AccessibleNode> NoteFlowTest::rowActions() const
-{
-    QList<AccessibleNode> rows;
-    for (const AccessibleNode &node : m_host.showingNodes()) {
-        // A removed row's node can linger in the accessibility tree where the next row now is.
-        const bool seen = std::any_of(rows.cbegin(), rows.cend(), [&node](const AccessibleNode &row) {
-            return row.extents == node.extents;
-        });
-        if (node.name == u"Actions"_s && !node.extents.isEmpty() && !seen)
-            rows << node;
-    }
-    std::sort(rows.begin(), rows.end(),
-              [](const AccessibleNode &a, const AccessibleNode &b) { return a.extents.y() < b.extents.y(); });
-    return rows;
-}
-
 QStringList NoteFlowTest::rowTitles() const
 {
     // A row is a button as wide as the list, named after its note, level with its menu button.
     QStringList titles;
     const QList<AccessibleNode> nodes = m_host.showingNodes();
-    for (const AccessibleNode &actions : rowActions()) {
+    for (const AccessibleNode &actions : rowActions(m_host)) {
         for (const AccessibleNode &node : nodes) {
             if (node.role.contains(u"button"_s) && node.name != u"Actions"_s &&
                 node.extents.contains(QPoint(node.extents.left() + 5, actions.extents.center().y())) &&
@@ -131,15 +109,6 @@ QStringList NoteFlowTest::rowTitles() const
         }
     }
     return titles;
-}
-
-bool NoteFlowTest::openRow(int row)
-{
-    const QList<AccessibleNode> rows = rowActions();
-    if (row >= rows.size())
-        return false;
-    const QRect actions = rows.at(row).extents;
-    return X11Driver::click(QPoint(actions.left() - 150, actions.center().y()));
 }
 
 int NoteFlowTest::playerSeconds(bool total) const
@@ -157,11 +126,6 @@ int NoteFlowTest::playerSeconds(bool total) const
             best = node;
     }
     return best ? secondsOf(best->name) : -1;
-}
-
-bool NoteFlowTest::typeText(const QString &text)
-{
-    return runTool(u"xdotool"_s, {u"type"_s, u"--delay"_s, u"40"_s, text}, 30000).ok();
 }
 
 void NoteFlowTest::readActOnAndDeleteNotes()
@@ -188,7 +152,7 @@ void NoteFlowTest::readActOnAndDeleteNotes()
 
     // Open it and rename it.
     before = m_host.screens().size();
-    QVERIFY(openRow(0));
+    QVERIFY(openRow(m_host, 0));
     QVERIFY2(m_host.waitForScreen(u"NoteDetailScreen"_s, before), qPrintable(m_host.describe()));
     QVERIFY2(m_host.press(u"Title"_s), qPrintable(m_host.describe()));
     QVERIFY(X11Driver::key(u"ctrl+a"_s));
@@ -237,7 +201,7 @@ void NoteFlowTest::readActOnAndDeleteNotes()
         if (m_host.screens().constLast() != u"NoteDetailScreen"_s) {
             before = m_host.screens().size();
             QVERIFY(waitUntil([&] { return rowTitles().size() == run; }, 120000));
-            QVERIFY(openRow(run - 1));
+            QVERIFY(openRow(m_host, run - 1));
             QVERIFY2(m_host.waitForScreen(u"NoteDetailScreen"_s, before), qPrintable(m_host.describe()));
         }
         QVERIFY2(m_host.press(u"Choose Format"_s), qPrintable(m_host.describe()));
@@ -272,7 +236,7 @@ void NoteFlowTest::readActOnAndDeleteNotes()
     shot(u"flow-list"_s);
 
     // Delete the newest from the list's menu.
-    QVERIFY2(X11Driver::click(rowActions().first().extents.center()), qPrintable(m_host.describe()));
+    QVERIFY2(X11Driver::click(rowActions(m_host).first().extents.center()), qPrintable(m_host.describe()));
     QVERIFY2(m_host.waitForNode(u"Summarize"_s), qPrintable(m_host.describe()));
     // A note with a summary has no Play.
     QVERIFY(!m_host.findNode(u"Play"_s));
@@ -285,7 +249,7 @@ void NoteFlowTest::readActOnAndDeleteNotes()
     QVERIFY2(waitUntil([&] { return rowTitles() == titles.mid(1); }, kStepTimeout),
              qPrintable([&]() -> QString {
                  QStringList rows;
-                 for (const AccessibleNode &node : rowActions())
+                 for (const AccessibleNode &node : rowActions(m_host))
                      rows << u"%1,%2 %3"_s.arg(node.extents.x()).arg(node.extents.y()).arg(node.path);
                  return rows.join(u" | "_s) + u" / "_s + rowTitles().join(u", "_s);
              }()));
@@ -293,7 +257,7 @@ void NoteFlowTest::readActOnAndDeleteNotes()
 
     // Delete the next from its own screen.
     before = m_host.screens().size();
-    QVERIFY(openRow(0));
+    QVERIFY(openRow(m_host, 0));
     QVERIFY2(m_host.waitForScreen(u"NoteDetailScreen"_s, before), qPrintable(m_host.describe()));
     before = m_host.screens().size();
     QVERIFY2(m_host.press(u"Delete"_s), qPrintable(m_host.describe()));
@@ -312,7 +276,7 @@ void NoteFlowTest::readActOnAndDeleteNotes()
              qPrintable(rowTitles().join(u", "_s) + m_host.describe()));
 
     // Play from the menu of a note without summary: the small player shows under its row.
-    QVERIFY(X11Driver::click(rowActions().first().extents.center()));
+    QVERIFY(X11Driver::click(rowActions(m_host).first().extents.center()));
     QVERIFY2(m_host.press(u"Play"_s, {}, HostUnderTest::Topmost), qPrintable(m_host.describe()));
     QVERIFY2(m_host.waitForNode(u"Close player"_s), qPrintable(m_host.describe()));
     QTest::qWait(1500);

@@ -26,11 +26,13 @@
 #include "platform/secure_store.h"
 #include "recording_notification_server.h"
 #include "service/preference_store.h"
+#include "system_steps.h"
 #include "test_devserver.h"
 
 using namespace Qt::StringLiterals;
 using voxaly::test::HostUnderTest;
 using voxaly::test::runTool;
+using voxaly::test::shot;
 using voxaly::test::waitUntil;
 
 namespace {
@@ -102,14 +104,6 @@ void RecordNoteTest::cleanupTestCase()
 bool RecordNoteTest::speak()
 {
     return runTool(u"paplay"_s, {m_speech}, 30000).ok();
-}
-
-/// A picture of the screen for people to look at, when VOXALY_SCREENSHOT_DIR names a folder.
-void shot(const QString &name)
-{
-    const QString dir = qEnvironmentVariable("VOXALY_SCREENSHOT_DIR");
-    if (!dir.isEmpty())
-        runTool(u"import"_s, {u"-window"_s, u"root"_s, dir + u'/' + name + u".png"_s});
 }
 
 qint64 RecordNoteTest::notifiedAt(const QString &title) const

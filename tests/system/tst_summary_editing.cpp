@@ -17,12 +17,17 @@
 #include "model/record_json.h"
 #include "recording_notification_server.h"
 #include "service/preference_store.h"
+#include "system_steps.h"
 #include "test_devserver.h"
 
 using namespace Qt::StringLiterals;
 using voxaly::test::AccessibleNode;
 using voxaly::test::HostUnderTest;
+using voxaly::test::openRow;
+using voxaly::test::rowActions;
 using voxaly::test::runTool;
+using voxaly::test::shot;
+using voxaly::test::typeText;
 using voxaly::test::waitUntil;
 using voxaly::test::X11Driver;
 
@@ -31,13 +36,6 @@ constexpr int kStepTimeout = HostUnderTest::StepTimeout;
 // Over sixteen words: the service's lists then have several items.
 const QString kSpeech = u"Buy milk and bread tomorrow morning. Call the plumber about the kitchen sink. "
                         "Send the slides to Maria before the meeting on Friday."_s;
-
-void shot(const QString &name)
-{
-    const QString dir = qEnvironmentVariable("VOXALY_SCREENSHOT_DIR");
-    if (!dir.isEmpty())
-        runTool(u"import"_s, {u"-window"_s, u"root"_s, dir + u'/' + name + u".png"_s});
-}
 
 /// Every stored note's summary, by the title of the format it came from.
 QMap<QString, QString> storedSummaries()
@@ -75,9 +73,6 @@ private Q_SLOTS:
     void ticksEditsAndTableCellsAreKept();
 
 private:
-    QList<AccessibleNode> rowActions() const;
-    bool openRow(int row);
-    bool typeText(const QString &text);
     void runThroughFormat(const QString &search, const QString &format);
     void openNoteOfFormat(const QString &format);
     void backToList();
@@ -115,35 +110,6 @@ void SummaryEditingTest::cleanupTestCase()
     m_host.stop();
 }
 
-QList<AccessibleNode> SummaryEditingTest::rowActions() const
-{
-    QList<AccessibleNode> rows;
-    for (const AccessibleNode &node : m_host.showingNodes()) {
-        const bool seen = std::any_of(rows.cbegin(), rows.cend(), [&node](const AccessibleNode &row) {
-            return row.extents == node.extents;
-        });
-        if (node.name == u"Actions"_s && !node.extents.isEmpty() && !seen)
-            rows << node;
-    }
-    std::sort(rows.begin(), rows.end(),
-              [](const AccessibleNode &a, const AccessibleNode &b) { return a.extents.y() < b.extents.y(); });
-    return rows;
-}
-
-bool SummaryEditingTest::openRow(int row)
-{
-    const QList<AccessibleNode> rows = rowActions();
-    if (row >= rows.size())
-        return false;
-    const QRect actions = rows.at(row).extents;
-    return X11Driver::click(QPoint(actions.left() - 150, actions.center().y()));
-}
-
-bool SummaryEditingTest::typeText(const QString &text)
-{
-    return runTool(u"xdotool"_s, {u"type"_s, u"--delay"_s, u"40"_s, text}, 30000).ok();
-}
-
 /// From the transcript note's screen: the picker, a search, the format, Generate; waits for
 /// the result.
 void SummaryEditingTest::runThroughFormat(const QString &search, const QString &format)
@@ -163,10 +129,10 @@ void SummaryEditingTest::runThroughFormat(const QString &search, const QString &
 /// Opens the note whose summary came from @p format (its badge names it).
 void SummaryEditingTest::openNoteOfFormat(const QString &format)
 {
-    const int rows = int(rowActions().size());
+    const int rows = int(rowActions(m_host).size());
     for (int row = 0; row < rows; ++row) {
         const qsizetype before = m_host.screens().size();
-        QVERIFY(openRow(row));
+        QVERIFY(openRow(m_host, row));
         QVERIFY2(m_host.waitForScreen(u"NoteDetailScreen"_s, before), qPrintable(m_host.describe()));
         if (m_host.waitForNode(format, {}, false, 4000))
             return;
@@ -200,11 +166,12 @@ void SummaryEditingTest::ticksEditsAndTableCellsAreKept()
     before = m_host.screens().size();
     QVERIFY2(m_host.press(u"Stop Recording"_s, u"push button"_s), qPrintable(m_host.describe()));
     QVERIFY2(m_host.waitForScreen(u"MainHomeScreen"_s, before), qPrintable(m_host.describe()));
-    QVERIFY2(waitUntil([&] { return rowActions().size() == 1; }, 120000), qPrintable(m_host.describe()));
+    QVERIFY2(waitUntil([&] { return rowActions(m_host).size() == 1; }, 120000),
+             qPrintable(m_host.describe()));
 
     // Through a checklist, a bullet list and a table format, from the transcript's screen.
     before = m_host.screens().size();
-    QVERIFY(openRow(0));
+    QVERIFY(openRow(m_host, 0));
     QVERIFY2(m_host.waitForScreen(u"NoteDetailScreen"_s, before), qPrintable(m_host.describe()));
     runThroughFormat(u"to-do"_s, u"To-Do List"_s);
     if (QTest::currentTestFailed())
@@ -212,9 +179,9 @@ void SummaryEditingTest::ticksEditsAndTableCellsAreKept()
     for (const auto &[search, format] :
          {std::pair{u"key"_s, u"Key Points"_s}, {u"daily"_s, u"Daily Plan"_s}}) {
         if (m_host.screens().constLast() != u"NoteDetailScreen"_s) {
-            const int count = int(rowActions().size());
+            const int count = int(rowActions(m_host).size());
             before = m_host.screens().size();
-            QVERIFY(openRow(count - 1)); // the transcript: the oldest, at the bottom
+            QVERIFY(openRow(m_host, count - 1)); // the transcript: the oldest, at the bottom
             QVERIFY2(m_host.waitForScreen(u"NoteDetailScreen"_s, before), qPrintable(m_host.describe()));
         }
         runThroughFormat(search, format);
@@ -223,7 +190,8 @@ void SummaryEditingTest::ticksEditsAndTableCellsAreKept()
     }
     if (m_host.screens().constLast() == u"NoteDetailScreen"_s)
         backToList();
-    QVERIFY2(waitUntil([&] { return rowActions().size() == 4; }, 120000), qPrintable(m_host.describe()));
+    QVERIFY2(waitUntil([&] { return rowActions(m_host).size() == 4; }, 120000),
+             qPrintable(m_host.describe()));
     const QMap<QString, QString> generated = storedSummaries();
     QVERIFY2(generated.value(u"To-Do List"_s).count(u"- [ ] "_s) >= 2,
              qPrintable(generated.value(u"To-Do List"_s)));
@@ -306,7 +274,7 @@ void SummaryEditingTest::ticksEditsAndTableCellsAreKept()
 
     QVERIFY2(m_host.start(env), m_host.log().constData());
     QVERIFY2(m_host.waitForScreen(u"MainHomeScreen"_s), m_host.log().constData());
-    QVERIFY2(waitUntil([&] { return rowActions().size() == 4; }, kStepTimeout),
+    QVERIFY2(waitUntil([&] { return rowActions(m_host).size() == 4; }, kStepTimeout),
              qPrintable(m_host.describe()));
     openNoteOfFormat(u"Key Points"_s);
     QVERIFY2(m_host.waitForNode(u"Added by hand"_s), qPrintable(m_host.describe()));
