@@ -4,10 +4,12 @@
 // tests. With VOXALY_SCREENSHOT_DIR set the tests save what they drew there, in the theme
 // VOXALY_SCREENSHOT_THEME names (light unless "dark").
 
+#include <QAccessible>
 #include <QCoroTask>
 #include <QDir>
 #include <QFontDatabase>
 #include <QQmlEngine>
+#include <QQuickItem>
 #include <QQuickView>
 #include <QTest>
 
@@ -60,6 +62,67 @@ inline std::unique_ptr<QQuickView> showScreen(const QString &screen, bool pageBa
     if (!QTest::qWaitForWindowExposed(view.get()))
         return nullptr;
     return view;
+}
+
+/// Saves what @p view shows now as NAME_THEME.png in VOXALY_SCREENSHOT_DIR, once animations and
+/// images have had @p settleMs to finish; nothing when no folder is named.
+inline void screenshot(QQuickView *view, const QString &name, int settleMs = 300)
+{
+    const QString dir = qEnvironmentVariable("VOXALY_SCREENSHOT_DIR");
+    if (dir.isEmpty() || !view)
+        return;
+    QTest::qWait(settleMs);
+    view->grabWindow().save(QDir(dir).filePath(name + u'_' + screenshotTheme() + QStringLiteral(".png")));
+}
+
+/// Types @p text key by key: QTest types into widgets only, a Quick window gets single keys.
+inline void typeInto(QWindow *window, const QString &text)
+{
+    for (const QChar c : text)
+        QTest::keyClick(window, c.toLatin1());
+}
+
+inline QString accessibleName(QQuickItem *item)
+{
+    QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(item);
+    return iface ? iface->text(QAccessible::Name) : QString();
+}
+
+inline QAccessible::Role accessibleRole(QQuickItem *item)
+{
+    QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(item);
+    return iface ? iface->role() : QAccessible::NoRole;
+}
+
+/// The shown item that a user reads as @p name (of @p role, when given), as a screen reader
+/// would name it. Walks the visual tree: delegates of repeaters and loaders are not QObject
+/// children of the item they show in.
+inline QQuickItem *findShown(QQuickItem *root, const QString &name,
+                             QAccessible::Role role = QAccessible::NoRole)
+{
+    if (!root || !root->isVisible() || root->opacity() == 0)
+        return nullptr;
+    if (accessibleName(root) == name && (role == QAccessible::NoRole || accessibleRole(root) == role))
+        return root;
+    for (QQuickItem *child : root->childItems()) {
+        if (QQuickItem *found = findShown(child, name, role))
+            return found;
+    }
+    return nullptr;
+}
+
+/// The visible item named @p objectName under @p under, through the visual tree.
+inline QQuickItem *findVisible(QQuickItem *under, const QString &objectName)
+{
+    if (!under)
+        return nullptr;
+    if (under->objectName() == objectName && under->isVisible())
+        return under;
+    for (QQuickItem *child : under->childItems()) {
+        if (QQuickItem *found = findVisible(child, objectName))
+            return found;
+    }
+    return nullptr;
 }
 
 } // namespace voxaly::test

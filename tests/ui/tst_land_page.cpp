@@ -30,6 +30,8 @@
 #include "utils/app_colors.h"
 
 using namespace Qt::StringLiterals;
+using voxaly::test::accessibleName;
+using voxaly::test::findShown;
 using namespace voxaly;
 
 namespace {
@@ -76,33 +78,6 @@ private:
     }
     bool m_waiting = false;
 };
-
-QString accessibleName(QQuickItem *item)
-{
-    QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(item);
-    return iface ? iface->text(QAccessible::Name) : QString();
-}
-
-QAccessible::Role accessibleRole(QQuickItem *item)
-{
-    QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(item);
-    return iface ? iface->role() : QAccessible::NoRole;
-}
-
-/// The shown item that a user reads as @p name (of @p role, when given), as a screen reader
-/// would name it.
-QQuickItem *findShown(QQuickItem *root, const QString &name, QAccessible::Role role = QAccessible::NoRole)
-{
-    if (!root || !root->isVisible() || root->opacity() == 0)
-        return nullptr;
-    if (accessibleName(root) == name && (role == QAccessible::NoRole || accessibleRole(root) == role))
-        return root;
-    for (QQuickItem *child : root->childItems()) {
-        if (QQuickItem *found = findShown(child, name, role))
-            return found;
-    }
-    return nullptr;
-}
 
 } // namespace
 

@@ -23,6 +23,8 @@
 #include "service/preferences_util.h"
 
 using namespace Qt::StringLiterals;
+using voxaly::test::accessibleName;
+using voxaly::test::findShown;
 using voxaly::test::NotesFixture;
 using namespace voxaly;
 
@@ -34,26 +36,6 @@ const QString kNoteId = u"e1"_s;
 QString translated(const QString &key)
 {
     return AppTranslation::instance().tr(key);
-}
-
-QString accessibleName(QQuickItem *item)
-{
-    QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(item);
-    return iface ? iface->text(QAccessible::Name) : QString();
-}
-
-// The shown item a user reads as @p name, as a screen reader names it.
-QQuickItem *findShown(QQuickItem *root, const QString &name)
-{
-    if (!root || !root->isVisible() || root->opacity() == 0)
-        return nullptr;
-    if (accessibleName(root) == name)
-        return root;
-    for (QQuickItem *child : root->childItems()) {
-        if (QQuickItem *found = findShown(child, name))
-            return found;
-    }
-    return nullptr;
 }
 
 } // namespace
@@ -128,7 +110,7 @@ private Q_SLOTS:
     {
         open({{u"summary"_s, u"draft"_s}});
         QTest::keyClick(m_view.get(), Qt::Key_End);
-        typeText(u" more"_s);
+        voxaly::test::typeInto(m_view.get(), u" more"_s);
         QCOMPARE(editorText(), u"draft more"_s);
         const int depth = Navigator::instance().depth();
         click(u"Back"_s);
@@ -241,7 +223,7 @@ private Q_SLOTS:
         QVERIFY(byName(strip)->isVisible());
         QCOMPARE(editorText(), marked);
         if (strip == u"headingStrip"_s)
-            screenshot(u"editor_heading_strip"_s);
+            voxaly::test::screenshot(m_view.get(), u"editor_heading_strip"_s, 400);
         click(item);
         QVERIFY(byName(strip)->isVisible());
         QCOMPARE(accessibleName(byName(close)), u"Close"_s);
@@ -277,9 +259,9 @@ private Q_SLOTS:
         auto *field = byName(u"urlField"_s);
         QTRY_VERIFY(field->hasActiveFocus());
         QVERIFY(findShown(root(), u"Please provide a URL here."_s));
-        typeText(typed);
+        voxaly::test::typeInto(m_view.get(), typed);
         if (typed.startsWith(u"https"_s))
-            screenshot(u"editor_url_sheet"_s);
+            voxaly::test::screenshot(m_view.get(), u"editor_url_sheet"_s, 400);
         QTest::keyClick(m_view.get(), Qt::Key_Return);
         QVERIFY(!urlSheetOpen());
         QCOMPARE(editorText(), expected);
@@ -299,7 +281,7 @@ private Q_SLOTS:
         open({{u"summary"_s, u"go "_s}});
         click(translated(u"add_hyperlink"_s));
         QTRY_VERIFY(byName(u"urlField"_s)->hasActiveFocus());
-        typeText(u"a.io"_s);
+        voxaly::test::typeInto(m_view.get(), u"a.io"_s);
         QTest::keyClick(m_view.get(), Qt::Key_Escape);
         QVERIFY(!urlSheetOpen());
         QTRY_VERIFY(editor()->hasActiveFocus());
@@ -326,7 +308,7 @@ private Q_SLOTS:
         QVERIFY(rendered->isVisible());
         QCOMPARE(rendered->property("note").toMap().value(u"summary"_s).toString(), text);
         QTRY_VERIFY(rendered->height() > 0);
-        screenshot(u"editor_preview"_s);
+        voxaly::test::screenshot(m_view.get(), u"editor_preview"_s, 400);
 
         // Below the rendered text as well as on it.
         QTest::mouseClick(m_view.get(), Qt::LeftButton, {}, QPoint(200, 500));
@@ -352,7 +334,7 @@ private Q_SLOTS:
     {
         open({{u"summary"_s, u"first"_s}});
         QTest::keyClick(m_view.get(), Qt::Key_End);
-        typeText(u" edit"_s);
+        voxaly::test::typeInto(m_view.get(), u" edit"_s);
         select(0, 5);
         click(translated(u"make_text_bold"_s));
         QCOMPARE(editorText(), u"**first** edit"_s);
@@ -437,22 +419,6 @@ private:
     }
 
     // QTest types into widgets only; a Quick window gets one key at a time.
-    void typeText(const QString &text)
-    {
-        for (const QChar c : text)
-            QTest::keyClick(m_view.get(), c.toLatin1());
-    }
-
-    void screenshot(const QString &name)
-    {
-        const QString dir = qEnvironmentVariable("VOXALY_SCREENSHOT_DIR");
-        if (dir.isEmpty())
-            return;
-        QTest::qWait(400);
-        m_view->grabWindow().save(
-            QDir(dir).filePath(name + u'_' + voxaly::test::screenshotTheme() + u".png"_s));
-    }
-
     voxaly::test::NotesFixture m_notes;
     std::unique_ptr<QQuickView> m_view;
 };

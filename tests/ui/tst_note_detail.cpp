@@ -123,7 +123,8 @@ private Q_SLOTS:
         auto *loader = field(u"pane"_s);
         QTRY_VERIFY(loader->property("item").value<QQuickItem *>());
         QCOMPARE(loader->property("item").value<QQuickItem *>()->objectName(), pane);
-        screenshot(u"note_pane_"_s + QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'_'));
+        voxaly::test::screenshot(
+            m_view.get(), u"note_pane_"_s + QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'_'));
     }
 
     void theTranscriptPaneShowsTheTrimmedTextOrADash_data()
@@ -158,12 +159,12 @@ private Q_SLOTS:
         QTest::mouseClick(m_view.get(), Qt::LeftButton, {}, title->mapToScene(QPointF(20, 10)).toPoint());
         QTRY_VERIFY(title->hasActiveFocus());
         QTest::keyClick(m_view.get(), Qt::Key_End);
-        typeText(u" plan"_s);
+        voxaly::test::typeInto(m_view.get(), u" plan"_s);
         QTRY_VERIFY(save->isVisible());
         // Shown in the list at once, not stored yet.
         QCOMPARE(notes->noteWithId(u"s1"_s)->title, u"Old plan"_s);
         QCOMPARE(NotesFixture::stored(u"s1"_s)->title, u"Old"_s);
-        screenshot(u"note_title_edited"_s);
+        voxaly::test::screenshot(m_view.get(), u"note_title_edited"_s);
 
         QSignalSpy updated(notes, &NoteController::noteUpdated);
         QTest::mouseClick(m_view.get(), Qt::LeftButton, {}, save->mapToScene(QPointF(10, 10)).toPoint());
@@ -221,7 +222,7 @@ private Q_SLOTS:
         QTest::mouseClick(m_view.get(), Qt::LeftButton, {}, text->mapToScene(QPointF(5, 5)).toPoint());
         QTRY_VERIFY(text->hasActiveFocus());
         QTest::keyClick(m_view.get(), Qt::Key_End);
-        typeText(u", second take"_s);
+        voxaly::test::typeInto(m_view.get(), u", second take"_s);
         QTRY_VERIFY(save->isVisible());
         QCOMPARE(NotesFixture::stored(u"w1"_s)->text, std::optional(u"first take"_s));
         QTest::mouseClick(m_view.get(), Qt::LeftButton, {}, save->mapToScene(QPointF(10, 10)).toPoint());
@@ -245,7 +246,7 @@ private Q_SLOTS:
         QCOMPARE(field(u"formatTitle"_s)->property("text").toString(), u"Meeting Notes"_s);
         QCOMPARE(field(u"dateLine"_s)->property("text").toString(),
                  notes->noteList()->index(0).data(NoteListModel::DateTextRole).toString());
-        screenshot(u"note_long_summary"_s);
+        voxaly::test::screenshot(m_view.get(), u"note_long_summary"_s);
     }
 
     // A long summary of every kind of block, drawn as the user sees it.
@@ -270,7 +271,7 @@ private Q_SLOTS:
         // Raw HTML shows as its text.
         QTRY_VERIFY(textShown(u"<b>raw html stays text</b>"_s));
         QVERIFY(textShown(u"Keep it short."_s));
-        screenshot(u"markdown_mixed"_s);
+        voxaly::test::screenshot(m_view.get(), u"markdown_mixed"_s);
         // Scrolled to the table and the rest.
         auto *scroller = field(u"noteScroller"_s);
         scroller->setProperty("contentY", scroller->property("contentHeight").toReal() -
@@ -288,7 +289,7 @@ private Q_SLOTS:
             return find(m_view->rootObject());
         };
         QTRY_VERIFY(onScreen(image()));
-        screenshot(u"markdown_mixed_end"_s);
+        voxaly::test::screenshot(m_view.get(), u"markdown_mixed_end"_s);
     }
 
     // Ticks are stored at once, each posts "Note Updated", and a reload of the store has them.
@@ -316,7 +317,7 @@ private Q_SLOTS:
                      std::optional(u"# Groceries\n- [x] Done\n- [x] Later\n  * [x] Eggs"_s));
         QTRY_COMPARE(m_notes.notifications().calls.size(), before + 2);
         QCOMPARE(m_notes.notifications().calls.constLast().summary, u"Note Updated"_s);
-        screenshot(u"checklist_ticked"_s);
+        voxaly::test::screenshot(m_view.get(), u"checklist_ticked"_s);
 
         click(checkBoxes()[0]);
         QTRY_COMPARE(NotesFixture::stored(u"k1"_s)->summary,
@@ -366,7 +367,8 @@ private Q_SLOTS:
         }
         QTRY_VERIFY(onScreen(last));
         QVERIFY(!shownItem(first));
-        screenshot(u"long_summary_end_"_s + QString::fromLatin1(QTest::currentDataTag()));
+        voxaly::test::screenshot(m_view.get(),
+                                 u"long_summary_end_"_s + QString::fromLatin1(QTest::currentDataTag()));
         if (view != u"CheckboxMarkdownWidget"_s)
             return;
         const QList<QQuickItem *> boxes = checkBoxes();
@@ -495,26 +497,9 @@ private:
         m_view->rootObject()->setProperty("args", QVariantMap{{u"noteId"_s, id}});
     }
 
-    // QTest types into widgets only; a Quick window gets one key at a time.
-    void typeText(const QString &text)
-    {
-        for (const QChar c : text)
-            QTest::keyClick(m_view.get(), c.toLatin1());
-    }
-
     QQuickItem *field(const QString &objectName) const
     {
         return m_view->rootObject()->findChild<QQuickItem *>(objectName);
-    }
-
-    void screenshot(const QString &name)
-    {
-        const QString dir = qEnvironmentVariable("VOXALY_SCREENSHOT_DIR");
-        if (dir.isEmpty())
-            return;
-        QTest::qWait(300);
-        m_view->grabWindow().save(
-            QDir(dir).filePath(name + u'_' + voxaly::test::screenshotTheme() + u".png"_s));
     }
 
     voxaly::test::NotesFixture m_notes;

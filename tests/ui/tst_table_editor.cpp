@@ -39,19 +39,6 @@ const QString kNoteId = u"n1"_s;
 const QString kFruit = u"| Name | Qty |\n|---|---|\n| Apple | 3 |\n| Pear | 5 |"_s;
 const Rows kFruitRows{{u"Name"_s, u"Qty"_s}, {u"Apple"_s, u"3"_s}, {u"Pear"_s, u"5"_s}};
 
-QQuickItem *findItem(QQuickItem *under, const QString &objectName)
-{
-    if (!under)
-        return nullptr;
-    if (under->objectName() == objectName && under->isVisible())
-        return under;
-    for (QQuickItem *child : under->childItems()) {
-        if (QQuickItem *found = findItem(child, objectName))
-            return found;
-    }
-    return nullptr;
-}
-
 } // namespace
 
 class TableEditorTest : public QObject
@@ -87,7 +74,7 @@ private Q_SLOTS:
         QCOMPARE(cellField(1, 0)->property("font").value<QFont>().weight(), QFont::Normal);
         QCOMPARE(item(u"cell_1_0"_s)->width(), item(u"cell_1_1"_s)->width());
         QVERIFY(!item(u"noTableView"_s));
-        screenshot(u"table_editor"_s);
+        voxaly::test::screenshot(m_view.get(), u"table_editor"_s);
     }
 
     void aTallTableScrolls()
@@ -99,7 +86,7 @@ private Q_SLOTS:
         auto *scroller = item(u"tableScroller"_s);
         QVERIFY(scroller->property("contentHeight").toReal() > scroller->height());
         QVERIFY(scroller->property("interactive").toBool());
-        screenshot(u"table_editor_tall"_s);
+        voxaly::test::screenshot(m_view.get(), u"table_editor_tall"_s);
     }
 
     void addingARow_data()
@@ -119,9 +106,9 @@ private Q_SLOTS:
         QFETCH(int, newRow);
         open(kFruit);
         openDialog(u"addRowButton"_s, u"addRowDialog"_s, u"addRowField"_s);
-        typeText(typed);
+        voxaly::test::typeInto(m_view.get(), typed);
         if (typed == u"1"_s)
-            screenshot(u"table_add_row_dialog"_s);
+            voxaly::test::screenshot(m_view.get(), u"table_add_row_dialog"_s);
         click(u"tableDialogConfirm"_s);
         QTRY_VERIFY(!isOpen(u"addRowDialog"_s));
         Rows expected = kFruitRows;
@@ -146,9 +133,9 @@ private Q_SLOTS:
         QFETCH(int, newColumn);
         open(kFruit);
         openDialog(u"addColumnButton"_s, u"addColumnDialog"_s, u"addColumnField"_s);
-        typeText(typed);
+        voxaly::test::typeInto(m_view.get(), typed);
         if (typed == u"0"_s)
-            screenshot(u"table_add_column_dialog"_s);
+            voxaly::test::screenshot(m_view.get(), u"table_add_column_dialog"_s);
         QTest::keyClick(m_view.get(), Qt::Key_Return);
         QTRY_VERIFY(!isOpen(u"addColumnDialog"_s));
         Rows expected = kFruitRows;
@@ -187,7 +174,7 @@ private Q_SLOTS:
         openDialog(button, dialog, field);
         QVERIFY(Navigator::instance().isDialogOpen());
         if (!field.isEmpty())
-            typeText(u"1"_s);
+            voxaly::test::typeInto(m_view.get(), u"1"_s);
         if (outside)
             QTest::mouseClick(m_view.get(), Qt::LeftButton, {}, QPoint(5, m_view->height() - 5));
         else
@@ -204,7 +191,7 @@ private Q_SLOTS:
         QCOMPARE(entryText(0), u"Row 2: Apple"_s);
         QCOMPARE(entryText(1), u"Row 3: Pear"_s);
         QVERIFY(!item(u"entry_2"_s));
-        screenshot(u"table_delete_row_dialog"_s);
+        voxaly::test::screenshot(m_view.get(), u"table_delete_row_dialog"_s);
         click(u"entry_1"_s);
         QTRY_VERIFY(!isOpen(u"deleteRowDialog"_s));
         QCOMPARE(table()->table(), Rows(kFruitRows.mid(0, 2)));
@@ -216,7 +203,7 @@ private Q_SLOTS:
         open(u"| Only | Header |"_s);
         openDialog(u"deleteRowButton"_s, u"deleteRowDialog"_s);
         QVERIFY(!item(u"entry_0"_s));
-        screenshot(u"table_delete_row_dialog_empty"_s);
+        voxaly::test::screenshot(m_view.get(), u"table_delete_row_dialog_empty"_s);
     }
 
     void deletingAColumn()
@@ -225,7 +212,7 @@ private Q_SLOTS:
         openDialog(u"deleteColumnButton"_s, u"deleteColumnDialog"_s);
         QCOMPARE(entryText(0), u"Column 1: Name"_s);
         QCOMPARE(entryText(1), u"Column 2: Qty"_s);
-        screenshot(u"table_delete_column_dialog"_s);
+        voxaly::test::screenshot(m_view.get(), u"table_delete_column_dialog"_s);
         click(u"entry_0"_s);
         QTRY_VERIFY(!isOpen(u"deleteColumnDialog"_s));
         QCOMPARE(table()->table(), (Rows{{u"Qty"_s}, {u"3"_s}, {u"5"_s}}));
@@ -244,21 +231,21 @@ private Q_SLOTS:
         open(kFruit);
         openDialog(u"cell_1_0"_s, u"editCellDialog"_s, u"editCellField"_s);
         QCOMPARE(item(u"editCellField"_s)->property("text").toString(), u"Apple"_s);
-        screenshot(u"table_edit_cell_dialog"_s);
+        voxaly::test::screenshot(m_view.get(), u"table_edit_cell_dialog"_s);
         // Saved without typing: the cell stays as it was.
         click(u"tableDialogConfirm"_s);
         QTRY_VERIFY(!isOpen(u"editCellDialog"_s));
         QCOMPARE(table()->table(), kFruitRows);
 
         openDialog(u"cell_1_0"_s, u"editCellDialog"_s, u"editCellField"_s);
-        typeText(u" pie"_s);
+        voxaly::test::typeInto(m_view.get(), u" pie"_s);
         QTest::keyClick(m_view.get(), Qt::Key_Return);
-        typeText(u"x|y"_s);
+        voxaly::test::typeInto(m_view.get(), u"x|y"_s);
         click(u"tableDialogConfirm"_s);
         QTRY_VERIFY(!isOpen(u"editCellDialog"_s));
         QCOMPARE(table()->table().at(1).at(0), u"Apple pie\nx|y"_s);
         QTRY_COMPARE(cellText(1, 0), u"Apple pie\nx|y"_s);
-        screenshot(u"table_editor_edited"_s);
+        voxaly::test::screenshot(m_view.get(), u"table_editor_edited"_s);
     }
 
     void editingAHeader()
@@ -268,8 +255,8 @@ private Q_SLOTS:
         auto *field = item(u"editHeaderField"_s);
         QCOMPARE(field->property("text").toString(), u"Qty"_s);
         QCOMPARE(field->property("hintText").toString(), u"Header name"_s);
-        typeText(u"!"_s);
-        screenshot(u"table_edit_header_dialog"_s);
+        voxaly::test::typeInto(m_view.get(), u"!"_s);
+        voxaly::test::screenshot(m_view.get(), u"table_edit_header_dialog"_s);
         click(u"tableDialogConfirm"_s);
         QTRY_VERIFY(!isOpen(u"editHeaderDialog"_s));
         QCOMPARE(table()->table().at(0), (QStringList{u"Name"_s, u"Qty!"_s}));
@@ -280,7 +267,7 @@ private Q_SLOTS:
     {
         open(kFruit);
         openDialog(u"cell_2_0"_s, u"editCellDialog"_s, u"editCellField"_s);
-        typeText(u" | ---"_s);
+        voxaly::test::typeInto(m_view.get(), u" | ---"_s);
         click(u"tableDialogConfirm"_s);
         QTRY_VERIFY(!isOpen(u"editCellDialog"_s));
 
@@ -320,11 +307,11 @@ private Q_SLOTS:
         QCOMPARE(table()->rowCount(), 0);
         QVERIFY(item(u"noTableView"_s));
         QVERIFY(!item(u"tableScroller"_s));
-        screenshot(u"table_editor_no_rows"_s);
+        voxaly::test::screenshot(m_view.get(), u"table_editor_no_rows"_s);
 
         // The add dialogs work there too: an added row starts the table below a header.
         openDialog(u"addRowButton"_s, u"addRowDialog"_s, u"addRowField"_s);
-        typeText(u"7"_s);
+        voxaly::test::typeInto(m_view.get(), u"7"_s);
         click(u"tableDialogConfirm"_s);
         QTRY_VERIFY(!isOpen(u"addRowDialog"_s));
         QCOMPARE(table()->table(), (Rows{{QString()}, {QString()}}));
@@ -336,7 +323,7 @@ private Q_SLOTS:
         QCOMPARE(table()->table(), Rows{{QString()}});
         QTRY_VERIFY(item(u"cell_0_0"_s));
         QCOMPARE(cellField(0, 0)->property("placeholderText").toString(), u"-"_s);
-        screenshot(u"table_editor_started"_s);
+        voxaly::test::screenshot(m_view.get(), u"table_editor_started"_s);
     }
 
 private:
@@ -368,7 +355,10 @@ private:
 
     TableController *table() const { return Controllers::instance().table(); }
 
-    QQuickItem *item(const QString &objectName) const { return findItem(m_view->contentItem(), objectName); }
+    QQuickItem *item(const QString &objectName) const
+    {
+        return voxaly::test::findVisible(m_view->contentItem(), objectName);
+    }
 
     QQuickItem *cellField(int row, int column) const
     {
@@ -425,23 +415,6 @@ private:
             auto *input = item(field)->property("input").value<QQuickItem *>();
             QTRY_VERIFY(input->hasActiveFocus());
         }
-    }
-
-    // QTest types into widgets only; a Quick window gets one key at a time.
-    void typeText(const QString &text)
-    {
-        for (const QChar c : text)
-            QTest::keyClick(m_view.get(), c.toLatin1());
-    }
-
-    void screenshot(const QString &name)
-    {
-        const QString dir = qEnvironmentVariable("VOXALY_SCREENSHOT_DIR");
-        if (dir.isEmpty())
-            return;
-        QTest::qWait(300);
-        m_view->grabWindow().save(
-            QDir(dir).filePath(name + u'_' + voxaly::test::screenshotTheme() + u".png"_s));
     }
 
     voxaly::test::NotesFixture m_notes;
