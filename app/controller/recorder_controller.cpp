@@ -221,31 +221,17 @@ QCoro::Task<> RecorderController::startRecording()
 
 QCoro::Task<> RecorderController::pauseRecording()
 {
-    QPointer<RecorderController> self(this);
-    const std::shared_ptr<AudioRecorder> recorder = m_recorder;
-    auto turn = m_lock.acquire();
-    const CoroutineLock::Guard held = co_await turn;
-    if (!self)
-        co_return;
-    if (!m_isRecording || m_isPaused)
-        co_return;
-    try {
-        co_await recorder->pause();
-        if (!self)
-            co_return;
-        setIsPaused(true);
-        _stopAmplitudeUpdates();
-        _stopRecordingTimer();
-        QCoro::Task<> shown = NotificationService::showNotification(u"Recording Paused"_s,
-                                                                    u"To Resume Press - Cmd + Opt + R"_s);
-        co_await shown;
-    } catch (const std::exception &e) {
-        if (self)
-            notifyFailure(u"Pause Error"_s, errorText(e));
-    }
+    return switchPause(true);
 }
 
 QCoro::Task<> RecorderController::resumeRecording()
+{
+    return switchPause(false);
+}
+
+// Pausing and resuming mirror each other: the recorder, the flag, the clock and level feed, and
+// the notification telling which key comes next.
+QCoro::Task<> RecorderController::switchPause(bool pause)
 {
     QPointer<RecorderController> self(this);
     const std::shared_ptr<AudioRecorder> recorder = m_recorder;
@@ -253,21 +239,29 @@ QCoro::Task<> RecorderController::resumeRecording()
     const CoroutineLock::Guard held = co_await turn;
     if (!self)
         co_return;
-    if (!m_isRecording || !m_isPaused)
+    if (!m_isRecording || m_isPaused == pause)
         co_return;
     try {
-        co_await recorder->resume();
+        QCoro::Task<> switched = pause ? recorder->pause() : recorder->resume();
+        co_await switched;
         if (!self)
             co_return;
-        setIsPaused(false);
-        _startAmplitudeUpdates();
-        _startRecordingTimer();
-        QCoro::Task<> shown =
-            NotificationService::showNotification(u"Recording Resumed"_s, u"To Stop Press - Cmd + Opt + S"_s);
+        setIsPaused(pause);
+        if (pause) {
+            _stopAmplitudeUpdates();
+            _stopRecordingTimer();
+        } else {
+            _startAmplitudeUpdates();
+            _startRecordingTimer();
+        }
+        QCoro::Task<> shown = pause ? NotificationService::showNotification(
+                                          u"Recording Paused"_s, u"To Resume Press - Cmd + Opt + R"_s)
+                                    : NotificationService::showNotification(
+                                          u"Recording Resumed"_s, u"To Stop Press - Cmd + Opt + S"_s);
         co_await shown;
     } catch (const std::exception &e) {
         if (self)
-            notifyFailure(u"Resume Error"_s, errorText(e));
+            notifyFailure(pause ? u"Pause Error"_s : u"Resume Error"_s, errorText(e));
     }
 }
 

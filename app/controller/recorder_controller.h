@@ -138,6 +138,7 @@ protected:
 
 private:
     QCoro::Task<> _registerShortcuts();
+    QCoro::Task<> switchPause(bool pause);
     QString _getFilePath();
     void _startRecordingTimer();
     void _stopRecordingTimer();
