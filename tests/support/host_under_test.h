@@ -93,6 +93,16 @@ public:
 
     qint64 processId() const { return m_process.processId(); }
     bool isRunning() const { return m_process.state() == QProcess::Running; }
+    /// Waits until the program has ended by itself; its exit code, or nothing when it still
+    /// runs or crashed.
+    std::optional<int> waitForExit(int timeoutMs = StepTimeout)
+    {
+        if (m_process.state() != QProcess::NotRunning && !m_process.waitForFinished(timeoutMs))
+            return std::nullopt;
+        if (m_process.exitStatus() != QProcess::NormalExit)
+            return std::nullopt;
+        return m_process.exitCode();
+    }
     /// What the program logged since its last start; wholeLog() over all its starts.
     const QByteArray &log() const { return m_log; }
     const QByteArray &wholeLog() const { return m_wholeLog; }

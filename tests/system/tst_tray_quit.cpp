@@ -1,0 +1,91 @@
+// The tray as a user meets the running program on the test desktop's tray (trayer): the icon
+// shows once the signed-in home screen is up, a press on it opens the menu, a screen reader
+// reads its entries, and Quit ends the program with status 0.
+//
+// Run inside scripts/with-testenv.sh (X server with a tray, D-Bus session, keyring).
+
+#include <QTest>
+
+#include "host_under_test.h"
+#include "recording_notification_server.h"
+#include "test_devserver.h"
+
+using namespace Qt::StringLiterals;
+using voxaly::test::HostUnderTest;
+using voxaly::test::runTool;
+using voxaly::test::waitUntil;
+using voxaly::test::X11Driver;
+
+namespace {
+constexpr int kStepTimeout = HostUnderTest::StepTimeout;
+
+// The tray panel: as wide as the icons it holds.
+std::optional<QRect> trayPanel()
+{
+    const auto found = runTool(u"xdotool"_s, {u"search"_s, u"--classname"_s, u"trayer"_s});
+    bool ok = false;
+    const X11Driver::WindowId id = found.out.split('\n').constFirst().trimmed().toULongLong(&ok);
+    if (!ok)
+        return std::nullopt;
+    return X11Driver::geometry(id);
+}
+} // namespace
+
+class TrayQuitTest : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void cleanupTestCase() { m_host.stop(); }
+    void quitFromTheTrayMenu();
+
+private:
+    RecordingNotificationServer m_notifications;
+    TestDevserver m_devserver;
+    HostUnderTest m_host;
+};
+
+void TrayQuitTest::initTestCase()
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY") || qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
+        QSKIP("needs the desktop of scripts/with-testenv.sh");
+    const QString missing = m_host.missingPrerequisites({u"trayer"_s});
+    QVERIFY2(missing.isEmpty(), qPrintable(u"missing: "_s + missing));
+    QVERIFY(trayPanel());
+    QVERIFY(m_notifications.start());
+    QVERIFY(m_devserver.start());
+    QVERIFY(!m_devserver.storeSignedInUser(u"Quentin Quit"_s, u"quentin@example.test"_s).isEmpty());
+}
+
+void TrayQuitTest::quitFromTheTrayMenu()
+{
+    QVERIFY2(m_host.start(HostUnderTest::environment(m_devserver.origin())), m_host.log().constData());
+    QVERIFY2(m_host.waitForScreen(u"MainHomeScreen"_s), m_host.log().constData());
+
+    // The icon joins the tray once the home screen has refreshed.
+    std::optional<QRect> panel;
+    QVERIFY2(waitUntil(
+                 [&] {
+                     panel = trayPanel();
+                     return panel && panel->width() >= 16;
+                 },
+                 kStepTimeout),
+             m_host.log().constData());
+    QVERIFY(X11Driver::click(panel->center()));
+
+    // Read as a screen reader reads it.
+    QVERIFY2(m_host.waitForNode(u"Ready to Record"_s), qPrintable(m_host.describe()));
+    QVERIFY2(m_host.waitForNode(u"⌘ ⌥ R\u2009\u2009\u2009\u2009\u2009\u2009Start Recording"_s),
+             qPrintable(m_host.describe()));
+    QVERIFY2(m_host.waitForNode(u"All Formats"_s), qPrintable(m_host.describe()));
+    QVERIFY2(m_host.press(u"Quit"_s, {}, HostUnderTest::Topmost), qPrintable(m_host.describe()));
+
+    const std::optional<int> status = m_host.waitForExit();
+    QVERIFY2(status.has_value(), m_host.log().constData());
+    QCOMPARE(*status, 0);
+    // The icon left the tray with the program.
+    QVERIFY(waitUntil([&] { return trayPanel() && trayPanel()->width() < 16; }, kStepTimeout));
+}
+
+QTEST_MAIN(TrayQuitTest)
+#include "tst_tray_quit.moc"
