@@ -36,7 +36,7 @@ if [ -z "${VOXALY_IN_TESTENV:-}" ]; then
     trayer --edge top --align right --widthtype request --height 24 --expand false \
         --SetDockType true --SetPartialStrut false --transparent false >"$env_root/trayer.log" 2>&1 &
     pids+=($!)
-    for _ in $(seq 1 50); do xdotool search --classname trayer >/dev/null 2>&1 && break; sleep 0.1; done
+    for _ in $(seq 1 50); do xwininfo -root -tree 2>/dev/null | grep -q '("panel" "trayer")' && break; sleep 0.1; done
     export VOXALY_IN_TESTENV=1
     set +e
     dbus-run-session -- "$0" "$@"

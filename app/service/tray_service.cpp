@@ -150,23 +150,36 @@ QCoro::Task<bool> TrayService::_isLoggedIn()
 
 QCoro::Task<> TrayService::_updateMenu(bool isPaused, bool isRecording)
 {
-    if (m_isUpdatingMenu)
+    if (m_isUpdatingMenu) {
+        // Dropping it would leave the menu and icon showing a state the recorder has already
+        // left (a pause right after a start, for one): the newest request runs next instead.
+        m_pendingUpdate = std::pair{isPaused, isRecording};
         co_return;
+    }
     m_isUpdatingMenu = true;
     // The service lives as long as the process: the guard may hold it.
-    auto done = qScopeGuard([this] { m_isUpdatingMenu = false; });
-    auto icon = _updateTrayIcon(isPaused, isRecording);
-    co_await icon;
-    auto signedIn = _isLoggedIn();
-    const bool loggedIn = co_await signedIn;
-    std::vector<TrayMenuItem> items = buildItems(loggedIn, isPaused, isRecording);
-    try {
-        auto set = TrayFacility::instance().setContextMenu(items);
-        co_await set;
-        m_menuItems = std::move(items);
-        Q_EMIT menuUpdated();
-    } catch (const std::exception &e) {
-        qCWarning(lcCore).noquote() << u"TrayService setContextMenu failed: "_s + what(e);
+    auto done = qScopeGuard([this] {
+        m_isUpdatingMenu = false;
+        m_pendingUpdate.reset();
+    });
+    std::optional<std::pair<bool, bool>> next = std::pair{isPaused, isRecording};
+    while (next) {
+        const auto [paused, recording] = *next;
+        m_pendingUpdate.reset();
+        auto icon = _updateTrayIcon(paused, recording);
+        co_await icon;
+        auto signedIn = _isLoggedIn();
+        const bool loggedIn = co_await signedIn;
+        std::vector<TrayMenuItem> items = buildItems(loggedIn, paused, recording);
+        try {
+            auto set = TrayFacility::instance().setContextMenu(items);
+            co_await set;
+            m_menuItems = std::move(items);
+            Q_EMIT menuUpdated();
+        } catch (const std::exception &e) {
+            qCWarning(lcCore).noquote() << u"TrayService setContextMenu failed: "_s + what(e);
+        }
+        next = m_pendingUpdate;
     }
 }
 

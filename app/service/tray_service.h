@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "platform/tray_facility.h"
@@ -44,7 +45,8 @@ public:
     /// a fresh copy of the packaged asset in the temporary folder; none when neither is there.
     std::optional<QString> _prepareIcon(const QString &assetPath);
     QCoro::Task<> _updateTrayIcon(bool isPaused, bool isRecording);
-    /// Rebuilds icon and menu for these flags, unless a rebuild is running: then it is dropped.
+    /// Rebuilds icon and menu for these flags. While a rebuild runs, the newest request waits
+    /// and runs after it; the others are dropped.
     QCoro::Task<> _updateMenu(bool isPaused, bool isRecording);
     /// Rebuilds when the recorder's flags differ from those of the last rebuild it made.
     QCoro::Task<> _refreshTrayState();
@@ -69,6 +71,7 @@ private:
     bool m_isUpdatingMenu = false;
     bool m_lastIsRecording = false;
     bool m_lastIsPaused = false;
+    std::optional<std::pair<bool, bool>> m_pendingUpdate; // isPaused, isRecording
     // The recorder whose flags are observed; another one (after the registry was emptied)
     // is observed afresh, the same one never twice.
     QPointer<RecorderController> m_observed;

@@ -32,6 +32,7 @@
 
 #include "notes_fixture.h"
 #include "test_devserver.h"
+#include "tray_panel.h"
 
 using namespace voxaly;
 using namespace Qt::StringLiterals;
@@ -113,7 +114,7 @@ QStringList withoutKeys(QStringList lines)
 
 QImage pixelsOf(const QIcon &icon)
 {
-    return icon.pixmap(QSize(44, 44)).toImage().convertToFormat(QImage::Format_ARGB32);
+    return icon.pixmap(QSize(44, 44)).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
 
 void click(const QPoint &at, int button)
@@ -135,6 +136,7 @@ private Q_SLOTS:
     void menuForEachState_data();
     void menuForEachState();
     void iconAndMenuFollowTheRecorder();
+    void quickChangesEndInTheLastState();
     void secondClickWhileHandlingIsIgnored();
     void signedOutClickAsksForLogin_data();
     void signedOutClickAsksForLogin();
@@ -229,9 +231,9 @@ void TrayServiceTest::menuForEachState_data()
     QTest::addColumn<bool>("signedIn");
     QTest::addColumn<bool>("isRecording");
     QTest::addColumn<bool>("isPaused");
-    QTest::addColumn<QStringList>("slots"); // "summaryN=format title"
-    QTest::addColumn<QString>("selected");  // a format title, or empty
-    QTest::addColumn<bool>("catalogue");    // the catalogue holds the local formats
+    QTest::addColumn<QStringList>("assigned"); // "summaryN=format title"
+    QTest::addColumn<QString>("selected");     // a format title, or empty
+    QTest::addColumn<bool>("catalogue");       // the catalogue holds the local formats
     QTest::addColumn<QString>("icon");
     QTest::addColumn<QStringList>("menu");
 
@@ -291,7 +293,7 @@ void TrayServiceTest::menuForEachState()
     QFETCH(bool, signedIn);
     QFETCH(bool, isRecording);
     QFETCH(bool, isPaused);
-    QFETCH(QStringList, slots);
+    QFETCH(QStringList, assigned);
     QFETCH(QString, selected);
     QFETCH(bool, catalogue);
     QFETCH(QString, icon);
@@ -301,19 +303,20 @@ void TrayServiceTest::menuForEachState()
     ShortcutController *shortcuts = ShortcutController::global();
     for (int n = 0; n <= 9; ++n)
         shortcuts->updateSummarySlot(u"summary"_s + QString::number(n), std::nullopt);
-    for (const QString &slot : slots)
+    for (const QString &slot : assigned)
         shortcuts->updateSummarySlot(slot.section(u'=', 0, 0), localFormat(slot.section(u'=', 1)));
     SettingsController *settings = SettingsController::global();
     settings->setSecureList(catalogue ? m_localFormats : std::vector<SecureModel>{});
     settings->setSelectedSecure(selected.isEmpty() ? std::nullopt : localFormat(selected));
 
     finish(tray()._updateMenu(isPaused, isRecording));
-    QCOMPARE(describe(tray().menuItems()), menu);
+    // (A rebuild that was running already runs this one right after it.)
+    QTRY_COMPARE(describe(tray().menuItems()).join(u'\n'), menu.join(u'\n'));
     // What the tray shows and a screen reader reads.
-    QCOMPARE(describe(facility().menu()), withoutKeys(menu));
+    QCOMPARE(describe(facility().menu()).join(u'\n'), withoutKeys(menu).join(u'\n'));
     QCOMPARE(tray().iconAsset(), icon);
     QCOMPARE(pixelsOf(facility().trayIcon()->icon()),
-             QImage(u":/"_s + icon).convertToFormat(QImage::Format_ARGB32));
+             QImage(u":/"_s + icon).convertToFormat(QImage::Format_ARGB32_Premultiplied));
 }
 
 void TrayServiceTest::iconAndMenuFollowTheRecorder()
@@ -340,15 +343,31 @@ void TrayServiceTest::iconAndMenuFollowTheRecorder()
     int count = 0;
     for (const Step &step : steps) {
         finish(step.run());
-        QTRY_COMPARE(rebuilt.count(), ++count);
+        ++count;
+        QTRY_COMPARE(rebuilt.count(), count);
         QCOMPARE(status(), step.status);
         QCOMPARE(tray().iconAsset(), step.icon);
         QCOMPARE(pixelsOf(facility().trayIcon()->icon()),
-                 QImage(u":/"_s + step.icon).convertToFormat(QImage::Format_ARGB32));
+                 QImage(u":/"_s + step.icon).convertToFormat(QImage::Format_ARGB32_Premultiplied));
         // Nothing changed since: no rebuild.
         finish(tray()._refreshTrayState());
         QCOMPARE(rebuilt.count(), count);
     }
+}
+
+void TrayServiceTest::quickChangesEndInTheLastState()
+{
+    // The pause comes while the menu for the start is still being built: the menu must not
+    // stay on "Recording...".
+    RecorderController *rec = recorder();
+    auto start = [rec]() -> QCoro::Task<> {
+        co_await rec->startRecording();
+        co_await rec->pauseRecording();
+    };
+    finish(start());
+    QTRY_COMPARE(status(), u"Paused"_s);
+    QCOMPARE(tray().iconAsset(), TrayService::kNotRecordingIcon);
+    QCOMPARE(tray().menuItems().at(2).key, std::optional<QString>(u"stop_recording"_s));
 }
 
 void TrayServiceTest::secondClickWhileHandlingIsIgnored()
@@ -425,6 +444,13 @@ void TrayServiceTest::formatItemSendsTheSelection()
     QVERIFY(format);
     settings->setSelectedSecure(std::nullopt);
     recorder()->setSelectedFormat(std::nullopt);
+    // The recorder lets go of the format once the note is stored: follow what it was given.
+    QStringList given;
+    QMetaObject::Connection following =
+        connect(recorder(), &RecorderController::selectedFormatChanged, this, [&] {
+            given << (recorder()->selectedFormat() ? recorder()->selectedFormat()->idText() : QString());
+        });
+    auto unfollow = qScopeGuard([&] { disconnect(following); });
 
     // The frontmost application: a field with the text selected, or nothing at all.
     QLineEdit field;
@@ -440,8 +466,8 @@ void TrayServiceTest::formatItemSendsTheSelection()
         {format->idText(), u"Key Points"_s, TrayMenuItem::Kind::CheckBox, true, false, {}}));
 
     QCOMPARE(settings->selectedSecureId(), format->idText());
-    QVERIFY(recorder()->selectedFormat());
-    QCOMPARE(recorder()->selectedFormat()->idText(), format->idText());
+    QVERIFY(!given.isEmpty());
+    QCOMPARE(given.first(), format->idText());
     const QJsonObject sent = m_server.lastRequestTo(kTextPath);
     QVERIFY2(!sent.isEmpty(), "no text request was sent");
     const QJsonObject body = sent.value(u"json"_s).toObject();
@@ -482,9 +508,9 @@ void TrayServiceTest::menuOnTheRealTray()
     QTRY_COMPARE(status(), expected);
 
     // The user presses the icon in the tray; the menu opens beside it.
-    QSystemTrayIcon *icon = facility().trayIcon();
-    QTRY_VERIFY(icon->geometry().isValid() && !icon->geometry().isEmpty());
-    click(icon->geometry().center(), 1);
+    std::optional<QRect> panel;
+    QTRY_VERIFY((panel = test::trayPanel()) && panel->width() >= 16);
+    click(panel->center(), 1);
     QMenu *menu = facility().menu();
     QTRY_VERIFY(menu->isVisible());
     QCOMPARE(menu->actions().first()->text(), expected);

@@ -9,26 +9,17 @@
 #include "host_under_test.h"
 #include "recording_notification_server.h"
 #include "test_devserver.h"
+#include "tray_panel.h"
 
 using namespace Qt::StringLiterals;
 using voxaly::test::HostUnderTest;
-using voxaly::test::runTool;
+using voxaly::test::trayPanel;
 using voxaly::test::waitUntil;
 using voxaly::test::X11Driver;
 
 namespace {
 constexpr int kStepTimeout = HostUnderTest::StepTimeout;
 
-// The tray panel: as wide as the icons it holds.
-std::optional<QRect> trayPanel()
-{
-    const auto found = runTool(u"xdotool"_s, {u"search"_s, u"--classname"_s, u"trayer"_s});
-    bool ok = false;
-    const X11Driver::WindowId id = found.out.split('\n').constFirst().trimmed().toULongLong(&ok);
-    if (!ok)
-        return std::nullopt;
-    return X11Driver::geometry(id);
-}
 } // namespace
 
 class TrayQuitTest : public QObject

@@ -12,6 +12,7 @@
 #include <QSystemTrayIcon>
 
 #include "platform/qt_tray_facility.h"
+#include "tray_panel.h"
 
 Q_DECLARE_METATYPE(voxaly::TrayMenuItem)
 Q_DECLARE_METATYPE(std::vector<voxaly::TrayMenuItem>)
@@ -72,6 +73,18 @@ QAction *actionNamed(QMenu *menu, const QString &text)
         }
     }
     return nullptr;
+}
+
+// Whether setting the icon is refused. (QCoro::waitFor would not return from a task that throws.)
+QCoro::Task<bool> refuses(QtTrayFacility &tray, QString path)
+{
+    bool refused = false;
+    try {
+        co_await tray.setIcon(path);
+    } catch (const TrayError &) {
+        refused = true;
+    }
+    co_return refused;
 }
 
 void click(const QPoint &at, int button)
@@ -180,10 +193,10 @@ private Q_SLOTS:
     {
         QCoro::waitFor(m_tray.setIcon(m_icon));
         QCoro::waitFor(m_tray.setContextMenu({item(u"quit_app"_s, u"Quit"_s)}));
-        QSystemTrayIcon *icon = m_tray.trayIcon();
-        QVERIFY(icon->isVisible());
-        QTRY_VERIFY(icon->geometry().isValid() && !icon->geometry().isEmpty());
-        const QPoint centre = icon->geometry().center();
+        QVERIFY(m_tray.trayIcon()->isVisible());
+        std::optional<QRect> panel;
+        QTRY_VERIFY((panel = test::trayPanel()) && panel->width() >= 16);
+        const QPoint centre = panel->center();
 
         // The left button is reported: the listener decides to open the menu.
         click(centre, 1);
@@ -209,13 +222,7 @@ private Q_SLOTS:
         file.write("not an image");
         file.close();
         for (const QString &path : {notAnImage, dir.filePath(u"missing.png"_s)}) {
-            bool refused = false;
-            try {
-                QCoro::waitFor(m_tray.setIcon(path));
-            } catch (const TrayError &) {
-                refused = true;
-            }
-            QVERIFY2(refused, qPrintable(path));
+            QVERIFY2(QCoro::waitFor(refuses(m_tray, path)), qPrintable(path));
         }
     }
 
