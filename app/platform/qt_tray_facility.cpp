@@ -81,6 +81,9 @@ QCoro::Task<> QtTrayFacility::setContextMenu(std::vector<TrayMenuItem> items)
     m_menu = menu;
     icon.setContextMenu(menu);
     if (previous) {
+        // A menu the user has open stays open, with what it shows brought up to date.
+        if (previous->isVisible())
+            menu->popup(previous->pos());
         previous->hide();
         // A choice in it may still be on its way out of its signals.
         previous->deleteLater();
