@@ -510,6 +510,8 @@ void TrayServiceTest::menuOnTheRealTray()
     // The user presses the icon in the tray; the menu opens beside it.
     std::optional<QRect> panel;
     QTRY_VERIFY((panel = test::trayPanel()) && panel->width() >= 16);
+    // Apart from the press of the row before, or the two would make a double click.
+    QTest::qWait(QApplication::doubleClickInterval() + 100);
     click(panel->center(), 1);
     QMenu *menu = facility().menu();
     QTRY_VERIFY(menu->isVisible());
