@@ -516,6 +516,24 @@ void TrayServiceTest::menuOnTheRealTray()
     QMenu *menu = facility().menu();
     QTRY_VERIFY(menu->isVisible());
     QCOMPARE(menu->actions().first()->text(), expected);
+    // Pointing at "All Formats" opens the formats, the selected one ticked.
+    QAction *formats = nullptr;
+    for (QAction *action : menu->actions()) {
+        if (action->menu())
+            formats = action;
+    }
+    QVERIFY(formats);
+    const QPoint at = menu->mapToGlobal(menu->actionGeometry(formats).center());
+    QCOMPARE(
+        QProcess::execute(u"xdotool"_s, {u"mousemove"_s, QString::number(at.x()), QString::number(at.y())}),
+        0);
+    QTRY_VERIFY(formats->menu()->isVisible());
+    QStringList ticked;
+    for (QAction *action : formats->menu()->actions()) {
+        if (action->isChecked())
+            ticked << action->text();
+    }
+    QCOMPARE(ticked, QStringList{u"To-Do List"_s});
 
     const QString dir = qEnvironmentVariable("VOXALY_SCREENSHOT_DIR");
     if (!dir.isEmpty()) {
