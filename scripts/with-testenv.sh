@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Runs a command inside a private desktop: Xvfb with openbox, a D-Bus session bus, an unlocked
-# gnome-keyring, PulseAudio with a virtual microphone and the development service. Nothing of
-# the real user's is touched: HOME and the XDG folders point into a temporary folder.
+# Runs a command inside a private desktop: Xvfb with openbox and a system tray, a D-Bus session
+# bus, an unlocked gnome-keyring, PulseAudio with a virtual microphone and the development
+# service. Nothing of the real user's is touched: HOME and the XDG folders point into a
+# temporary folder.
 #   scripts/with-testenv.sh COMMAND [ARGS...]
 # Exported to COMMAND: DISPLAY, HOME, XDG_*, PULSE_SERVER, VOXALY_DEVSERVER_URL,
 # VOXALY_API_BASE_URL, VOXALY_WEB_APP_URL, VOXALY_WEBSITE_URL, VOXALY_DEVSERVER_DATA,
@@ -30,6 +31,12 @@ if [ -z "${VOXALY_IN_TESTENV:-}" ]; then
     export DISPLAY=":$dnum"
     openbox >"$env_root/openbox.log" 2>&1 &
     pids+=($!)
+    # A system tray (XEmbed) for the application's icon: a small panel in the top right corner,
+    # as wide as its icons, that reserves no screen space.
+    trayer --edge top --align right --widthtype request --height 24 --expand false \
+        --SetDockType true --SetPartialStrut false --transparent false >"$env_root/trayer.log" 2>&1 &
+    pids+=($!)
+    for _ in $(seq 1 50); do xwininfo -root -tree 2>/dev/null | grep -q '("panel" "trayer")' && break; sleep 0.1; done
     export VOXALY_IN_TESTENV=1
     set +e
     dbus-run-session -- "$0" "$@"

@@ -91,9 +91,11 @@ public:
         }
     }
 
-    /// Waits for the program to end by itself: its exit status, or nothing when it still runs
-    /// or crashed.
-    std::optional<int> waitForExit(int timeoutMs)
+    qint64 processId() const { return m_process.processId(); }
+    bool isRunning() const { return m_process.state() == QProcess::Running; }
+    /// Waits until the program has ended by itself; its exit code, or nothing when it still
+    /// runs or crashed.
+    std::optional<int> waitForExit(int timeoutMs = StepTimeout)
     {
         if (m_process.state() != QProcess::NotRunning && !m_process.waitForFinished(timeoutMs))
             return std::nullopt;
@@ -101,9 +103,6 @@ public:
             return std::nullopt;
         return m_process.exitCode();
     }
-
-    qint64 processId() const { return m_process.processId(); }
-    bool isRunning() const { return m_process.state() == QProcess::Running; }
     /// What the program logged since its last start; wholeLog() over all its starts.
     const QByteArray &log() const { return m_log; }
     const QByteArray &wholeLog() const { return m_wholeLog; }

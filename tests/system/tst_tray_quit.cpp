@@ -1,0 +1,99 @@
+// The tray as a user meets the running program on the test desktop's tray (trayer): the icon
+// shows once the signed-in home screen is up, a press on it opens the menu, and Quit, chosen
+// with the keyboard, ends the program with status 0 and takes the icon away.
+//
+// Run inside scripts/with-testenv.sh (X server with a tray, D-Bus session, keyring).
+
+#include <QTest>
+
+#include "host_under_test.h"
+#include "recording_notification_server.h"
+#include "test_devserver.h"
+#include "tray_panel.h"
+
+using namespace Qt::StringLiterals;
+using voxaly::test::HostUnderTest;
+using voxaly::test::runTool;
+using voxaly::test::trayPanel;
+using voxaly::test::waitUntil;
+using voxaly::test::X11Driver;
+
+namespace {
+constexpr int kStepTimeout = HostUnderTest::StepTimeout;
+
+qsizetype visibleWindowsOf(qint64 pid)
+{
+    const auto found =
+        runTool(u"xdotool"_s, {u"search"_s, u"--onlyvisible"_s, u"--pid"_s, QString::number(pid)});
+    return found.out.trimmed().isEmpty() ? 0 : found.out.trimmed().split('\n').size();
+}
+
+void shot(const QString &name)
+{
+    const QString dir = qEnvironmentVariable("VOXALY_SCREENSHOT_DIR");
+    if (!dir.isEmpty())
+        runTool(u"import"_s, {u"-window"_s, u"root"_s, dir + u'/' + name + u".png"_s});
+}
+
+} // namespace
+
+class TrayQuitTest : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void cleanupTestCase() { m_host.stop(); }
+    void quitFromTheTrayMenu();
+
+private:
+    RecordingNotificationServer m_notifications;
+    TestDevserver m_devserver;
+    HostUnderTest m_host;
+};
+
+void TrayQuitTest::initTestCase()
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY") || qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
+        QSKIP("needs the desktop of scripts/with-testenv.sh");
+    const QString missing = m_host.missingPrerequisites({u"trayer"_s});
+    QVERIFY2(missing.isEmpty(), qPrintable(u"missing: "_s + missing));
+    QVERIFY(trayPanel());
+    QVERIFY(m_notifications.start());
+    QVERIFY(m_devserver.start());
+    QVERIFY(!m_devserver.storeSignedInUser(u"Quentin Quit"_s, u"quentin@example.test"_s).isEmpty());
+}
+
+void TrayQuitTest::quitFromTheTrayMenu()
+{
+    QVERIFY2(m_host.start(HostUnderTest::environment(m_devserver.origin())), m_host.log().constData());
+    QVERIFY2(m_host.waitForScreen(u"MainHomeScreen"_s), m_host.log().constData());
+
+    // The icon joins the tray once the home screen has refreshed.
+    std::optional<QRect> panel;
+    QVERIFY2(waitUntil(
+                 [&] {
+                     panel = trayPanel();
+                     return panel && panel->width() >= 16;
+                 },
+                 kStepTimeout),
+             m_host.log().constData());
+    const qsizetype shown = visibleWindowsOf(m_host.processId());
+    QVERIFY(X11Driver::click(panel->center()));
+    // The menu is one more window of the program.
+    QVERIFY2(waitUntil([&] { return visibleWindowsOf(m_host.processId()) > shown; }, kStepTimeout),
+             m_host.log().constData());
+    shot(u"tray_quit_menu_open"_s);
+
+    // The menu has the keyboard: Up wraps to its last entry, Quit.
+    QVERIFY(X11Driver::key(u"Up"_s));
+    QVERIFY(X11Driver::key(u"Return"_s));
+
+    const std::optional<int> status = m_host.waitForExit();
+    QVERIFY2(status.has_value(), m_host.log().constData());
+    QCOMPARE(*status, 0);
+    // The icon left the tray with the program.
+    QVERIFY(waitUntil([&] { return trayPanel() && trayPanel()->width() < 16; }, kStepTimeout));
+}
+
+QTEST_MAIN(TrayQuitTest)
+#include "tst_tray_quit.moc"
