@@ -79,7 +79,8 @@ QVariant ShortcutFormatModel::data(const QModelIndex &index, int role) const
 
 QHash<int, QByteArray> ShortcutFormatModel::roleNames() const
 {
-    return {{FormatIdRole, "formatId"}, {TitleRole, "title"}, {IconRole, "icon"}, {HoldersRole, "holders"}};
+    return {
+        {FormatIdRole, "formatId"}, {TitleRole, "title"}, {IconRole, "iconText"}, {HoldersRole, "holders"}};
 }
 
 } // namespace voxaly

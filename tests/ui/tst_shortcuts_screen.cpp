@@ -209,14 +209,14 @@ private Q_SLOTS:
         QFETCH(QStringList, missing);
         QFETCH(bool, defaultsShown);
         store(bindings(missing));
-        openScreen();
+        QVERIFY(openScreen());
 
         // All ten, in id order, on the digits' keys; those added are not stored yet.
-        auto *slots = m_state->summarySlots();
-        QCOMPARE(slots->rowCount(), 10);
+        auto *slotModel = m_state->summarySlots();
+        QCOMPARE(slotModel->rowCount(), 10);
         for (int n = 0; n <= 9; ++n) {
             const QString id = u"summary"_s + QString::number(n);
-            QCOMPARE(slots->index(n).data(ShortcutSlotModel::SlotIdRole).toString(), id);
+            QCOMPARE(slotModel->index(n).data(ShortcutSlotModel::SlotIdRole).toString(), id);
             const auto binding = ShortcutController::global()->binding(id);
             QVERIFY(binding);
             QCOMPARE(binding->humanLabel(), u"⌘ ⌥ "_s + QString::number(n));
@@ -234,7 +234,7 @@ private Q_SLOTS:
         QCOMPARE(bool(findText(root(), u"⌘ ⌥ S"_s)), defaultsShown);
 
         click(findText(root(), u"Save Changes"_s));
-        QTRY_COMPARE(Navigator::instance().topRouteName(), u"MainHomeScreen"_s);
+        QTRY_COMPARE(Navigator::instance().topRouteName(), u"/MainHomeScreen"_s);
         waitForNotification(u"Shortcuts Saved"_s);
         for (int n = 0; n <= 9; ++n)
             QVERIFY(storedIds().contains(u"summary"_s + QString::number(n)));
@@ -259,7 +259,7 @@ private Q_SLOTS:
         QFETCH(int, entries);
         store(bindings({}, {{u"summary1"_s, kKeyPoints}}));
         const QString before = storedText();
-        openScreen(catalogue);
+        QVERIFY(openScreen(catalogue));
 
         QCOMPARE(SettingsController::global()->secureList().size(), size_t(entries));
         QCOMPARE(m_state->formats()->rowCount(), entries);
@@ -279,6 +279,7 @@ private Q_SLOTS:
         }
         // Not in sight is not gone: the slot keeps its format, in memory and stored.
         const auto slot = ShortcutController::global()->binding(u"summary1"_s);
+        QVERIFY(slot && slot->format);
         QCOMPARE(slot->format->idText(), QString::fromLatin1(kKeyPoints.id));
         QCOMPARE(slot->action, u"Key Points"_s);
         QCOMPARE(storedText(), before);
@@ -287,18 +288,20 @@ private Q_SLOTS:
     void anEntryHeldByAnotherSlotIsUsedAndCannotBeChosen()
     {
         store(bindings({}, {{u"summary2"_s, kDailyPlan}, {u"summary7"_s, kToDoList}}));
-        openScreen();
+        QVERIFY(openScreen());
         screenshot(u"shortcuts"_s);
 
         // In its own slot's list a format is free.
-        openDropDown(7);
-        QVERIFY(entry(u"To-Do List"_s)->isEnabled());
-        QCOMPARE(entry(u"To-Do List"_s)->property("text").toString(), u"To-Do List"_s);
-        QVERIFY(!entry(u"Daily Plan"_s)->isEnabled());
+        QVERIFY(openDropDown(7));
+        QQuickItem *own = entry(u"To-Do List"_s);
+        QVERIFY(own && own->isEnabled());
+        QCOMPARE(own->property("text").toString(), u"To-Do List"_s);
+        QQuickItem *other = entry(u"Daily Plan"_s);
+        QVERIFY(other && !other->isEnabled());
         QTest::keyClick(m_view.get(), Qt::Key_Escape);
         QTRY_VERIFY(!popupOf(dropDownOf(7))->property("visible").toBool());
 
-        openDropDown(4);
+        QVERIFY(openDropDown(4));
         QQuickItem *used = entry(u"To-Do List"_s);
         QVERIFY(used);
         QVERIFY(!used->isEnabled());
@@ -317,24 +320,23 @@ private Q_SLOTS:
         waitForNotification(u"Shortcut Updated (Unsaved)"_s);
         QCOMPARE(m_notifications.summaries().count(u"Shortcut Updated (Unsaved)"_s), 1);
         QVERIFY(!m_notifications.summaries().contains(u"Duplicate Format Detected"_s));
-        QCOMPARE(ShortcutController::global()->binding(u"summary4"_s)->format->idText(),
-                 QString::fromLatin1(kKeyPoints.id));
-        QCOMPARE(ShortcutController::global()->binding(u"summary7"_s)->format->idText(),
-                 QString::fromLatin1(kToDoList.id));
+        QCOMPARE(formatIdOf(u"summary4"_s), QString::fromLatin1(kKeyPoints.id));
+        QCOMPARE(formatIdOf(u"summary7"_s), QString::fromLatin1(kToDoList.id));
     }
 
     void choosingAnEntryAssignsItUnsaved()
     {
         store(bindings());
         const QString before = storedText();
-        openScreen();
+        QVERIFY(openScreen());
 
-        openDropDown(2);
+        QVERIFY(openDropDown(2));
         click(entry(u"Glossary"_s));
         waitForNotification(u"Shortcut Updated (Unsaved)"_s);
         QCOMPARE(m_notifications.calls.last().body,
                  u"‘Glossary’ assigned to ⌘ ⌥ 2. Don’t forget to tap ‘Save Changes’."_s);
         const auto slot = ShortcutController::global()->binding(u"summary2"_s);
+        QVERIFY(slot && slot->format);
         QCOMPARE(slot->format->idText(), QString::fromLatin1(kGlossary.id));
         QCOMPARE(slot->action, u"Glossary"_s);
         QTRY_COMPARE(dropDownOf(2)->property("displayText").toString(), u"Glossary"_s);
@@ -345,14 +347,15 @@ private Q_SLOTS:
         QCOMPARE(storedText(), before);
 
         // Now held by slot 2, it is used in every other slot's list.
-        openDropDown(3);
-        QVERIFY(!entry(u"Glossary"_s)->isEnabled());
+        QVERIFY(openDropDown(3));
+        QQuickItem *held = entry(u"Glossary"_s);
+        QVERIFY(held && !held->isEnabled());
     }
 
     void aFormatHeldByAnotherSlotIsRefused()
     {
         store(bindings({}, {{u"summary7"_s, kQuickSummary}}));
-        openScreen();
+        QVERIFY(openScreen());
 
         // From the keyboard the first entry, held by slot 7, can still be taken: it is refused.
         QQuickItem *dropDown = dropDownOf(4);
@@ -377,10 +380,10 @@ private Q_SLOTS:
         store(list, 2);
         const Json before = Json::parse(storedText().toStdString());
         QVERIFY(storedText().contains(u'\n'));
-        openScreen();
+        QVERIFY(openScreen());
 
         click(findText(root(), u"Save Changes"_s));
-        QTRY_COMPARE(Navigator::instance().topRouteName(), u"MainHomeScreen"_s);
+        QTRY_COMPARE(Navigator::instance().topRouteName(), u"/MainHomeScreen"_s);
         waitForNotification(u"Shortcuts Saved"_s);
         QCOMPARE(m_notifications.calls.last().body,
                  u"All shortcuts have been successfully saved and registered."_s);
@@ -395,10 +398,10 @@ private Q_SLOTS:
     {
         store(bindings());
         const QString before = storedText();
-        openScreen();
+        QVERIFY(openScreen());
         QVERIFY(findText(root(), u"Defaults"_s));
         QVERIFY(findText(root(), u"Summary Formats"_s));
-        openDropDown(5);
+        QVERIFY(openDropDown(5));
         click(entry(u"Glossary"_s));
         waitForNotification(u"Shortcut Updated (Unsaved)"_s);
 
@@ -406,36 +409,51 @@ private Q_SLOTS:
         QVERIFY(close);
         QCOMPARE(close->property("tip").toString(), u"Back"_s);
         click(close);
-        QTRY_COMPARE(Navigator::instance().topRouteName(), u"MainHomeScreen"_s);
+        QTRY_COMPARE(Navigator::instance().topRouteName(), u"/MainHomeScreen"_s);
         QCOMPARE(storedText(), before);
         // Kept in memory until the list is read again: the next opening drops it.
         QVERIFY(ShortcutController::global()->binding(u"summary5"_s)->format);
         m_view.reset();
-        openScreen();
+        QVERIFY(openScreen());
         QVERIFY(!ShortcutController::global()->binding(u"summary5"_s)->format);
         QCOMPARE(dropDownOf(5)->property("displayText").toString(), u"Select Format"_s);
         QVERIFY(!m_notifications.summaries().contains(u"Shortcuts Saved"_s));
     }
 
 private:
+    /// The id of the format the slot @p id holds in memory; empty without one.
+    static QString formatIdOf(const QString &id)
+    {
+        const auto binding = ShortcutController::global()->binding(id);
+        return binding && binding->format ? binding->format->idText() : QString();
+    }
+
     QQuickItem *root() const { return m_view->contentItem(); }
 
-    void openScreen(const QString &catalogue = {})
+    /// Opens the screen over the navigator's home screen and waits until it has loaded the
+    /// catalogue (@p catalogue as the service's answer when given) and read the list again.
+    bool openScreen(const QString &catalogue = {})
     {
-        if (!catalogue.isEmpty())
-            QVERIFY(m_server.queueFault(kCataloguePath, u"status=200;body="_s + catalogue));
-        QVERIFY(Navigator::instance().push(u"ShortcutsScreen"_s));
+        if (!catalogue.isEmpty() && !m_server.queueFault(kCataloguePath, u"status=200;body="_s + catalogue))
+            return false;
+        if (!Navigator::instance().push(u"ShortcutsScreen"_s))
+            return false;
         m_view = voxaly::test::showScreen(u"page/setting/ShortcutsScreen.qml"_s, true);
-        QVERIFY(m_view);
+        if (!m_view)
+            return false;
         m_state = m_view->rootObject()->findChild<ShortcutsScreenState *>();
-        QVERIFY(m_state);
+        if (!m_state)
+            return false;
         for (QAbstractItemModel *model :
              std::initializer_list<QAbstractItemModel *>{m_state->summarySlots(), m_state->formats()})
             new QAbstractItemModelTester(model, QAbstractItemModelTester::FailureReportingMode::QtTest,
                                          model);
-        QTRY_VERIFY_WITH_TIMEOUT(m_state->opened(), 20000);
         // Nothing hovered in the screenshots.
         QCursor::setPos(m_view->mapToGlobal(QPoint(m_view->width() + 200, m_view->height() + 200)));
+        QSignalSpy openedSpy(m_state, &ShortcutsScreenState::openedChanged);
+        // QTest::qWaitFor polls without waiting for events, and the secret store's answer, which
+        // the catalogue request waits for, then never arrives: wait in an event loop.
+        return m_state->opened() || openedSpy.wait(20000);
     }
 
     /// The drop-down of the slot summary@p n, scrolled into sight.
@@ -454,22 +472,30 @@ private:
 
     static QObject *popupOf(QQuickItem *dropDown) { return dropDown->property("popup").value<QObject *>(); }
 
-    void openDropDown(int n)
+    bool openDropDown(int n)
     {
         QQuickItem *dropDown = dropDownOf(n);
-        QVERIFY(dropDown);
+        if (!dropDown)
+            return false;
         click(dropDown);
-        QTRY_VERIFY(popupOf(dropDown)->property("opened").toBool());
+        return QTest::qWaitFor([&] { return popupOf(dropDown)->property("opened").toBool(); });
     }
 
-    /// The entry titled @p title of the open drop-down's list.
+    /// The entry titled @p title of the open drop-down's list, scrolled into sight.
     QQuickItem *entry(const QString &title)
     {
-        for (QQuickItem *item : findAllNamed(root(), u"formatEntry"_s)) {
-            if (item->property("title").toString() == title)
-                return item;
+        int row = -1;
+        for (int at = 0; at < m_state->formats()->rowCount() && row < 0; ++at) {
+            if (m_state->formats()->index(at).data(ShortcutFormatModel::TitleRole).toString() == title)
+                row = at;
         }
-        return nullptr;
+        QQuickItem *list = findAllNamed(root(), u"formatEntries"_s).value(0);
+        if (row < 0 || !list)
+            return nullptr;
+        QMetaObject::invokeMethod(list, "positionViewAtIndex", Q_ARG(int, row), Q_ARG(int, 2 /* Contain */));
+        QQuickItem *item = nullptr;
+        QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, item), Q_ARG(int, row));
+        return item;
     }
 
     void click(QQuickItem *item)

@@ -207,7 +207,7 @@ Item {
                             id: entry
                             required property int index
                             required property string title
-                            required property string icon
+                            required property string iconText
                             required property var holders
                             // Held by a slot other than this one.
                             readonly property bool used: holders.length > (holders.indexOf(slotRow.slotId) >= 0 ? 1 : 0)
@@ -234,7 +234,7 @@ Item {
                                     SvgDisplayWidget {
                                         objectName: "entryIcon"
                                         anchors.centerIn: parent
-                                        text: entry.icon
+                                        text: entry.iconText
                                     }
                                 }
                                 AppText {
