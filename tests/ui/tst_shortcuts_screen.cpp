@@ -451,8 +451,8 @@ private:
         // Nothing hovered in the screenshots.
         QCursor::setPos(m_view->mapToGlobal(QPoint(m_view->width() + 200, m_view->height() + 200)));
         QSignalSpy openedSpy(m_state, &ShortcutsScreenState::openedChanged);
-        // QTest::qWaitFor polls without waiting for events, and the secret store's answer, which
-        // the catalogue request waits for, then never arrives: wait in an event loop.
+        // Under QTest::qWaitFor's polling the catalogue request never got under way (it waits
+        // for the secret store first); in an event loop it does.
         return m_state->opened() || openedSpy.wait(20000);
     }
 

@@ -39,7 +39,9 @@ Item {
             AppText {
                 objectName: "defaultsHeading"
                 Layout.fillWidth: true
+                Layout.alignment: Qt.AlignVCenter
                 style: AppTextStyle.normalBold20
+                lineHeight: 1
                 wrapMode: Text.NoWrap
                 elide: Text.ElideRight
                 text: "Defaults"
@@ -64,7 +66,9 @@ Item {
                 spacing: 12
                 AppText {
                     Layout.fillWidth: true
+                    Layout.alignment: Qt.AlignVCenter
                     style: AppTextStyle.normalRegular16
+                    lineHeight: 1
                     wrapMode: Text.NoWrap
                     elide: Text.ElideRight
                     text: defaultRow.modelData.action
@@ -176,10 +180,9 @@ Item {
                         contentItem: RowLayout {
                             spacing: 8
                             SvgDisplayWidget {
-                                id: shownIcon
                                 objectName: "shownFormatIcon"
                                 Layout.alignment: Qt.AlignVCenter
-                                visible: shownIcon.text.length > 0
+                                visible: slotRow.showsFormat && slotRow.formatIcon.length > 0
                                 text: slotRow.showsFormat ? slotRow.formatIcon : ""
                             }
                             AppText {
@@ -212,11 +215,11 @@ Item {
                             // Held by a slot other than this one.
                             readonly property bool used: holders.length > (holders.indexOf(slotRow.slotId) >= 0 ? 1 : 0)
                             objectName: "formatEntry"
-                            width: ListView.view ? ListView.view.width : combo.width
+                            width: ListView.view ? ListView.view.width : combo.width // qmllint disable unqualified
                             height: 40
                             enabled: !used
                             opacity: used ? 0.4 : 1
-                            highlighted: combo.highlightedIndex === index
+                            highlighted: combo.highlightedIndex === entry.index // qmllint disable unqualified
                             text: used ? title + " (Used)" : title
                             Accessible.name: text
                             leftPadding: 10
