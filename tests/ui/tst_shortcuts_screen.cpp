@@ -420,6 +420,40 @@ private Q_SLOTS:
         QVERIFY(!m_notifications.summaries().contains(u"Shortcuts Saved"_s));
     }
 
+    // With no screen completing the list, slots that go and come are removed and inserted.
+    void theSlotListFollowsSlotsThatComeAndGo()
+    {
+        auto *shortcuts = ShortcutController::global();
+        QCoro::waitFor(SettingsController::global()->getTranscriptPromptSecureList());
+        store(bindings({}, {{u"summary6"_s, kGlossary}}));
+        QVERIFY(shortcuts->_loadUserShortcuts());
+        ShortcutSlotModel model(shortcuts, SettingsController::global());
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
+        QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+        const auto ids = [&model] {
+            QStringList list;
+            for (int row = 0; row < model.rowCount(); ++row)
+                list << model.index(row).data(ShortcutSlotModel::SlotIdRole).toString();
+            return list;
+        };
+
+        store(bindings({u"summary0"_s, u"summary5"_s, u"summary9"_s}, {{u"summary6"_s, kGlossary}}));
+        QVERIFY(shortcuts->_loadUserShortcuts());
+        QCOMPARE(ids(), (QStringList{u"summary1"_s, u"summary2"_s, u"summary3"_s, u"summary4"_s,
+                                     u"summary6"_s, u"summary7"_s, u"summary8"_s}));
+        QCOMPARE(removed.count(), 3);
+        QCOMPARE(model.index(4).data(ShortcutSlotModel::FormatTitleRole).toString(), u"Glossary"_s);
+
+        QVERIFY(shortcuts->addMissingSummarySlots());
+        QCOMPARE(inserted.count(), 3);
+        QCOMPARE(model.rowCount(), 10);
+        for (int n = 0; n <= 9; ++n)
+            QCOMPARE(ids().at(n), u"summary"_s + QString::number(n));
+        QCOMPARE(model.index(6).data(ShortcutSlotModel::FormatRowRole).toInt(),
+                 SettingsController::global()->catalogue()->rowOf(QString::fromLatin1(kGlossary.id)));
+    }
+
 private:
     /// The id of the format the slot @p id holds in memory; empty without one.
     static QString formatIdOf(const QString &id)
