@@ -21,6 +21,7 @@ const std::map<QString, QString> &screenFiles()
         {u"LandPage"_s, u"page/auth/LandPage.qml"_s},
         {u"RecorderScreen"_s, u"page/recorder/RecorderScreen.qml"_s},
         {u"NoteDetailScreen"_s, u"page/notes/NoteDetailScreen.qml"_s},
+        {u"ShortcutsScreen"_s, u"page/setting/ShortcutsScreen.qml"_s},
         {u"CommonTextEditor"_s, u"utils/markdown/CommonTextEditor.qml"_s},
         {u"DynamicHtmlTable"_s, u"utils/table/DynamicHtmlTable.qml"_s},
     };

@@ -167,8 +167,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("screen");
         for (const QString &operation : {u"push"_s, u"replace"_s, u"replaceAll"_s}) {
             QTest::addRow("%s unknown", qPrintable(operation)) << operation << u"NoSuchScreen"_s;
-            // A screen planned but not built yet has no view either.
-            QTest::addRow("%s not built", qPrintable(operation)) << operation << u"ShortcutsScreen"_s;
+            // A home section has a view file but is no screen of its own.
+            QTest::addRow("%s section", qPrintable(operation)) << operation << u"HelpScreen"_s;
         }
     }
 
