@@ -1,7 +1,7 @@
 // The global shortcuts and the remote control as a user meets them: a signed-in user records
 // with Super+Alt+R / Super+Alt+S from wherever the focus is, turns text selected in another
 // window into a checklist with Super+Alt+3, and drives the running instance from a terminal
-// with --record, --stop, --show and --quit.
+// with --record, --stop, --show and --quit, and starts and stops from the tray menu.
 //
 // Run inside scripts/with-testenv.sh (X server, D-Bus session, keyring, PulseAudio).
 
@@ -23,12 +23,15 @@
 #include "service/preference_store.h"
 #include "system_steps.h"
 #include "test_devserver.h"
+#include "tray_panel.h"
 
 using namespace Qt::StringLiterals;
 using voxaly::test::HostUnderTest;
 using voxaly::test::runTool;
 using voxaly::test::shot;
+using voxaly::test::trayPanel;
 using voxaly::test::waitUntil;
+using voxaly::test::X11Driver;
 
 namespace {
 constexpr int kStepTimeout = HostUnderTest::StepTimeout;
@@ -54,6 +57,7 @@ private Q_SLOTS:
     void cleanupTestCase();
     void recordPauseResumeStopByKeys();
     void selectedTextBecomesAChecklist();
+    void trayStartsAndStops();
     void remoteControl();
     void remoteControlSignedOut();
     void quitFromTheCommandLine();
@@ -63,6 +67,8 @@ private:
     bool notified(const QString &title, const QString &body = {}) const;
     bool waitNotified(const QString &title, const QString &body = {}, int timeout = kStepTimeout) const;
     bool speak();
+    /// Opens the tray menu and chooses its first item that can be chosen (start or stop).
+    bool chooseFirstTrayItem();
 
     QTemporaryDir m_dir;
     TestDevserver m_devserver;
@@ -208,6 +214,16 @@ void GlobalShortcutsTest::selectedTextBecomesAChecklist()
     m_notifications.calls.clear();
 
     press(u"super+alt+3"_s);
+    const auto told = [this] {
+        QStringList lines;
+        for (const auto &call : m_notifications.calls)
+            lines << call.summary + u": "_s + call.body;
+        return lines.join(u" | "_s);
+    };
+    QVERIFY2(waitUntil([&] { return notified(u"Summary in progress"_s) || notified(u"No Text Selected"_s); },
+                       kStepTimeout),
+             qPrintable(told()));
+    QVERIFY2(!notified(u"No Text Selected"_s), qPrintable(told()));
     const QJsonObject sent = m_devserver.lastRequestTo(u"/v1/transcript/extension/format"_s);
     const QJsonObject body = sent.value(u"json"_s).toObject();
     QCOMPARE(body.value(u"text"_s).toString(), other.text());
@@ -222,8 +238,32 @@ void GlobalShortcutsTest::selectedTextBecomesAChecklist()
                  kStepTimeout),
              qPrintable(copied));
     QVERIFY(copied.contains(u"plumber"_s, Qt::CaseInsensitive));
-    QVERIFY(waitNotified(u"Summary in progress"_s));
     shot(u"shortcuts-checklist"_s);
+}
+
+bool GlobalShortcutsTest::chooseFirstTrayItem()
+{
+    const std::optional<QRect> panel = trayPanel();
+    if (!panel || panel->width() < 16 || !X11Driver::click(panel->center()))
+        return false;
+    QTest::qWait(500); // the menu pops up and takes the keyboard
+    shot(u"shortcuts-tray-menu"_s);
+    // The status line cannot be chosen: Down lands on the start or stop item.
+    return X11Driver::key(u"Down"_s) && X11Driver::key(u"Return"_s);
+}
+
+void GlobalShortcutsTest::trayStartsAndStops()
+{
+    QVERIFY2(waitUntil([] { return trayPanel() && trayPanel()->width() >= 16; }, kStepTimeout),
+             "the icon never joined the tray");
+    m_notifications.calls.clear();
+    QVERIFY(chooseFirstTrayItem());
+    QVERIFY2(waitNotified(u"Recording Started"_s), m_host.log().constData());
+    QVERIFY(speak());
+    // The menu followed the recorder: its first item now stops.
+    QVERIFY(chooseFirstTrayItem());
+    QVERIFY2(waitNotified(u"Recording Stopped"_s), m_host.log().constData());
+    QVERIFY2(waitNotified(u"Transcription Complete"_s, {}, 120000), qPrintable(m_host.describe()));
 }
 
 void GlobalShortcutsTest::remoteControl()

@@ -8,12 +8,14 @@
 
 #include "host_under_test.h"
 #include "recording_notification_server.h"
+#include "system_steps.h"
 #include "test_devserver.h"
 #include "tray_panel.h"
 
 using namespace Qt::StringLiterals;
 using voxaly::test::HostUnderTest;
 using voxaly::test::runTool;
+using voxaly::test::shot;
 using voxaly::test::trayPanel;
 using voxaly::test::waitUntil;
 using voxaly::test::X11Driver;
@@ -26,13 +28,6 @@ qsizetype visibleWindowsOf(qint64 pid)
     const auto found =
         runTool(u"xdotool"_s, {u"search"_s, u"--onlyvisible"_s, u"--pid"_s, QString::number(pid)});
     return found.out.trimmed().isEmpty() ? 0 : found.out.trimmed().split('\n').size();
-}
-
-void shot(const QString &name)
-{
-    const QString dir = qEnvironmentVariable("VOXALY_SCREENSHOT_DIR");
-    if (!dir.isEmpty())
-        runTool(u"import"_s, {u"-window"_s, u"root"_s, dir + u'/' + name + u".png"_s});
 }
 
 } // namespace
