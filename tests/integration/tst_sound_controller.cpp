@@ -567,7 +567,9 @@ void SoundControllerTest::leavingDuringARenderLeavesNothing()
     }
     settleRenders();
     if (!m_sound) {
-        QVERIFY(!QDir(folder).exists());
+        // The folder goes when the render's result comes back to this thread, which under load
+        // can be later than the settling wait.
+        QTRY_VERIFY(!QDir(folder).exists());
         return;
     }
     QCOMPARE(filesIn(folder), 0);
