@@ -11,6 +11,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <memory>
@@ -123,6 +124,21 @@ inline QQuickItem *findVisible(QQuickItem *under, const QString &objectName)
             return found;
     }
     return nullptr;
+}
+
+/// Clicks the middle of @p item as it is drawn. Layouts place their items when the next frame
+/// is prepared, so one frame is awaited first. False when there is no item or no frame came.
+inline bool clickWhereDrawn(QQuickView *view, QQuickItem *item)
+{
+    if (!item)
+        return false;
+    QSignalSpy drawn(view, &QQuickWindow::frameSwapped);
+    view->update();
+    if (!drawn.wait())
+        return false;
+    QTest::mouseClick(view, Qt::LeftButton, {},
+                      item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
+    return true;
 }
 
 } // namespace voxaly::test

@@ -273,9 +273,13 @@ private Q_SLOTS:
         QVERIFY(textShown(u"Keep it short."_s));
         voxaly::test::screenshot(m_view.get(), u"markdown_mixed"_s);
         // Scrolled to the table and the rest.
+        // The list's height is an estimate until the rows near the end are built: scroll to the
+        // end again until it holds still.
         auto *scroller = field(u"noteScroller"_s);
-        scroller->setProperty("contentY", scroller->property("contentHeight").toReal() -
-                                              scroller->property("height").toReal());
+        const auto toEnd = [scroller] {
+            scroller->setProperty("contentY", scroller->property("contentHeight").toReal() -
+                                                  scroller->property("height").toReal());
+        };
         // The last block, the image, is drawn in the window.
         const auto image = [this] {
             const std::function<QQuickItem *(QQuickItem *)> find = [&](QQuickItem *item) -> QQuickItem * {
@@ -288,7 +292,7 @@ private Q_SLOTS:
             };
             return find(m_view->rootObject());
         };
-        QTRY_VERIFY(onScreen(image()));
+        QTRY_VERIFY((toEnd(), onScreen(image())));
         voxaly::test::screenshot(m_view.get(), u"markdown_mixed_end"_s);
     }
 
@@ -479,16 +483,7 @@ private:
         return window.contains(shown);
     }
 
-    void click(QQuickItem *item)
-    {
-        QVERIFY(item);
-        // Layouts place their items when the next frame is prepared: click where it is drawn.
-        QSignalSpy drawn(m_view.get(), &QQuickWindow::frameSwapped);
-        m_view->update();
-        QVERIFY(drawn.wait());
-        QTest::mouseClick(m_view.get(), Qt::LeftButton, {},
-                          item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
-    }
+    void click(QQuickItem *item) { QVERIFY(voxaly::test::clickWhereDrawn(m_view.get(), item)); }
 
     void showNote(const QString &id)
     {

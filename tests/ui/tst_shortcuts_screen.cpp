@@ -532,16 +532,7 @@ private:
         return item;
     }
 
-    void click(QQuickItem *item)
-    {
-        QVERIFY(item);
-        // Layouts place their items when the next frame is prepared: click where it is drawn.
-        QSignalSpy drawn(m_view.get(), &QQuickWindow::frameSwapped);
-        m_view->update();
-        QVERIFY(drawn.wait());
-        QTest::mouseClick(m_view.get(), Qt::LeftButton, {},
-                          item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
-    }
+    void click(QQuickItem *item) { QVERIFY(voxaly::test::clickWhereDrawn(m_view.get(), item)); }
 
     void waitForNotification(const QString &title)
     {
