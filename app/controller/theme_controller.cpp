@@ -46,7 +46,7 @@ QString ThemeController::themeModeName() const
 
 bool ThemeController::isSystemLightTheme()
 {
-    if (!qGuiApp)
+    if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
         return true;
     return QGuiApplication::palette().color(QPalette::Window).lightness() >= 128;
 }

@@ -104,7 +104,10 @@ bool X11HotKeys::ensureConnection()
 {
     if (m_connection)
         return true;
-    auto *app = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    // A checked cast: without a GUI application (command-line tools, GUI-less tests) there is no
+    // display to grab keys on.
+    auto *gui = qobject_cast<QGuiApplication *>(QCoreApplication::instance());
+    auto *app = gui ? gui->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     if (!app || !app->connection())
         return false;
     m_connection = app->connection();
