@@ -16,6 +16,7 @@
 #include "platform/window_facility.h"
 #include "service/notification_service.h"
 #include "service/permission_service.h"
+#include "service/platform_wording.h"
 
 using namespace Qt::StringLiterals;
 
@@ -25,6 +26,14 @@ namespace {
 QString errorText(const std::exception &e)
 {
     return QString::fromUtf8(e.what());
+}
+
+// The record and stop bindings always hold the primary and option modifiers; a sentence names
+// them in the desktop's words ("Cmd + Opt + S", "Super + Alt + S").
+QString shortcutWords(const QString &key)
+{
+    const QList<HotKeyModifier> modifiers{HotKeyModifier::Meta, HotKeyModifier::Alt};
+    return PlatformWording::instance().keyCombination(modifiers, key, PlatformWording::Form::Word);
 }
 
 QCoro::Task<> toggleMainWindow()
@@ -210,8 +219,8 @@ QCoro::Task<> RecorderController::startRecording()
         setRecordingDuration(0);
         _startAmplitudeUpdates();
         _startRecordingTimer();
-        QCoro::Task<> shown =
-            NotificationService::showNotification(u"Recording Started"_s, u"To Stop Press - Cmd + Opt + S"_s);
+        QCoro::Task<> shown = NotificationService::showNotification(
+            u"Recording Started"_s, u"To Stop Press - "_s + shortcutWords(u"S"_s));
         co_await shown;
     } catch (const std::exception &e) {
         if (self)
@@ -254,10 +263,11 @@ QCoro::Task<> RecorderController::switchPause(bool pause)
             _startAmplitudeUpdates();
             _startRecordingTimer();
         }
-        QCoro::Task<> shown = pause ? NotificationService::showNotification(
-                                          u"Recording Paused"_s, u"To Resume Press - Cmd + Opt + R"_s)
-                                    : NotificationService::showNotification(
-                                          u"Recording Resumed"_s, u"To Stop Press - Cmd + Opt + S"_s);
+        QCoro::Task<> shown =
+            pause ? NotificationService::showNotification(u"Recording Paused"_s,
+                                                          u"To Resume Press - "_s + shortcutWords(u"R"_s))
+                  : NotificationService::showNotification(u"Recording Resumed"_s,
+                                                          u"To Stop Press - "_s + shortcutWords(u"S"_s));
         co_await shown;
     } catch (const std::exception &e) {
         if (self)

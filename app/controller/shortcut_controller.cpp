@@ -13,6 +13,7 @@
 #include "core/task.h"
 #include "platform/hot_key_facility.h"
 #include "service/notification_service.h"
+#include "service/platform_wording.h"
 #include "service/preference_store.h"
 #include "service/preferences_util.h"
 #include "service/tray_service.h"
@@ -82,6 +83,15 @@ ShortcutController::Binding ShortcutController::binding(const QString &id) const
             return b;
     }
     return nullptr;
+}
+
+QString ShortcutController::recordKeys() const
+{
+    const Binding record = binding(u"record"_s);
+    const QList<HotKeyModifier> modifiers =
+        record ? record->modifiers : QList<HotKeyModifier>{m_primaryModifier, m_optionModifier};
+    const QString key = record ? ShortcutModel::_keyLabel(record->key) : u"R"_s;
+    return PlatformWording::instance().keyCombination(modifiers, key, PlatformWording::Form::Sign);
 }
 
 QVariantList ShortcutController::shortcutsForView() const
@@ -335,7 +345,7 @@ QCoro::Task<> ShortcutController::_handleRecordingShortcut(Binding shortcut)
         if (recorder && recorder->isRecording())
             co_await recorder->stopRecording();
         else
-            notify(u"No Active Recording"_s, u"Press ⌘ + ⌥ + R to Start Recording"_s);
+            notify(u"No Active Recording"_s, u"Press "_s + recordKeys() + u" to Start Recording"_s);
     }
 }
 

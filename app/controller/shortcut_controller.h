@@ -80,6 +80,8 @@ private:
     QCoro::Task<> _handleRecordingShortcut(Binding shortcut);
     QCoro::Task<> _handleSummaryShortcut(Binding shortcut);
     void saveUserShortcutsNow();
+    /// The record binding's keys as a sentence names them ("⌘ + ⌥ + R", "Super + Alt + R").
+    QString recordKeys() const;
 
     RecorderController *m_recorder = nullptr;
     QList<Binding> m_shortcuts;

@@ -10,9 +10,14 @@ using namespace record;
 
 QString ShortcutModel::humanLabel() const
 {
+    return humanLabel(PlatformWording::instance());
+}
+
+QString ShortcutModel::humanLabel(const PlatformWording &wording) const
+{
     QString label;
     for (const HotKeyModifier modifier : modifiers)
-        label += _modifierLabel(modifier);
+        label += _modifierLabel(modifier, wording);
     return label + _keyLabel(key);
 }
 
@@ -28,20 +33,12 @@ QString ShortcutModel::_keyLabel(int key)
 
 QString ShortcutModel::_modifierLabel(HotKeyModifier modifier)
 {
-    switch (modifier) {
-    case HotKeyModifier::Alt:
-        return u"⌥ "_s;
-    case HotKeyModifier::Control:
-        return u"^ "_s;
-    case HotKeyModifier::Meta:
-        return u"⌘ "_s;
-    case HotKeyModifier::Shift:
-        return u"⇧ "_s;
-    case HotKeyModifier::CapsLock:
-    case HotKeyModifier::Fn:
-        break;
-    }
-    return u" "_s;
+    return _modifierLabel(modifier, PlatformWording::instance());
+}
+
+QString ShortcutModel::_modifierLabel(HotKeyModifier modifier, const PlatformWording &wording)
+{
+    return wording.modifier(modifier, PlatformWording::Form::Label);
 }
 
 ShortcutModel ShortcutModel::fromJson(const Json &json)

@@ -8,6 +8,7 @@
 #include "model/record_json.h"
 #include "model/secure_model.h"
 #include "platform/hot_key_facility.h"
+#include "service/platform_wording.h"
 
 namespace voxaly {
 
@@ -22,11 +23,15 @@ struct ShortcutModel
     std::optional<SecureModel> format;
     bool isSummarySlot = false;
 
-    /// The modifiers' labels then the key's, e.g. "⌘ ⌥ R".
+    /// The modifiers' labels then the key's, in the running desktop's words: "⌘ ⌥ R" on
+    /// macOS, "Super+Alt+R" on Linux.
     QString humanLabel() const;
+    /// The same in the words of @p wording's table.
+    QString humanLabel(const PlatformWording &wording) const;
     /// "R", "S", "0" … "9"; empty when @p key has no printable label.
     static QString _keyLabel(int key);
     static QString _modifierLabel(HotKeyModifier modifier);
+    static QString _modifierLabel(HotKeyModifier modifier, const PlatformWording &wording);
 
     HotKey hotKey() const { return {key, modifiers}; }
 

@@ -10,6 +10,7 @@
 #include "service/network_http.h"
 #include "service/notification_service.h"
 #include "service/permission_service.h"
+#include "service/platform_wording.h"
 #include "utils/circle.h"
 #include "utils/common_dialog.h"
 
@@ -32,17 +33,15 @@ SettingsQuestion questionFor(ServiceEvents::SettingsPage page)
 {
     switch (page) {
     case ServiceEvents::SettingsPage::Microphone:
-        return {
-            u"Microphone Permission Required"_s,
-            u"Please enable microphone access in System Preferences → Privacy & Security → Microphone to use voice features."_s,
-            u"assets/images/ui/mic-off.svg"_s, &PermissionService::openMicrophoneSettings};
+        return {u"Microphone Permission Required"_s,
+                PlatformWording::instance().text(u"microphone_permission_message"_s),
+                u"assets/images/ui/mic-off.svg"_s, &PermissionService::openMicrophoneSettings};
     case ServiceEvents::SettingsPage::Notifications:
         break;
     }
-    return {
-        u"Notification Permission Required"_s,
-        u"To receive important alerts, please enable notifications in System Settings → Notifications → Voxaly Desktop Companion."_s,
-        u"assets/images/ui/bell-off.svg"_s, &NotificationService::openNotificationSettings};
+    return {u"Notification Permission Required"_s,
+            PlatformWording::instance().text(u"notification_permission_message"_s),
+            u"assets/images/ui/bell-off.svg"_s, &NotificationService::openNotificationSettings};
 }
 
 } // namespace

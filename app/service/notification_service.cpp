@@ -5,6 +5,7 @@
 #include "core/logging.h"
 #include "platform/linux/process_runner.h"
 #include "platform/notification_facility.h"
+#include "service/platform_wording.h"
 #include "service/service_events.h"
 
 using namespace Qt::StringLiterals;
@@ -47,7 +48,13 @@ QCoro::Task<> NotificationService::openNotificationSettings()
         {u"systemsettings"_s, {u"kcm_notifications"_s}},
         {u"xfce4-notifyd-config"_s, {}},
     };
-    ProcessRunner::startFirstAvailable(programs, u"notification settings"_s);
+    // Without a settings program the user still has to know where to go.
+    if (!ProcessRunner::startFirstAvailable(programs, u"notification settings"_s)) {
+        const PlatformWording &wording = PlatformWording::instance();
+        Q_EMIT ServiceEvents::instance().noticeForUser(wording.text(u"settings_missing_title"_s),
+                                                       wording.text(u"notification_settings_missing"_s),
+                                                       false);
+    }
     co_return;
 }
 

@@ -4,6 +4,7 @@
 #include "platform/audio_recorder.h"
 #include "platform/linux/process_runner.h"
 #include "service/notification_service.h"
+#include "service/platform_wording.h"
 #include "service/service_events.h"
 
 using namespace Qt::StringLiterals;
@@ -47,7 +48,12 @@ QCoro::Task<> PermissionService::openMicrophoneSettings()
         {u"gnome-control-center"_s, {u"sound"_s}},
         {u"systemsettings"_s, {u"kcm_pulseaudio"_s}},
     };
-    ProcessRunner::startFirstAvailable(programs, u"sound settings"_s);
+    // Without a settings program the user still has to know where to go.
+    if (!ProcessRunner::startFirstAvailable(programs, u"sound settings"_s)) {
+        const PlatformWording &wording = PlatformWording::instance();
+        Q_EMIT ServiceEvents::instance().noticeForUser(wording.text(u"settings_missing_title"_s),
+                                                       wording.text(u"microphone_settings_missing"_s), false);
+    }
     co_return;
 }
 

@@ -11,8 +11,8 @@ public:
     /// True when recording may start. Checks the notification permission first; when the
     /// microphone is refused, explains where to allow it. Never throws: a failure is false.
     static QCoro::Task<bool> requestMicrophonePermission();
-    /// Opens the desktop's sound input settings where it has a program for them; a failure
-    /// is only logged.
+    /// Opens the desktop's sound input settings where it has a program for them; otherwise a
+    /// notice tells the user where to allow the microphone.
     static QCoro::Task<> openMicrophoneSettings();
 };
 

@@ -8,4 +8,10 @@ QtObject {
     function t(key) {
         return AppTranslation.revision >= 0 ? AppTranslation.tr(key) : key
     }
+
+    // The running desktop's own word for a key or place, in the current language: the copy
+    // keys are Ctrl+C on Linux and Command+C on macOS.
+    function w(key) {
+        return AppTranslation.revision >= 0 ? PlatformWording.text(key) : key
+    }
 }

@@ -11,6 +11,7 @@
 
 #include <stdexcept>
 
+#include "core/notice_queue.h"
 #include "page/presenter.h"
 #include "recording_notification_server.h"
 #include "service/notification_service.h"
@@ -90,6 +91,7 @@ private Q_SLOTS:
     {
         while (auto *dialog = CommonDialog::instance().topDialog())
             dialog->cancel();
+        NoticeQueue::instance().clear();
         m_server.reset();
     }
 
@@ -188,9 +190,15 @@ private Q_SLOTS:
         QTest::addColumn<bool>("confirm");
         QTest::addColumn<bool>("hasProgram");
         QTest::addColumn<QString>("started");
-        QTest::newRow("cancel") << false << true << QString();
-        QTest::newRow("open settings") << true << true << u"gnome-control-center notifications"_s;
-        QTest::newRow("open settings, no program") << true << false << QString();
+        QTest::addColumn<QString>("notice");
+        QTest::newRow("cancel") << false << true << QString() << QString();
+        QTest::newRow("open settings")
+            << true << true << u"gnome-control-center notifications"_s << QString();
+        // Nothing to start: the user is told where to go instead.
+        QTest::newRow("open settings, no program")
+            << true << false << QString()
+            << u"Settings Not Found: Open your desktop's notification settings and allow notifications for "
+               u"Voxaly Desktop Companion."_s;
     }
 
     void permissionWithoutServerExplains()
@@ -198,7 +206,9 @@ private Q_SLOTS:
         QFETCH(bool, confirm);
         QFETCH(bool, hasProgram);
         QFETCH(QString, started);
+        QFETCH(QString, notice);
         QFile::remove(m_bin.filePath(u"gnome-control-center"_s));
+        QSignalSpy notices(&NoticeQueue::instance(), &NoticeQueue::noticeShown);
         if (hasProgram)
             installSettingsProgram(u"gnome-control-center"_s);
         m_server->refusing = true;
@@ -209,7 +219,8 @@ private Q_SLOTS:
         QCOMPARE(dialog->title, u"Notification Permission Required"_s);
         QCOMPARE(
             dialog->messageText(),
-            u"To receive important alerts, please enable notifications in System Settings → Notifications → Voxaly Desktop Companion."_s);
+            u"To receive important alerts, please allow notifications for Voxaly Desktop Companion in your "
+            u"desktop's notification settings."_s);
         QCOMPARE(dialog->buttonTitle, u"Open Settings"_s);
         QCOMPARE(dialog->cancelButtonTitle, u"Cancel"_s);
         QVERIFY(dialog->showCancelButton);
@@ -223,6 +234,12 @@ private Q_SLOTS:
             QTRY_VERIFY(startedPrograms().endsWith(started));
         else
             QCOMPARE(startedPrograms(), QString());
+        if (notice.isEmpty()) {
+            QCOMPARE(notices.size(), 0);
+        } else {
+            QTRY_COMPARE(notices.size(), 1);
+            QCOMPARE(notices.first().at(0).toString() + u": "_s + notices.first().at(1).toString(), notice);
+        }
     }
 
     void microphoneAllowedWhenAnInputExists()

@@ -5,10 +5,13 @@
 #include <QCoroTask>
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include "controller/recorder_controller.h"
+#include "core/notice_queue.h"
 #include "page/presenter.h"
 #include "recording_notification_server.h"
 #include "service/permission_service.h"
@@ -31,33 +34,51 @@ class RecorderPermissionTest : public QObject
         return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()).trimmed() : QString();
     }
 
+    // A stand-in for the sound settings program, which is not installed here.
+    void installSettingsProgram()
+    {
+        QFile f(m_bin.filePath(u"pavucontrol"_s));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("#!/bin/sh\necho \"$0 $*\" >> \"" + m_bin.filePath(u"started.txt"_s).toUtf8() + "\"\n");
+        f.close();
+        QVERIFY(f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    }
+
 private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY2(QDBusConnection::sessionBus().isConnected(), "needs scripts/with-testenv.sh");
         m_server = std::make_unique<RecordingNotificationServer>();
         QVERIFY(m_server->start());
-        // A stand-in for the sound settings program, which is not installed here.
         QVERIFY(m_bin.isValid());
-        QFile f(m_bin.filePath(u"pavucontrol"_s));
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write("#!/bin/sh\necho \"$0 $*\" >> \"" + m_bin.filePath(u"started.txt"_s).toUtf8() + "\"\n");
-        f.close();
-        QVERIFY(f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
         qputenv("PATH", QFile::encodeName(m_bin.path()) + ":/usr/bin:/bin");
     }
 
     void refusedMicrophone_data()
     {
         QTest::addColumn<bool>("openSettings");
-        QTest::newRow("cancel") << false;
-        QTest::newRow("open settings") << true;
+        QTest::addColumn<bool>("hasProgram");
+        QTest::addColumn<QString>("notice");
+        QTest::newRow("cancel") << false << true << QString();
+        QTest::newRow("open settings") << true << true << QString();
+        // Nothing to start: the user is told where to go instead.
+        QTest::newRow("open settings, no program") << true << false
+                                                   << u"Settings Not Found: Open your desktop's sound "
+                                                      u"settings and allow microphone input for Voxaly "
+                                                      u"Desktop Companion."_s;
     }
 
     void refusedMicrophone()
     {
         QFETCH(bool, openSettings);
+        QFETCH(bool, hasProgram);
+        QFETCH(QString, notice);
         QFile::remove(m_bin.filePath(u"started.txt"_s));
+        QFile::remove(m_bin.filePath(u"pavucontrol"_s));
+        if (hasProgram)
+            installSettingsProgram();
+        NoticeQueue::instance().clear();
+        QSignalSpy notices(&NoticeQueue::instance(), &NoticeQueue::noticeShown);
         m_server->calls.clear();
         QDir(RecorderController::recordingsFolder()).removeRecursively();
 
@@ -66,12 +87,14 @@ private Q_SLOTS:
         QTRY_VERIFY(CommonDialog::instance().topDialog());
         DialogItem *dialog = CommonDialog::instance().topDialog();
         QCOMPARE(dialog->title, u"Microphone Permission Required"_s);
-        QCOMPARE(
-            dialog->messageText(),
-            u"Please enable microphone access in System Preferences → Privacy & Security → Microphone to use voice features."_s);
+        QCOMPARE(dialog->messageText(), u"Please allow microphone input for Voxaly Desktop Companion in your "
+                                        u"desktop's sound settings to use "
+                                        u"voice features."_s);
         QCOMPARE(dialog->buttonTitle, u"Open Settings"_s);
         QCOMPARE(dialog->cancelButtonTitle, u"Cancel"_s);
         QCOMPARE(dialog->icon, u"assets/images/ui/mic-off.svg"_s);
+        if (openSettings && !hasProgram)
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"Could not open the sound settings"_s));
         openSettings ? dialog->confirm() : dialog->cancel();
         QCoro::waitFor(std::move(start));
 
@@ -80,10 +103,16 @@ private Q_SLOTS:
         QCOMPARE(recorder.recordingPath(), QString());
         QCOMPARE(m_server->calls.size(), 0);
         QVERIFY(QDir(RecorderController::recordingsFolder()).entryList({u"*.m4a"_s}).isEmpty());
-        if (openSettings)
+        if (openSettings && hasProgram)
             QTRY_VERIFY(startedPrograms().endsWith(u"pavucontrol --tab=4"_s));
         else
             QCOMPARE(startedPrograms(), QString());
+        if (notice.isEmpty()) {
+            QCOMPARE(notices.size(), 0);
+        } else {
+            QTRY_COMPARE(notices.size(), 1);
+            QCOMPARE(notices.first().at(0).toString() + u": "_s + notices.first().at(1).toString(), notice);
+        }
     }
 };
 

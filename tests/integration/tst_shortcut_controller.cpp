@@ -135,9 +135,9 @@ private Q_SLOTS:
         QCOMPARE(ids, (QStringList{u"record"_s, u"stop"_s, u"summary0"_s, u"summary1"_s, u"summary2"_s,
                                    u"summary3"_s, u"summary4"_s, u"summary5"_s, u"summary6"_s, u"summary7"_s,
                                    u"summary8"_s, u"summary9"_s}));
-        QCOMPARE(labels.first(), u"⌘ ⌥ R"_s);
-        QCOMPARE(labels.at(1), u"⌘ ⌥ S"_s);
-        QCOMPARE(labels.last(), u"⌘ ⌥ 9"_s);
+        QCOMPARE(labels.first(), u"Super+Alt+R"_s);
+        QCOMPARE(labels.at(1), u"Super+Alt+S"_s);
+        QCOMPARE(labels.last(), u"Super+Alt+9"_s);
         QCOMPARE(shortcuts.first()->action, u"Record"_s);
         QCOMPARE(shortcuts.at(1)->action, u"Stop Recording"_s);
 
@@ -150,7 +150,7 @@ private Q_SLOTS:
 
         // The stop binding is really in force on the X server.
         press(u"super+alt+s"_s);
-        QTRY_VERIFY(notified().contains(u"No Active Recording / Press ⌘ + ⌥ + R to Start Recording"_s));
+        QTRY_VERIFY(notified().contains(u"No Active Recording / Press Super + Alt + R to Start Recording"_s));
     }
 
     void twoUsersKeepTheirOwnBindings()
@@ -207,14 +207,14 @@ private Q_SLOTS:
         useUser(u"user-a"_s);
         controller()->updateSummarySlot(u"summary5"_s, format("f-todo", "To-Do List"));
         QCOMPARE(controller()->binding(u"summary5"_s)->action, u"To-Do List"_s);
-        QTRY_VERIFY(notified().contains(u"Shortcut Updated (Unsaved) / ‘To-Do List’ assigned to ⌘ ⌥ 5. "
+        QTRY_VERIFY(notified().contains(u"Shortcut Updated (Unsaved) / ‘To-Do List’ assigned to Super+Alt+5. "
                                         u"Don’t forget to tap ‘Save Changes’."_s));
 
         // The same format on another slot is refused and names the slot that holds it.
         controller()->updateSummarySlot(u"summary2"_s, format("f-todo", "Renamed"));
         QVERIFY(!controller()->binding(u"summary2"_s)->format);
         QTRY_VERIFY(
-            notified().contains(u"Duplicate Format Detected / ‘Renamed’ is already assigned to ⌘ ⌥ 5. "
+            notified().contains(u"Duplicate Format Detected / ‘Renamed’ is already assigned to Super+Alt+5. "
                                 u"Each format can only have one hotkey."_s));
         // Re-assigning to the slot that holds it is no duplicate.
         controller()->updateSummarySlot(u"summary5"_s, format("f-todo", "To-Do List"));
@@ -256,7 +256,7 @@ private Q_SLOTS:
         QCOMPARE(controller()->shortcuts().size(), 11);
         const auto slot0 = controller()->binding(u"summary0"_s);
         QVERIFY(slot0 && slot0->isSummarySlot && !slot0->format);
-        QCOMPARE(slot0->humanLabel(), u"⌘ ⌥ 0"_s);
+        QCOMPARE(slot0->humanLabel(), u"Super+Alt+0"_s);
         QVERIFY(!controller()->addMissingSummarySlots());
         QCOMPARE(storedBindings(u"user-c"_s).size(), size_t(1));
         QCoro::waitFor(controller()->saveAndRegisterShortcuts());
@@ -280,10 +280,10 @@ private Q_SLOTS:
         QVERIFY(
             PreferenceStore::setString(ShortcutController::kStoreKey, QString::fromStdString(object.dump())));
         useUser(u"user-d"_s);
-        QTRY_VERIFY(notified().contains(u"Shortcut Registration Error / Failed to register ⌘ D."_s));
+        QTRY_VERIFY(notified().contains(u"Shortcut Registration Error / Failed to register Super+D."_s));
         QCOMPARE(HotKeyFacility::instance().registeredIdentifiers().size(), 1);
         press(u"super+alt+s"_s);
-        QTRY_VERIFY(notified().contains(u"No Active Recording / Press ⌘ + ⌥ + R to Start Recording"_s));
+        QTRY_VERIFY(notified().contains(u"No Active Recording / Press Super + Alt + R to Start Recording"_s));
     }
 
     void aRecorderChangeRegistersAgain()
@@ -322,7 +322,7 @@ private Q_SLOTS:
         QVERIFY(!controller()->binding(u"summary3"_s)->format);
         press(u"super+alt+3"_s);
         settle();
-        QCOMPARE(notified(), QStringList{u"Shortcut Error / No summary format assigned — ⌘ ⌥ 3"_s});
+        QCOMPARE(notified(), QStringList{u"Shortcut Error / No summary format assigned — Super+Alt+3"_s});
     }
 
     // Text typed into a small window of the test, selected or not, then the slot's keys.
@@ -333,7 +333,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("notification");
         QTest::addColumn<QString>("clipboard");
         QTest::newRow("nothing selected")
-            << false << QString() << u"No Text Selected / ⌘ ⌥ 3"_s << u"the user's own"_s;
+            << false << QString() << u"No Text Selected / Super+Alt+3"_s << u"the user's own"_s;
         QTest::newRow("service fails") << true << u"status=500"_s << QString() << u"the user's own"_s;
     }
 

@@ -131,8 +131,8 @@ void GlobalShortcutsTest::initTestCase()
     QVERIFY2(waitUntil(
                  [&] {
                      press(u"super+alt+s"_s);
-                     return waitNotified(u"No Active Recording"_s, u"Press ⌘ + ⌥ + R to Start Recording"_s,
-                                         1000);
+                     return waitNotified(u"No Active Recording"_s,
+                                         u"Press Super + Alt + R to Start Recording"_s, 1000);
                  },
                  kStepTimeout),
              m_host.log().constData());
@@ -282,8 +282,9 @@ void GlobalShortcutsTest::remoteControl()
     // A slot without a format is refused with the reason, and the user is told too.
     Outcome unassigned = remote({u"--summary"_s, u"5"_s});
     QCOMPARE(unassigned.status, 1);
-    QVERIFY2(unassigned.err.startsWith(u"No format is assigned to ⌘ ⌥ 5."_s), qPrintable(unassigned.err));
-    QVERIFY(waitNotified(u"Shortcut Error"_s, u"No summary format assigned — ⌘ ⌥ 5"_s));
+    QVERIFY2(unassigned.err.startsWith(u"No format is assigned to Super+Alt+5."_s),
+             qPrintable(unassigned.err));
+    QVERIFY(waitNotified(u"Shortcut Error"_s, u"No summary format assigned — Super+Alt+5"_s));
 
     Outcome stopped = remote({u"--stop"_s});
     QCOMPARE(stopped.status, 0);

@@ -219,19 +219,19 @@ private Q_SLOTS:
             QCOMPARE(slotModel->index(n).data(ShortcutSlotModel::SlotIdRole).toString(), id);
             const auto binding = ShortcutController::global()->binding(id);
             QVERIFY(binding);
-            QCOMPARE(binding->humanLabel(), u"⌘ ⌥ "_s + QString::number(n));
+            QCOMPARE(binding->humanLabel(), u"Super+Alt+"_s + QString::number(n));
             QVERIFY(!binding->format);
             QCOMPARE(storedIds().contains(id), !missing.contains(id));
         }
         const QList<QQuickItem *> labels = findAllNamed(root(), u"slotLabel"_s);
         QVERIFY(labels.size() >= 3);
-        QCOMPARE(labels.first()->property("text").toString(), u"⌘ ⌥ 0"_s);
-        QCOMPARE(labels.at(1)->property("text").toString(), u"⌘ ⌥ 1"_s);
+        QCOMPARE(labels.first()->property("text").toString(), u"Super+Alt+0"_s);
+        QCOMPARE(labels.at(1)->property("text").toString(), u"Super+Alt+1"_s);
 
         QCOMPARE(bool(findText(root(), u"Record"_s)), defaultsShown);
-        QCOMPARE(bool(findText(root(), u"⌘ ⌥ R"_s)), defaultsShown);
+        QCOMPARE(bool(findText(root(), u"Super+Alt+R"_s)), defaultsShown);
         QCOMPARE(bool(findText(root(), u"Stop Recording"_s)), defaultsShown);
-        QCOMPARE(bool(findText(root(), u"⌘ ⌥ S"_s)), defaultsShown);
+        QCOMPARE(bool(findText(root(), u"Super+Alt+S"_s)), defaultsShown);
 
         click(findText(root(), u"Save Changes"_s));
         QTRY_COMPARE(Navigator::instance().topRouteName(), u"/MainHomeScreen"_s);
@@ -334,7 +334,7 @@ private Q_SLOTS:
         click(entry(u"Glossary"_s));
         waitForNotification(u"Shortcut Updated (Unsaved)"_s);
         QCOMPARE(m_notifications.calls.last().body,
-                 u"‘Glossary’ assigned to ⌘ ⌥ 2. Don’t forget to tap ‘Save Changes’."_s);
+                 u"‘Glossary’ assigned to Super+Alt+2. Don’t forget to tap ‘Save Changes’."_s);
         const auto slot = ShortcutController::global()->binding(u"summary2"_s);
         QVERIFY(slot && slot->format);
         QCOMPARE(slot->format->idText(), QString::fromLatin1(kGlossary.id));
@@ -366,8 +366,9 @@ private Q_SLOTS:
         QTRY_COMPARE(dropDown->property("highlightedIndex").toInt(), 0);
         QTest::keyClick(m_view.get(), Qt::Key_Return);
         waitForNotification(u"Duplicate Format Detected"_s);
-        QCOMPARE(m_notifications.calls.last().body,
-                 u"‘Quick Summary’ is already assigned to ⌘ ⌥ 7. Each format can only have one hotkey."_s);
+        QCOMPARE(
+            m_notifications.calls.last().body,
+            u"‘Quick Summary’ is already assigned to Super+Alt+7. Each format can only have one hotkey."_s);
         QVERIFY(!ShortcutController::global()->binding(u"summary4"_s)->format);
         QCOMPARE(dropDown->property("displayText").toString(), u"Select Format"_s);
         QCOMPARE(dropDown->property("currentIndex").toInt(), -1);

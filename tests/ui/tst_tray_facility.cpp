@@ -125,14 +125,14 @@ private Q_SLOTS:
         QTest::newRow("every kind")
             << std::vector<TrayMenuItem>{item(u"status"_s, u"Paused"_s, TrayMenuItem::Kind::Normal, false),
                                          TrayMenuItem::separator(),
-                                         item(u"stop_recording"_s, u"⌘ ⌥ S      Stop Recording"_s),
+                                         item(u"stop_recording"_s, u"Super+Alt+S      Stop Recording"_s),
                                          TrayMenuItem::separator(),
                                          formats,
                                          TrayMenuItem::separator(),
                                          item(u"quit_app"_s, u"Quit"_s)}
             << QStringList{u"Paused (disabled)"_s,
                            u"---"_s,
-                           u"⌘ ⌥ S      Stop Recording"_s,
+                           u"Super+Alt+S      Stop Recording"_s,
                            u"---"_s,
                            u"All Formats >"_s,
                            u"  Key Points [ ]"_s,

@@ -3,6 +3,8 @@
 #include <QTest>
 
 #include "model/shortcut_model.h"
+#include "service/app_translation.h"
+#include "service/platform_wording.h"
 
 using namespace Qt::StringLiterals;
 using namespace voxaly;
@@ -16,31 +18,75 @@ class ShortcutModelTest : public QObject
 private Q_SLOTS:
     void humanLabel_data()
     {
+        QTest::addColumn<QString>("platform");
         QTest::addColumn<Modifiers>("modifiers");
         QTest::addColumn<int>("key");
         QTest::addColumn<QString>("label");
         using M = HotKeyModifier;
-        QTest::newRow("record default") << Modifiers{M::Meta, M::Alt} << int('r') << u"⌘ ⌥ R"_s;
-        QTest::newRow("shown in list order") << Modifiers{M::Shift, M::Meta} << int('s') << u"⇧ ⌘ S"_s;
-        QTest::newRow("caps lock is a space") << Modifiers{M::Control, M::CapsLock} << int('1') << u"^  1"_s;
-        QTest::newRow("fn is a space") << Modifiers{M::Fn} << int('0') << u" 0"_s;
-        QTest::newRow("digit slot") << Modifiers{M::Meta, M::Alt} << int('9') << u"⌘ ⌥ 9"_s;
-        QTest::newRow("no modifiers") << Modifiers{} << int('r') << u"R"_s;
-        QTest::newRow("no key") << Modifiers{M::Meta} << 0 << u"⌘ "_s;
-        QTest::newRow("unprintable key") << Modifiers{M::Alt} << 0x1b << u"⌥ "_s;
-        QTest::newRow("space has no label") << Modifiers{} << int(' ') << QString();
-        QTest::newRow("beyond unicode") << Modifiers{} << 0x110000 << QString();
+        const auto row = [](const char *platform, const char *name) -> QTestData & {
+            return QTest::addRow("%s: %s", platform, name) << QString::fromLatin1(platform);
+        };
+        row("macos", "record default") << Modifiers{M::Meta, M::Alt} << int('r') << u"⌘ ⌥ R"_s;
+        row("macos", "shown in list order") << Modifiers{M::Shift, M::Meta} << int('s') << u"⇧ ⌘ S"_s;
+        row("macos", "caps lock is a space") << Modifiers{M::Control, M::CapsLock} << int('1') << u"^  1"_s;
+        row("macos", "fn is a space") << Modifiers{M::Fn} << int('0') << u" 0"_s;
+        row("macos", "digit slot") << Modifiers{M::Meta, M::Alt} << int('9') << u"⌘ ⌥ 9"_s;
+        row("macos", "no modifiers") << Modifiers{} << int('r') << u"R"_s;
+        row("macos", "no key") << Modifiers{M::Meta} << 0 << u"⌘ "_s;
+        row("macos", "unprintable key") << Modifiers{M::Alt} << 0x1b << u"⌥ "_s;
+        row("macos", "space has no label") << Modifiers{} << int(' ') << QString();
+        row("macos", "beyond unicode") << Modifiers{} << 0x110000 << QString();
+        row("linux", "record default") << Modifiers{M::Meta, M::Alt} << int('r') << u"Super+Alt+R"_s;
+        row("linux", "shown in list order") << Modifiers{M::Shift, M::Meta} << int('s') << u"Shift+Super+S"_s;
+        row("linux", "caps lock and control")
+            << Modifiers{M::Control, M::CapsLock} << int('1') << u"Ctrl+Caps Lock+1"_s;
+        row("linux", "fn") << Modifiers{M::Fn} << int('0') << u"Fn+0"_s;
+        row("linux", "digit slot") << Modifiers{M::Meta, M::Alt} << int('9') << u"Super+Alt+9"_s;
+        row("linux", "no modifiers") << Modifiers{} << int('r') << u"R"_s;
+        row("linux", "no key") << Modifiers{M::Meta} << 0 << u"Super+"_s;
+        row("linux", "unprintable key") << Modifiers{M::Alt} << 0x1b << u"Alt+"_s;
+        row("linux", "space has no label") << Modifiers{} << int(' ') << QString();
     }
 
     void humanLabel()
     {
+        QFETCH(QString, platform);
         QFETCH(Modifiers, modifiers);
         QFETCH(int, key);
         QFETCH(QString, label);
         ShortcutModel shortcut;
         shortcut.key = key;
         shortcut.modifiers = modifiers;
-        QCOMPARE(shortcut.humanLabel(), label);
+        QCOMPARE(shortcut.humanLabel(PlatformWording::forPlatform(platform)), label);
+        if (platform == PlatformWording::currentPlatform())
+            QCOMPARE(shortcut.humanLabel(), label);
+    }
+
+    // A language that names a key differently shows its own name; the macOS signs stay.
+    void labelFollowsTheLanguage_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("platform");
+        QTest::addColumn<QString>("label");
+        QTest::newRow("German Linux") << u"de_DE"_s << u"linux"_s << u"Strg+Umschalt+Super+1"_s;
+        QTest::newRow("French Linux") << u"fr_FR"_s << u"linux"_s << u"Ctrl+Maj+Super+1"_s;
+        QTest::newRow("Japanese Linux") << u"ja_JP"_s << u"linux"_s << u"Ctrl+Shift+Super+1"_s;
+        QTest::newRow("German macOS") << u"de_DE"_s << u"macos"_s << u"^ ⇧ ⌘ 1"_s;
+        QTest::newRow("unknown language: English") << u"zh_CN"_s << u"linux"_s << u"Ctrl+Shift+Super+1"_s;
+    }
+
+    void labelFollowsTheLanguage()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QString, platform);
+        QFETCH(QString, label);
+        ShortcutModel shortcut;
+        shortcut.key = '1';
+        shortcut.modifiers = {HotKeyModifier::Control, HotKeyModifier::Shift, HotKeyModifier::Meta};
+        AppTranslation::instance().setLocale(locale);
+        const QString shown = shortcut.humanLabel(PlatformWording::forPlatform(platform));
+        AppTranslation::instance().setLocale(u"en_US"_s);
+        QCOMPARE(shown, label);
     }
 
     void jsonKeepsEveryMemberInOrder()

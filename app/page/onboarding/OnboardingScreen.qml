@@ -16,7 +16,7 @@ Item {
           image: "assets/images/hard_disk_icon.svg", button: "Next" },
         { title: "Organized Content", description: "Transcripts and summaries are maintained as separate entries.",
           image: "assets/images/clipboard_icon.svg", button: "Next" },
-        { title: "Custom Shortcuts", description: "Generate a summary by selecting any text, pressing Command+C, and then using the designated shortcut keys. Up to 10 custom shortcuts can be configured in settings for favorite summary formats.",
+        { title: "Custom Shortcuts", description: "Generate a summary by selecting any text, pressing " + Tr.w("copy_keys") + ", and then using the designated shortcut keys. Up to 10 custom shortcuts can be configured in settings for favorite summary formats.",
           image: "assets/images/shortcut_icon.svg", button: "Continue" }
     ]
 
