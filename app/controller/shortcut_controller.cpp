@@ -87,11 +87,8 @@ ShortcutController::Binding ShortcutController::binding(const QString &id) const
 
 QString ShortcutController::recordKeys() const
 {
-    const Binding record = binding(u"record"_s);
-    const QList<HotKeyModifier> modifiers =
-        record ? record->modifiers : QList<HotKeyModifier>{m_primaryModifier, m_optionModifier};
-    const QString key = record ? ShortcutModel::_keyLabel(record->key) : u"R"_s;
-    return PlatformWording::instance().keyCombination(modifiers, key, PlatformWording::Form::Sign);
+    const QList<HotKeyModifier> modifiers{m_primaryModifier, m_optionModifier};
+    return PlatformWording::instance().keyCombination(modifiers, u"R"_s, PlatformWording::Form::Sign);
 }
 
 QVariantList ShortcutController::shortcutsForView() const

@@ -80,7 +80,7 @@ private:
     QCoro::Task<> _handleRecordingShortcut(Binding shortcut);
     QCoro::Task<> _handleSummaryShortcut(Binding shortcut);
     void saveUserShortcutsNow();
-    /// The record binding's keys as a sentence names them ("⌘ + ⌥ + R", "Super + Alt + R").
+    /// The default record keys as a sentence names them ("⌘ + ⌥ + R", "Super + Alt + R").
     QString recordKeys() const;
 
     RecorderController *m_recorder = nullptr;

@@ -68,6 +68,8 @@ private Q_SLOTS:
         NoticeQueue::instance().clear();
         m_view = voxaly::test::showScreen(u"RootView.qml"_s);
         QVERIFY(m_view);
+        // The empty notice card slides out of sight once the window has its size.
+        QTRY_VERIFY(!voxaly::test::findVisible(root(), u"notice"_s));
     }
 
     void cleanup()
@@ -111,14 +113,15 @@ private Q_SLOTS:
         QTRY_VERIFY(voxaly::test::findVisible(root(), u"confirmationDialog"_s));
         QTRY_VERIFY(findText(root(), title));
         QVERIFY(findText(root(), message));
-        QVERIFY(voxaly::test::findShown(root(), u"Open Settings"_s, QAccessible::Button));
+        QQuickItem *open = voxaly::test::findVisible(root(), u"dialogConfirm"_s);
+        QVERIFY(open);
+        QCOMPARE(open->property("text").toString(), u"Open Settings"_s);
         voxaly::test::screenshot(m_view.get(), u"permission_dialog_"_s + name);
 
         // No settings program: confirming leaves the user a notice saying where to go.
         QSignalSpy shown(&NoticeQueue::instance(), &NoticeQueue::noticeShown);
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"Could not open the .* settings"_s));
-        QVERIFY(voxaly::test::clickWhereDrawn(
-            m_view.get(), voxaly::test::findShown(root(), u"Open Settings"_s, QAccessible::Button)));
+        QVERIFY(voxaly::test::clickWhereDrawn(m_view.get(), open));
         QCoro::waitFor(std::move(asked));
         QTRY_COMPARE(shown.size(), 1);
         QCOMPARE(shown.first().at(0).toString(), u"Settings Not Found"_s);
