@@ -14,9 +14,11 @@
 #include "core/task.h"
 #include "platform/hot_key_facility.h"
 #include "platform/window_facility.h"
+#include "service/microphone_choice.h"
 #include "service/notification_service.h"
 #include "service/permission_service.h"
 #include "service/platform_wording.h"
+#include "service/preferences_util.h"
 
 using namespace Qt::StringLiterals;
 
@@ -206,9 +208,20 @@ QCoro::Task<> RecorderController::startRecording()
     const bool allowed = co_await PermissionService::requestMicrophonePermission();
     if (!self || !allowed)
         co_return;
+    const std::optional<QString> userId = co_await PreferencesUtil::getUserId();
+    if (!self)
+        co_return;
+    RecordConfig config;
+    const MicrophoneChoice::Input chosen = MicrophoneChoice::chosen(userId);
+    if (MicrophoneChoice::isConnected(chosen.id)) {
+        config.deviceId = chosen.id;
+    } else {
+        // Recording what the user says matters more than which microphone hears it.
+        detach(MicrophoneChoice::notifyNotConnected(chosen));
+    }
     try {
         setRecordingPath(_getFilePath());
-        QCoro::Task<> started = recorder->start(RecordConfig(), m_recordingPath);
+        QCoro::Task<> started = recorder->start(config, m_recordingPath);
         co_await started;
         // A recorder left running here completes its file when the last owner lets it go.
         if (!self)

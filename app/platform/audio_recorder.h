@@ -18,12 +18,15 @@ struct RecordConfig
     bool autoGain = false;
     bool echoCancel = false;
     bool noiseSuppress = false;
+    /// The input to record from, as the platform names it; empty or not connected: the
+    /// system's default input.
+    QString deviceId;
 };
 
 /// The answer of the system when the microphone is asked for.
 enum class MicrophonePermission { Granted, Denied, PermanentlyDenied, Restricted, Limited, Provisional };
 
-/// The audio recorder facility: capture from the default microphone into a compressed file,
+/// The audio recorder facility: capture from a microphone into a compressed file,
 /// with level metering. All calls are made on the thread that created the handle.
 class AudioRecorder
 {

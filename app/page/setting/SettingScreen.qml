@@ -3,7 +3,8 @@ import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Voxaly
 
-// The settings section: who is signed in, the web profile settings, shortcuts and sign-out.
+// The settings section: who is signed in, the web profile settings, the microphone, shortcuts and
+// sign-out.
 Item {
     id: root
     objectName: "SettingScreen"
@@ -109,6 +110,122 @@ Item {
                     Layout.preferredWidth: Math.min(column.width, 260 * LayoutScale.sx)
                     text: Tr.t("Profile Settings")
                     onClicked: root.settings.openProfileSettings()
+                }
+
+                MicrophoneSetting {
+                    id: microphone
+                }
+                // The label sits with its field, apart from the button above.
+                ColumnLayout {
+                    Layout.fillWidth: true
+                    Layout.topMargin: 8 * LayoutScale.sy
+                    spacing: 8 * LayoutScale.sy
+                    AppText {
+                        Layout.fillWidth: true
+                        style: AppTextStyle.normalSemiBold16
+                        lineHeight: 1
+                        text: Tr.t("microphone")
+                    }
+                    ComboBox {
+                        id: microphoneChoice
+                        objectName: "microphoneChoice"
+                        Layout.fillWidth: true
+                        Layout.preferredHeight: 44 * LayoutScale.sy
+                        model: microphone.inputs
+                        textRole: "name"
+                        currentIndex: microphone.chosenRow
+                        displayText: currentIndex <= 0 ? Tr.t("system_default_microphone") : currentText
+                        Accessible.name: Tr.t("microphone") + ": " + displayText
+                        onActivated: (index) => {
+                            microphone.choose(index)
+                            currentIndex = Qt.binding(() => microphone.chosenRow)
+                        }
+                        leftPadding: 12
+                        rightPadding: 36
+                        background: Rectangle {
+                            radius: 8
+                            color: "transparent"
+                            border.width: 1
+                            border.color: microphoneChoice.activeFocus || microphoneChoice.popup.visible
+                                          ? AppColors.text : AppColors.borderGrey
+                        }
+                        contentItem: AppText {
+                            style: AppTextStyle.normalRegular14
+                            lineHeight: 1
+                            verticalAlignment: Text.AlignVCenter
+                            wrapMode: Text.NoWrap
+                            elide: Text.ElideRight
+                            text: microphoneChoice.displayText
+                        }
+                        indicator: SvgIcon {
+                            x: microphoneChoice.width - width - 12
+                            y: (microphoneChoice.height - height) / 2
+                            width: 18
+                            height: 18
+                            source: "assets/images/arrow_down.svg"
+                            color: AppColors.secondaryText
+                        }
+                        delegate: ItemDelegate {
+                            id: input
+                            required property int index
+                            required property string name
+                            required property bool isDefault
+                            objectName: "microphoneEntry"
+                            width: ListView.view ? ListView.view.width : microphoneChoice.width // qmllint disable unqualified
+                            height: 40
+                            highlighted: microphoneChoice.highlightedIndex === input.index // qmllint disable unqualified
+                            text: input.isDefault ? Tr.t("system_default_microphone") : input.name
+                            Accessible.name: text
+                            leftPadding: 10
+                            rightPadding: 10
+                            background: Rectangle {
+                                radius: 6
+                                color: input.highlighted || input.hovered ? Qt.rgba(0.5, 0.5, 0.5, 0.15) : "transparent"
+                            }
+                            contentItem: RowLayout {
+                                spacing: 8
+                                AppText {
+                                    Layout.fillWidth: true
+                                    Layout.alignment: Qt.AlignVCenter
+                                    style: AppTextStyle.normalRegular14
+                                    lineHeight: 1
+                                    wrapMode: Text.NoWrap
+                                    elide: Text.ElideRight
+                                    text: input.text
+                                }
+                                // The input recordings use now.
+                                SvgIcon {
+                                    Layout.alignment: Qt.AlignVCenter
+                                    Layout.preferredWidth: 16
+                                    Layout.preferredHeight: 16
+                                    visible: microphoneChoice.currentIndex === input.index // qmllint disable unqualified
+                                    source: "assets/images/ui/check.svg"
+                                    color: AppColors.text
+                                }
+                            }
+                        }
+                        popup: Popup {
+                            objectName: "microphonePopup"
+                            y: microphoneChoice.height + 4
+                            width: microphoneChoice.width
+                            implicitHeight: Math.min(contentItem.implicitHeight + topPadding + bottomPadding, 280)
+                            padding: 4
+                            contentItem: ListView {
+                                clip: true
+                                implicitHeight: contentHeight
+                                boundsBehavior: Flickable.StopAtBounds
+                                model: microphoneChoice.popup.visible ? microphoneChoice.delegateModel : null
+                                currentIndex: microphoneChoice.highlightedIndex
+                                ScrollIndicator.vertical: ScrollIndicator {}
+                            }
+                            background: Rectangle {
+                                radius: 8
+                                color: AppColors.dialogBackground
+                                border.width: 1
+                                border.color: AppColors.borderGrey
+                            }
+                        }
+                    }
                 }
             }
         }

@@ -80,6 +80,20 @@ QFuture<QString> QtAudioRecorder::onEncoder(std::function<void(EncoderWorker &)>
     return future;
 }
 
+namespace {
+// The connected input with @p id, else the system's default one.
+QAudioDevice inputNamed(const QString &id)
+{
+    if (!id.isEmpty()) {
+        for (const QAudioDevice &input : QMediaDevices::audioInputs()) {
+            if (QString::fromUtf8(input.id()) == id)
+                return input;
+        }
+    }
+    return QMediaDevices::defaultAudioInput();
+}
+} // namespace
+
 QCoro::Task<bool> QtAudioRecorder::hasPermission()
 {
     // The desktop grants every application its audio inputs: the microphone may be used
@@ -97,7 +111,7 @@ QCoro::Task<> QtAudioRecorder::start(RecordConfig config, QString path)
 {
     if (m_recording)
         throw std::runtime_error("A recording is already running");
-    const QAudioDevice device = QMediaDevices::defaultAudioInput();
+    const QAudioDevice device = inputNamed(config.deviceId);
     if (device.isNull())
         throw std::runtime_error("No microphone is available");
     QAudioFormat format;
@@ -123,6 +137,7 @@ QCoro::Task<> QtAudioRecorder::start(RecordConfig config, QString path)
         throw std::runtime_error(opened.toStdString());
 
     m_config = config;
+    m_device = device;
     m_pending.clear();
     m_sumSquares = 0;
     m_measured = 0;
@@ -145,7 +160,7 @@ bool QtAudioRecorder::openSource()
     format.setSampleRate(m_config.sampleRate);
     format.setChannelCount(m_config.numChannels);
     format.setSampleFormat(QAudioFormat::Int16);
-    m_source = std::make_unique<QAudioSource>(QMediaDevices::defaultAudioInput(), format);
+    m_source = std::make_unique<QAudioSource>(m_device, format);
     // About 20 ms per chunk: every 50 ms level tick sees fresh samples.
     m_source->setBufferSize(m_config.sampleRate * m_config.numChannels * 2 / 50);
     m_input = m_source->start();

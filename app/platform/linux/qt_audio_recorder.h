@@ -67,6 +67,7 @@ private:
     QThread m_thread;
     EncoderWorker *m_worker = nullptr;
     std::unique_ptr<QAudioSource> m_source;
+    QAudioDevice m_device;
     RecordConfig m_config;
     QIODevice *m_input = nullptr;
     QByteArray m_pending;
