@@ -55,7 +55,7 @@ Item {
             AppText {
                 objectName: "pendingDate"
                 Layout.fillWidth: true
-                text: root.dateText + "  ·  " + root.durationText
+                text: root.dateText
                 font.family: AppTextStyle.family
                 font.weight: Font.Bold
                 font.pixelSize: 16 * LayoutScale.sx
@@ -66,7 +66,7 @@ Item {
             AppText {
                 objectName: "pendingStatus"
                 Layout.fillWidth: true
-                text: root.statusText
+                text: root.durationText + "  ·  " + root.statusText
                 font.family: AppTextStyle.family
                 font.weight: Font.Normal
                 font.pixelSize: 12 * LayoutScale.sx
