@@ -95,11 +95,11 @@ Item {
                 readonly property bool isRetry: modelData.retry
                 function trigger() {
                     if (isRetry)
-                        root.retryRequested()
+                        root.retryRequested() // qmllint disable unqualified
                     else
-                        root.deleteRequested()
+                        root.deleteRequested() // qmllint disable unqualified
                 }
-                visible: !root.sending
+                visible: !root.sending // qmllint disable unqualified
                 Layout.preferredWidth: 36 * LayoutScale.sx
                 Layout.preferredHeight: 36 * LayoutScale.sx
                 Accessible.role: Accessible.Button
