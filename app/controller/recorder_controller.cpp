@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <exception>
 
+#include "controller/pending_recording_controller.h"
 #include "core/logging.h"
 #include "core/navigator.h"
 #include "core/task.h"
@@ -17,8 +18,12 @@
 #include "service/microphone_choice.h"
 #include "service/notification_service.h"
 #include "service/permission_service.h"
+<<<<<<< HEAD
 #include "service/platform_wording.h"
 #include "service/preferences_util.h"
+=======
+#include "service/recording_ledger.h"
+>>>>>>> wt-pending
 
 using namespace Qt::StringLiterals;
 
@@ -208,6 +213,7 @@ QCoro::Task<> RecorderController::startRecording()
     const bool allowed = co_await PermissionService::requestMicrophonePermission();
     if (!self || !allowed)
         co_return;
+<<<<<<< HEAD
     const std::optional<QString> userId = co_await PreferencesUtil::getUserId();
     if (!self)
         co_return;
@@ -222,6 +228,20 @@ QCoro::Task<> RecorderController::startRecording()
     try {
         setRecordingPath(_getFilePath());
         QCoro::Task<> started = recorder->start(config, m_recordingPath);
+=======
+    const QString owner = co_await PendingRecordingController::ownerNow();
+    if (!self)
+        co_return;
+    QString file;
+    try {
+        setRecordingPath(_getFilePath());
+        // Known before the first byte is written: a recording cut short by the end of the
+        // process is found again at the next start.
+        file = QFileInfo(m_recordingPath).fileName();
+        PendingRecordingController::claim(file);
+        RecordingLedger::begin(file, owner, QDateTime::currentMSecsSinceEpoch());
+        QCoro::Task<> started = recorder->start(RecordConfig(), m_recordingPath);
+>>>>>>> wt-pending
         co_await started;
         // A recorder left running here completes its file when the last owner lets it go.
         if (!self)
@@ -236,8 +256,13 @@ QCoro::Task<> RecorderController::startRecording()
             u"Recording Started"_s, u"To Stop Press - "_s + shortcutWords(u"S"_s));
         co_await shown;
     } catch (const std::exception &e) {
-        if (self)
-            notifyFailure(u"Start Error"_s, errorText(e));
+        if (!self)
+            co_return;
+        if (!m_isRecording && !file.isEmpty()) {
+            RecordingLedger::forget(file);
+            PendingRecordingController::release(file, false);
+        }
+        notifyFailure(u"Start Error"_s, errorText(e));
     }
 }
 
@@ -318,6 +343,10 @@ QCoro::Task<> RecorderController::stopRecording()
         const QString finished = co_await recorder->stop();
         if (!self)
             co_return;
+        const QString file = QFileInfo(m_recordingPath).fileName();
+        RecordingLedger::setDuration(file, m_elapsedSeconds);
+        RecordingLedger::setFormat(file, m_selectedFormat ? std::optional(m_selectedFormat->toJson())
+                                                          : std::nullopt);
         setIsRecording(false);
         setIsPaused(false);
         _stopAmplitudeUpdates();
@@ -371,6 +400,11 @@ QCoro::Task<> RecorderController::discardRecording()
         if (!m_recordingPath.isEmpty() && QFileInfo::exists(m_recordingPath)) {
             if (!QFile::remove(m_recordingPath))
                 throw std::runtime_error(QString(u"Could not delete "_s + m_recordingPath).toStdString());
+        }
+        if (!m_recordingPath.isEmpty()) {
+            const QString file = QFileInfo(m_recordingPath).fileName();
+            RecordingLedger::forget(file);
+            PendingRecordingController::release(file, false);
         }
         setIsRecording(false);
         setIsPaused(false);
@@ -443,6 +477,8 @@ void RecorderController::_startRecordingTimer()
     connect(m_recordingTimer.get(), &QTimer::timeout, this, [this] {
         ++m_elapsedSeconds;
         setRecordingDuration(m_elapsedSeconds);
+        // The pending list shows a recording cut short with the length it reached.
+        RecordingLedger::setDuration(QFileInfo(m_recordingPath).fileName(), m_elapsedSeconds);
     });
     m_recordingTimer->start();
 }

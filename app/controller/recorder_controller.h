@@ -104,6 +104,9 @@ public:
     QCoro::Task<> transcriptExtensionFormat(QString text);
     /// @brief Starts transcriptExtensionFormat without waiting for it.
     Q_INVOKABLE void transcribeText(const QString &text);
+    /// The service's answer as a note object: an object as it is, a text parsed as JSON (which
+    /// must hold an object; a text that does not parse throws), anything else nothing.
+    static std::optional<Json> noteObjectOf(const std::optional<Json> &answer);
     /// The upload form of a recording, fields in the order the service reads them.
     static FormData transcriptionForm(const QString &path, const std::optional<SecureModel> &format);
 
@@ -147,8 +150,11 @@ private:
     QCoro::Task<> sampleLevel();
     // Each request passes its own format and notification id, so that overlapping requests
     // never mix them up.
+    /// @p recordingFile names the recording the answer came from, if any: it is linked to the
+    /// note, or left pending when none is kept.
     QCoro::Task<> _handleTranscriptNoteResponse(Json object, std::optional<SecureModel> format,
-                                                std::optional<qint64> notificationId);
+                                                std::optional<qint64> notificationId,
+                                                QString recordingFile = {});
     void beginProcessing();
     void endProcessing();
     /// How a request that failed on its way ends: processing stops, the user is back on the

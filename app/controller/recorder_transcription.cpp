@@ -16,6 +16,7 @@
 #include <stdexcept>
 
 #include "controller/note_controller.h"
+#include "controller/pending_recording_controller.h"
 #include "core/logging.h"
 #include "core/navigator.h"
 #include "core/task.h"
@@ -23,6 +24,7 @@
 #include "model/transcript_model.h"
 #include "service/network_repository.h"
 #include "service/notification_service.h"
+#include "service/recording_ledger.h"
 #include "utils/common_method.h"
 
 using namespace Qt::StringLiterals;
@@ -49,9 +51,9 @@ bool hasId(const Json &object)
     return it != object.end() && !it->is_null();
 }
 
-/// The answer as a note object: an object as it is, a text parsed as JSON (which must hold an
-/// object; a text that does not parse throws), anything else nothing.
-std::optional<Json> noteObjectOf(const std::optional<Json> &answer)
+} // namespace
+
+std::optional<Json> RecorderController::noteObjectOf(const std::optional<Json> &answer)
 {
     if (!answer)
         return std::nullopt;
@@ -65,6 +67,8 @@ std::optional<Json> noteObjectOf(const std::optional<Json> &answer)
     return parsed;
 }
 
+namespace {
+
 QString errorText(const std::exception &e)
 {
     return QString::fromUtf8(e.what());
@@ -73,7 +77,7 @@ QString errorText(const std::exception &e)
 /// The note object of @p answer; without one the user is back on the home screen.
 std::optional<Json> noteOrHome(const std::optional<Json> &answer)
 {
-    std::optional<Json> object = noteObjectOf(answer);
+    std::optional<Json> object = RecorderController::noteObjectOf(answer);
     if (!object)
         Navigator::instance().replaceAll(kHomeScreen);
     return object;
@@ -143,6 +147,10 @@ QCoro::Task<> RecorderController::transcriptNote()
     QPointer<RecorderController> self(this);
     const qint64 startedAt = nowSeconds();
     const std::optional<SecureModel> format = m_selectedFormat;
+    const QString file = QFileInfo(m_recordingPath).fileName();
+    // Unless the answer is handed on to be kept as a note, the recording stays pending and is
+    // sent again later.
+    auto pending = qScopeGuard([file] { PendingRecordingController::release(file, true); });
     beginProcessing();
     setUploadProgress(0.0);
     try {
@@ -177,7 +185,8 @@ QCoro::Task<> RecorderController::transcriptNote()
         }
         if (!hasId(*object))
             (*object)["_id"] = std::to_string(QDateTime::currentMSecsSinceEpoch());
-        detach(_handleTranscriptNoteResponse(std::move(*object), format, std::nullopt));
+        pending.dismiss();
+        detach(_handleTranscriptNoteResponse(std::move(*object), format, std::nullopt, file));
         auto ready = NotificationService::showNotification(u"Transcription Complete"_s,
                                                            u"Your transcription is ready."_s, startedAt);
         co_await ready;
@@ -241,9 +250,16 @@ QCoro::Task<> RecorderController::transcriptExtensionFormat(QString text)
 
 QCoro::Task<> RecorderController::_handleTranscriptNoteResponse(Json object,
                                                                 std::optional<SecureModel> format,
-                                                                std::optional<qint64> notificationId)
+                                                                std::optional<qint64> notificationId,
+                                                                QString recordingFile)
 {
     QPointer<RecorderController> self(this);
+    // A recording whose note was not kept goes back to the pending ones.
+    bool kept = false;
+    auto release = qScopeGuard([recordingFile, &kept] {
+        if (!recordingFile.isEmpty())
+            PendingRecordingController::release(recordingFile, !kept);
+    });
     const qint64 failureId = notificationId.value_or(nowSeconds());
     auto finish = [self, notificationId] {
         if (self && notificationId && self->m_processingNotificationId == notificationId)
@@ -272,6 +288,10 @@ QCoro::Task<> RecorderController::_handleTranscriptNoteResponse(Json object,
         }
 
         if (chosen.isEmpty()) {
+            if (!recordingFile.isEmpty()) {
+                RecordingLedger::setFailure(recordingFile, u"No readable content found."_s);
+                kept = true; // nothing to keep; sending it again would give the same
+            }
             auto nothing = NotificationService::showNotification(u"No Transcript"_s,
                                                                  u"No readable content found."_s, failureId);
             co_await nothing;
@@ -294,8 +314,14 @@ QCoro::Task<> RecorderController::_handleTranscriptNoteResponse(Json object,
         NoteController *notes = NoteController::global();
         if (!notes)
             throw std::runtime_error("the note store is not available");
+        if (!recordingFile.isEmpty())
+            RecordingLedger::linkNote(recordingFile, note.id);
         auto stored = notes->addNote(std::move(note));
         co_await stored;
+        if (!recordingFile.isEmpty()) {
+            RecordingLedger::settle(recordingFile);
+            kept = true;
+        }
         // A format chosen meanwhile for a later request stays selected.
         if (self && self->m_selectedFormat.has_value() == format.has_value() &&
             (!format || self->m_selectedFormat->id == format->id))

@@ -51,4 +51,9 @@ ShortcutController *Controllers::shortcuts() const
     return ShortcutController::global();
 }
 
+PendingRecordingController *Controllers::pendingRecordings() const
+{
+    return PendingRecordingController::global();
+}
+
 } // namespace voxaly

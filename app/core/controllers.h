@@ -4,6 +4,7 @@
 #include <QQmlEngine>
 
 #include "controller/note_controller.h"
+#include "controller/pending_recording_controller.h"
 #include "controller/recorder_controller.h"
 #include "controller/settings_controller.h"
 #include "controller/shortcut_controller.h"
@@ -32,6 +33,8 @@ class Controllers : public QObject
     Q_PROPERTY(voxaly::SoundController *sound READ sound CONSTANT)
     /// @brief The signed-in user's global shortcuts.
     Q_PROPERTY(voxaly::ShortcutController *shortcuts READ shortcuts CONSTANT)
+    /// @brief The signed-in user's recordings that have not become notes yet.
+    Q_PROPERTY(voxaly::PendingRecordingController *pendingRecordings READ pendingRecordings CONSTANT)
     /// @brief The table editor's table. Registered by the first lookup and released when the
     /// screen that was on top then leaves, so each opening of the editor gets a fresh one.
     Q_PROPERTY(voxaly::TableController *table READ table CONSTANT)
@@ -46,6 +49,7 @@ public:
     SoundController *sound() const;
     TableController *table() const;
     ShortcutController *shortcuts() const;
+    PendingRecordingController *pendingRecordings() const;
 
 private:
     Controllers() = default;

@@ -4,6 +4,7 @@
 
 #include "app_main.h"
 #include "controller/note_controller.h"
+#include "controller/pending_recording_controller.h"
 #include "controller/settings_controller.h"
 #include "controller/shortcut_controller.h"
 #include "core/home_section.h"
@@ -26,6 +27,8 @@ MainHomeScreenBackend::MainHomeScreenBackend(QObject *parent) : QObject(parent)
     SettingsController::global();
     NoteController::global();
     ShortcutController::global();
+    // Recordings that did not become notes are shown and sent again once the notes are in.
+    PendingRecordingController::global();
     // A note that has to wait for the database or for the user's profile is kept, not lost;
     // the user is told so.
     connect(NoteController::global(), &NoteController::storeDelayed, this,

@@ -244,8 +244,15 @@ QCoro::Task<HttpResult> NetworkHttp::post(std::optional<int> context, Body data,
     co_return result;
 }
 
+QCoro::Task<HttpResult> NetworkHttp::postInBackground(Body data, QString url)
+{
+    std::optional<Body> body(std::move(data));
+    QByteArray verb("POST");
+    co_return co_await send(std::move(verb), QUrl(url), std::move(body), SendProgress(), false);
+}
+
 QCoro::Task<HttpResult> NetworkHttp::send(QByteArray verb, QUrl url, std::optional<Body> data,
-                                          SendProgress onSendProgress)
+                                          SendProgress onSendProgress, bool reportLostConnection)
 {
     try {
         HttpHeaders headers = mergeHeaders(m_baseHeaders, co_await getHeaders());
@@ -338,8 +345,10 @@ QCoro::Task<HttpResult> NetworkHttp::send(QByteArray verb, QUrl url, std::option
             result.statusCode = status.toInt();
             result.body = decodeBody(reply.get());
         }
-        if (responded && *result.statusCode >= 200 && *result.statusCode <= 299)
+        if (responded && *result.statusCode >= 200 && *result.statusCode <= 299) {
+            Q_EMIT serviceAnswered();
             co_return result;
+        }
 
         HttpFailure failure;
         failure.error = state->timedOut ? QNetworkReply::TimeoutError : reply->error();
@@ -350,7 +359,8 @@ QCoro::Task<HttpResult> NetworkHttp::send(QByteArray verb, QUrl url, std::option
         failure.message = state->timedOut ? u"The request timed out"_s : reply->errorString();
         // The address may carry a token in its query: log it without.
         failure.message.replace(url.toString(), url.adjusted(QUrl::RemoveQuery).toString());
-        errorHook(failure);
+        if (reportLostConnection)
+            errorHook(failure);
         qCWarning(lcHttp).noquote() << failure.message;
         co_await handleError(failure);
         co_return result;

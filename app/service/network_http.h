@@ -96,6 +96,11 @@ public:
     QCoro::Task<HttpResult> post(std::optional<int> context, Body data, QString url,
                                  SendProgress onSendProgress = {}, bool showLog = false);
 
+    /// A POST made in the background, for work the user is not waiting on: no progress
+    /// overlay and no lost-connection dialog (its caller tries again later). A 401 still signs
+    /// the user out.
+    QCoro::Task<HttpResult> postInBackground(Body data, QString url);
+
     /// True when the machine has a network connection; @p url on this machine needs none.
     QCoro::Task<bool> checkConnectivity(QUrl url);
     /// The reaction to a failed request: a 401 signs the user out locally.
@@ -118,12 +123,14 @@ public:
 
 Q_SIGNALS:
     void lostConnectionDialogShown();
+    /// A request was answered with success: the service can be reached.
+    void serviceAnswered();
 
 private:
     NetworkHttp();
     QNetworkAccessManager *client();
     QCoro::Task<HttpResult> send(QByteArray verb, QUrl url, std::optional<Body> data,
-                                 SendProgress onSendProgress);
+                                 SendProgress onSendProgress, bool reportLostConnection = true);
     void errorHook(const HttpFailure &failure);
 
     QNetworkAccessManager *m_client = nullptr;

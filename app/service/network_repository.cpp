@@ -26,16 +26,6 @@ bool statusIs(const Json &status, int code)
     return false;
 }
 
-std::optional<QString> messageOf(const std::optional<Json> &body)
-{
-    if (!body || !body->is_object())
-        return std::nullopt;
-    const auto it = body->find("message");
-    if (it == body->end() || !it->is_string())
-        return std::nullopt;
-    return QString::fromStdString(it->get<std::string>());
-}
-
 QString describe(const HttpResult &result)
 {
     return u"{statusCode: "_s + (result.statusCode ? QString::number(*result.statusCode) : u"null"_s) +
@@ -176,6 +166,23 @@ NetworkRepository::transcriptExtension(std::optional<int> context, FormData form
                                                 url(u"transcript/extension"_s), std::move(onSendProgress));
     std::function<void()> onAnswered = [form] { logForm(form, true); };
     co_return co_await answerOf(std::move(request), std::move(onAnswered));
+}
+
+std::optional<QString> NetworkRepository::messageOf(const std::optional<Json> &body)
+{
+    if (!body || !body->is_object())
+        return std::nullopt;
+    const auto it = body->find("message");
+    if (it == body->end() || !it->is_string())
+        return std::nullopt;
+    return QString::fromStdString(it->get<std::string>());
+}
+
+QCoro::Task<HttpResult> NetworkRepository::transcriptExtensionInBackground(FormData form)
+{
+    logForm(form, false);
+    co_return co_await NetworkHttp::instance().postInBackground(NetworkHttp::Body(std::move(form)),
+                                                                url(u"transcript/extension"_s));
 }
 
 QCoro::Task<std::optional<Json>> NetworkRepository::transcriptExtensionFormat(std::optional<int> context,

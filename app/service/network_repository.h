@@ -49,6 +49,12 @@ public:
     /// NetworkHttp::requestsStarted() when the session notice was last shown.
     quint64 sessionNoticeRequestMark() const { return m_sessionNoticeMark; }
 
+    /// The audio upload made in the background (see NetworkHttp::postInBackground): the plain
+    /// answer, for a caller that tells a refusal from a failure itself.
+    static QCoro::Task<HttpResult> transcriptExtensionInBackground(FormData form);
+    /// The service's own explanation in an answer's body ("message"), if it gave one.
+    static std::optional<QString> messageOf(const std::optional<Json> &body);
+
     /// 200 and 201, as numbers or as text.
     static bool isSuccessStatus(const Json &status);
     /// 500, as a number or as text.

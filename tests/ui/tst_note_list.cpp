@@ -18,14 +18,18 @@
 #include <memory>
 
 #include "controller/note_controller.h"
+#include "controller/pending_recording_controller.h"
+#include "controller/recorder_controller.h"
 #include "controller/theme_controller.h"
 #include "core/layout_scale.h"
 #include "core/navigator.h"
 #include "core/storage.h"
 #include "screen_view.h"
+#include "service/app_translation.h"
 #include "service/note_store.h"
 #include "service/preference_store.h"
 #include "service/preferences_util.h"
+#include "service/recording_ledger.h"
 
 using namespace Qt::StringLiterals;
 using namespace voxaly;
@@ -84,6 +88,19 @@ std::pair<int, int> shownRows(QQuickItem *list)
     return {first, last};
 }
 
+/// The items named @p objectName under @p root in the visual tree (a list's header is no
+/// QObject child of the screen).
+QList<QQuickItem *> itemsNamed(QQuickItem *root, const QString &objectName)
+{
+    QList<QQuickItem *> found;
+    for (QQuickItem *child : root->childItems()) {
+        if (child->objectName() == objectName)
+            found << child;
+        found << itemsNamed(child, objectName);
+    }
+    return found;
+}
+
 QString textOf(QQuickItem *cell, const QString &objectName)
 {
     auto *item = cell->findChild<QQuickItem *>(objectName);
@@ -102,6 +119,7 @@ private Q_SLOTS:
         QVERIFY(m_home.isValid());
         qputenv("XDG_DATA_HOME", m_home.path().toUtf8());
         QCoro::waitFor(PreferencesUtil::saveUserId(kUser));
+        QCoro::waitFor(AppTranslation::instance().loadJson());
         voxaly::test::prepareScreens();
     }
 
@@ -171,7 +189,7 @@ private Q_SLOTS:
         QCOMPARE(textOf(tiles[0], u"dateText"_s),
                  controller->noteList()->index(0).data(NoteListModel::DateTextRole).toString());
         QCOMPARE(tiles[0]->findChild<QQuickItem *>(u"formatIcon"_s)->property("text").toString(), icon);
-        QVERIFY(tiles[0]->y() >= header->y() + header->height());
+        QVERIFY(tiles[0]->mapToScene({}).y() >= header->mapToScene({0, header->height()}).y());
     }
 
     void aStoredNoteAppearsOnTopWithoutRefresh()
@@ -187,6 +205,61 @@ private Q_SLOTS:
         QCoro::waitFor(controller->deleteNote(u"n1"_s));
         auto *header = findItem(m_view->rootObject(), u"NoteEmptyStateWidget"_s);
         QTRY_COMPARE(header->height(), m_list->height());
+    }
+
+    void pendingRecordingsShowAboveTheNotes()
+    {
+        // Two recordings that did not become notes: one waiting to be sent again, one the
+        // service refused, above one note.
+        QCoro::waitFor(NoteController::global()->addNote(makeNote(1)));
+        const QString folder = RecorderController::recordingsFolder();
+        QVERIFY(QDir().mkpath(folder));
+        const qint64 now = QDateTime::currentMSecsSinceEpoch();
+        const QStringList files{u"record_"_s + QString::number(now - 7200000) + u".m4a"_s,
+                                u"record_"_s + QString::number(now - 60000) + u".m4a"_s};
+        for (const QString &file : files) {
+            QFile audio(folder + u'/' + file);
+            QVERIFY(audio.open(QIODevice::WriteOnly));
+            audio.write("not really audio");
+        }
+        RecordingLedger::begin(files[0], kUser, now - 7200000);
+        RecordingLedger::setDuration(files[0], 754);
+        RecordingLedger::setFailure(files[0], u"Audio file is too large."_s);
+        RecordingLedger::begin(files[1], kUser, now - 60000);
+        RecordingLedger::setDuration(files[1], 42);
+        auto *pending = PendingRecordingController::global();
+        pending->reload();
+        QCOMPARE(pending->recordings()->rowCount(), 2);
+
+        QList<QQuickItem *> rows;
+        QTRY_COMPARE((rows = itemsNamed(m_view->rootObject(), u"pendingRecording"_s)).size(), 2);
+        std::sort(rows.begin(), rows.end(),
+                  [](QQuickItem *a, QQuickItem *b) { return a->mapToScene({}).y() < b->mapToScene({}).y(); });
+        // Newest first, each with its length and what became of it.
+        const auto *model = pending->recordings();
+        QCOMPARE(textOf(rows[0], u"pendingDate"_s),
+                 model->index(0).data(PendingRecordingModel::DateTextRole));
+        QCOMPARE(textOf(rows[0], u"pendingStatus"_s), u"00:42  ·  Not transcribed yet"_s);
+        QCOMPARE(textOf(rows[1], u"pendingStatus"_s),
+                 u"12:34  ·  Not transcribed yet — Audio file is too large."_s);
+        // Above the notes, under a short header; Retry and Delete on each.
+        auto *header = findItem(m_view->rootObject(), u"NoteEmptyStateWidget"_s);
+        QTRY_VERIFY(header->height() < m_list->height() / 2);
+        QTRY_COMPARE(tilesOf(m_list).size(), 1);
+        QVERIFY(rows[1]->mapToScene({}).y() < tilesOf(m_list).front()->mapToScene({}).y());
+        for (QQuickItem *row : rows) {
+            QStringList actions;
+            for (QQuickItem *item : itemsNamed(row, QString()))
+                if (voxaly::test::accessibleRole(item) == QAccessible::Button && item->isVisible())
+                    actions << voxaly::test::accessibleName(item);
+            QCOMPARE(actions, (QStringList{u"Retry"_s, u"Delete"_s}));
+        }
+        voxaly::test::screenshot(m_view.get(), u"notes_pending"_s);
+
+        for (const QString &file : files)
+            pending->remove(file);
+        QTRY_COMPARE(itemsNamed(m_view->rootObject(), u"pendingRecording"_s).size(), 0);
+        QVERIFY(!QFileInfo::exists(folder + u'/' + files[0]));
     }
 
     void manyNotesMakeOnlyVisibleRows()

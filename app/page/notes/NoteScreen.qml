@@ -9,6 +9,8 @@ FocusScope {
     objectName: "NoteScreen"
     readonly property var notes: Controllers.notes
     readonly property bool hasNotes: notes.noteList.count > 0
+    readonly property var pending: Controllers.pendingRecordings
+    readonly property bool hasPending: pending.recordings.count > 0
     readonly property real windowHeight: Window.window ? Window.window.height : height
     /// True from a pull on the list until the reload it started has finished.
     property bool pullRefreshing: false
@@ -69,7 +71,7 @@ FocusScope {
         anchors.fill: parent
         clip: true
         model: root.notes.noteList
-        interactive: root.hasNotes
+        interactive: root.hasNotes || root.hasPending
         reuseItems: true
         boundsBehavior: Flickable.DragOverBounds
         // The section's keyboard goes to the list: Page Up/Down, Home and End move through it.
@@ -94,11 +96,40 @@ FocusScope {
         ScrollBar.vertical: ScrollBar { policy: root.hasNotes ? ScrollBar.AsNeeded : ScrollBar.AlwaysOff }
 
         // The 6.4 linter cannot tell that the ids of this file reach into its header and delegates.
-        header: NoteEmptyStateWidget {
+        // The invitation to record, then the recordings still waiting to become notes.
+        header: Column {
             width: ListView.view.width
-            fullHeight: !root.hasNotes // qmllint disable unqualified
-            availableHeight: ListView.view.height
-            windowHeight: root.windowHeight // qmllint disable unqualified
+            NoteEmptyStateWidget {
+                width: parent.width
+                fullHeight: !root.hasNotes && !root.hasPending // qmllint disable unqualified
+                availableHeight: parent.ListView.view.height
+                windowHeight: root.windowHeight // qmllint disable unqualified
+            }
+            Repeater {
+                model: root.pending.recordings // qmllint disable unqualified
+                delegate: Column {
+                    id: pendingCell
+                    required property string file
+                    required property string dateText
+                    required property string durationText
+                    required property string failure
+                    required property bool sending
+                    width: parent ? parent.width : 0
+                    PendingRecordingTile {
+                        objectName: "pendingRecording"
+                        width: parent.width
+                        dateText: pendingCell.dateText
+                        durationText: pendingCell.durationText
+                        failure: pendingCell.failure
+                        sending: pendingCell.sending
+                        onRetryRequested: root.pending.retry(pendingCell.file) // qmllint disable unqualified
+                        onDeleteRequested: root.pending.confirmRemove(pendingCell.file) // qmllint disable unqualified
+                    }
+                    CommonDividerWidget {
+                        width: parent.width
+                    }
+                }
+            }
         }
 
         delegate: Column {

@@ -1,0 +1,352 @@
+// Recordings that have not become notes: which are pending, how they are sent again against the
+// development service, what a refusal or a failure leaves, and whose they are. Real SQLite in a
+// data folder of the test's own, real HTTP.
+// Run inside scripts/with-testenv.sh (D-Bus session for the notifications).
+
+#include <QtTest>
+
+#include <QCoroTask>
+#include <QCoroTimer>
+#include <QTemporaryDir>
+
+#include "controller/note_controller.h"
+#include "controller/pending_recording_controller.h"
+#include "controller/recorder_controller.h"
+#include "core/app_settings.h"
+#include "service/app_translation.h"
+#include "service/network_http.h"
+#include "service/network_repository.h"
+#include "service/note_store.h"
+#include "service/preferences_util.h"
+#include "service/recording_ledger.h"
+
+#include "recording_notification_server.h"
+#include "test_devserver.h"
+
+using namespace voxaly;
+using namespace Qt::StringLiterals;
+
+namespace {
+const QString kAudioPath = u"/v1/transcript/extension"_s;
+const QString kUserId = u"user-with-pending"_s;
+
+// QCoro::waitFor never returns for a task that finished before the wait began; waiting one
+// turn of the loop first avoids that.
+template<typename T> T finish(QCoro::Task<T> task)
+{
+    auto afterATurn = [](QCoro::Task<T> running) -> QCoro::Task<T> {
+        co_await QCoro::sleepFor(std::chrono::milliseconds(1));
+        co_return co_await running;
+    };
+    return QCoro::waitFor(afterATurn(std::move(task)));
+}
+} // namespace
+
+class PendingRecordingsTest : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+
+    void answers_data();
+    void answers();
+    void retryClearsARefusal();
+    void serviceAnsweringAgainSendsAtOnce();
+    void otherUsersRecordingsStayTheirs();
+    void linkDecidesWhetherToSendAgain_data();
+    void linkDecidesWhetherToSendAgain();
+    void deletingRemovesFileAndRow();
+    void missingFileDropsTheRow();
+
+private:
+    /// A recording of @p owner made @p ageMs ago, as the recorder would have left it.
+    QString addRecording(const QString &owner, qint64 ageMs = 60000, int seconds = 3);
+    QStringList listedFiles() const;
+    int uploads();
+    static PendingRecordingController *pending() { return PendingRecordingController::global(); }
+    static NoteController *notes() { return NoteController::global(); }
+
+    TestDevserver m_server;
+    RecordingNotificationServer m_notifications;
+    QTemporaryDir m_home;
+    QString m_speech;
+    int m_made = 0;
+};
+
+void PendingRecordingsTest::initTestCase()
+{
+    QVERIFY2(QDBusConnection::sessionBus().isConnected(), "needs scripts/with-testenv.sh");
+    QVERIFY(m_home.isValid());
+    // The database and the recordings folder of this test only.
+    qputenv("XDG_DATA_HOME", m_home.filePath(u"data"_s).toUtf8());
+    qputenv("XDG_CONFIG_HOME", m_home.filePath(u"config"_s).toUtf8());
+    qputenv("HOME", m_home.path().toUtf8());
+    QVERIFY(RecorderController::recordingsFolder().startsWith(m_home.path()));
+    QVERIFY(m_notifications.start());
+    QVERIFY(m_server.start());
+    QCoro::waitFor(AppTranslation::instance().loadJson());
+    AppSettings::instance().load({m_server.apiBaseUrl(), m_server.webAppUrl(), m_server.websiteUrl()});
+    const QString token = m_server.signIn(u"Penny Pending"_s, u"penny@example.test"_s);
+    QVERIFY(!token.isEmpty());
+    QVERIFY(QCoro::waitFor(PreferencesUtil::storeUserToken(token)));
+    QCoro::waitFor(NetworkHttp::instance().setDynamicHeader());
+    QCoro::waitFor(PreferencesUtil::saveUserId(kUserId));
+    QCoro::waitFor(notes()->loadUserIdAndNotes());
+    QCOMPARE(notes()->userIdText(), kUserId);
+
+    // Real speech, encoded as the recorder writes it.
+    const QString wav = m_home.filePath(u"speech.wav"_s);
+    m_speech = m_home.filePath(u"speech.m4a"_s);
+    QCOMPARE(QProcess::execute(u"espeak-ng"_s, {u"-v"_s, u"en-us"_s, u"-s"_s, u"120"_s, u"-w"_s, wav,
+                                                u"Call the plumber on Friday"_s}),
+             0);
+    QCOMPARE(QProcess::execute(u"ffmpeg"_s, {u"-loglevel"_s, u"error"_s, u"-y"_s, u"-i"_s, wav, u"-c:a"_s,
+                                             u"aac"_s, u"-ar"_s, u"48000"_s, u"-ac"_s, u"1"_s, m_speech}),
+             0);
+    QVERIFY(pending());
+    QCOMPARE(pending()->recordings()->rowCount(), 0);
+}
+
+void PendingRecordingsTest::init()
+{
+    m_server.clearFaults();
+    m_server.clearRequests();
+    m_notifications.calls.clear();
+    // Nothing of an earlier case is left waiting or listed.
+    for (const QString &file : listedFiles())
+        pending()->remove(file);
+    while (notes()->userNoteCount() > 0)
+        QCoro::waitFor(notes()->deleteNote(notes()->userNoteAt(0)->id()));
+    QCoro::waitFor(NoteStore::instance().idle());
+}
+
+QString PendingRecordingsTest::addRecording(const QString &owner, qint64 ageMs, int seconds)
+{
+    QDir().mkpath(RecorderController::recordingsFolder());
+    const qint64 made = QDateTime::currentMSecsSinceEpoch() - ageMs + (++m_made);
+    const QString file = u"record_"_s + QString::number(made) + u".m4a"_s;
+    if (!QFile::copy(m_speech, RecorderController::recordingsFolder() + u'/' + file))
+        return {};
+    RecordingLedger::begin(file, owner, made);
+    RecordingLedger::setDuration(file, seconds);
+    pending()->reload();
+    return file;
+}
+
+QStringList PendingRecordingsTest::listedFiles() const
+{
+    QStringList files;
+    for (const RecordingLedger::Entry &e : pending()->recordings()->entries())
+        files << e.file;
+    return files;
+}
+
+int PendingRecordingsTest::uploads()
+{
+    int count = 0;
+    for (const QJsonValue &request : m_server.requests())
+        count += request.toObject().value(u"path"_s).toString() == kAudioPath;
+    return count;
+}
+
+void PendingRecordingsTest::answers_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<bool>("becomesNote");
+    QTest::addColumn<QString>("failure"); ///< shown on the row; empty: automatic retries go on
+    QTest::addColumn<bool>("retryPlanned");
+
+    QTest::newRow("answered") << QString() << true << QString() << false;
+    QTest::newRow("service fails") << u"status=500;body=none"_s << false << QString() << true;
+    QTest::newRow("connection dropped") << u"drop"_s << false << QString() << true;
+    QTest::newRow("too many requests") << u"status=429;body=none"_s << false << QString() << true;
+    QTest::newRow("refused with a reason")
+        << u"status=422;body={\"message\":\"Audio too short\"}"_s << false << u"Audio too short"_s << false;
+    QTest::newRow("refused without a reason")
+        << u"status=415;body=none"_s << false << u"The service refused this recording (HTTP 415)."_s << false;
+    QTest::newRow("error in the answer")
+        << u"error-in-body=Quota used up"_s << false << u"Quota used up"_s << false;
+    QTest::newRow("nothing heard") << u"status=200;body={\"_id\":\"empty-1\",\"text\":\"\",\"title\":\"\"}"_s
+                                   << false << u"No readable content found."_s << false;
+}
+
+void PendingRecordingsTest::answers()
+{
+    QFETCH(QString, fault);
+    QFETCH(bool, becomesNote);
+    QFETCH(QString, failure);
+    QFETCH(bool, retryPlanned);
+
+    const QString older = addRecording(kUserId, 120000, 7);
+    const QString newer = addRecording(kUserId, 60000, 3);
+    // Newest first on the list.
+    QCOMPARE(listedFiles(), (QStringList{newer, older}));
+    QCOMPARE(pending()->recordings()->data(pending()->recordings()->index(0),
+                                           PendingRecordingModel::DurationTextRole),
+             QVariant(u"00:03"_s));
+    // A failure holds for every attempt (Qt sends again once when a connection closes under
+    // it); a refusal only for the first recording sent.
+    if (!fault.isEmpty())
+        QVERIFY(m_server.queueFault(kAudioPath, fault, retryPlanned ? 0 : 1, u"POST"_s));
+
+    finish(pending()->sendPending());
+
+    if (becomesNote) {
+        QCOMPARE(listedFiles(), QStringList());
+        QCOMPARE(notes()->userNoteCount(), std::size_t(2));
+        QCOMPARE(uploads(), 2);
+        for (const QString &file : {older, newer}) {
+            const auto entry = RecordingLedger::entry(file);
+            QVERIFY(entry && entry->settled && entry->noteId);
+            QVERIFY(notes()->noteWithId(*entry->noteId));
+        }
+        QVERIFY(!notes()->userNoteAt(0)->note().text.value_or(QString()).trimmed().isEmpty());
+        QTRY_VERIFY(m_notifications.calls.size() >= 2);
+        QCOMPARE(m_notifications.calls.first().summary, u"Transcription Complete"_s);
+        QVERIFY(pending()->nextPause().count() == 0);
+        return;
+    }
+    const auto entry = RecordingLedger::entry(older);
+    QVERIFY(entry && !entry->settled && !entry->noteId);
+    QCOMPARE(entry->failure, failure);
+    QVERIFY(listedFiles().contains(older));
+    QCOMPARE(pending()->nextPause().count() > 0, retryPlanned);
+    if (retryPlanned) {
+        // The pass stops at the first failure: the newer one waits for the next attempt.
+        QVERIFY(uploads() >= 1);
+        QCOMPARE(listedFiles().size(), 2);
+        QCOMPARE(notes()->userNoteCount(), std::size_t(0));
+        QCOMPARE(RecordingLedger::entry(newer)->failure, QString());
+    } else {
+        // A refusal concerns only that recording: the next one went through.
+        QCOMPARE(uploads(), 2);
+        QCOMPARE(listedFiles(), QStringList{older});
+        QCOMPARE(notes()->userNoteCount(), std::size_t(1));
+        // Shown on its row, and a pass leaves it alone.
+        QCOMPARE(pending()->recordings()->data(pending()->recordings()->index(0),
+                                               PendingRecordingModel::FailureRole),
+                 QVariant(failure));
+        m_server.clearRequests();
+        finish(pending()->sendPending());
+        QCOMPARE(uploads(), 0);
+    }
+}
+
+void PendingRecordingsTest::retryClearsARefusal()
+{
+    const QString file = addRecording(kUserId);
+    QVERIFY(m_server.queueFault(kAudioPath, u"status=400;body={\"message\":\"Bad upload\"}"_s, 1, u"POST"_s));
+    finish(pending()->sendPending());
+    QCOMPARE(RecordingLedger::entry(file)->failure, u"Bad upload"_s);
+
+    pending()->retry(file);
+    QTRY_COMPARE(listedFiles(), QStringList());
+    QCOMPARE(notes()->userNoteCount(), std::size_t(1));
+    QVERIFY(RecordingLedger::entry(file)->settled);
+}
+
+void PendingRecordingsTest::serviceAnsweringAgainSendsAtOnce()
+{
+    const QString file = addRecording(kUserId);
+    QVERIFY(m_server.queueFault(kAudioPath, u"status=503;body=none"_s, 1, u"POST"_s));
+    finish(pending()->sendPending());
+    QVERIFY(pending()->nextPause().count() > 0);
+    QCOMPARE(listedFiles(), QStringList{file});
+
+    // Any request the service answers tells that it is back; the attempt does not wait.
+    QVERIFY(QCoro::waitFor(NetworkRepository::instance().getMyDetails()));
+    QTRY_COMPARE(listedFiles(), QStringList());
+    QCOMPARE(notes()->userNoteCount(), std::size_t(1));
+}
+
+void PendingRecordingsTest::otherUsersRecordingsStayTheirs()
+{
+    const QString theirs = addRecording(u"someone-else"_s);
+    const QString mine = addRecording(kUserId);
+    QCOMPARE(listedFiles(), QStringList{mine});
+    finish(pending()->sendPending());
+    QCOMPARE(uploads(), 1);
+    const auto entry = RecordingLedger::entry(theirs);
+    QVERIFY(entry && !entry->settled && !entry->noteId);
+    // Left for them, file and all.
+    QVERIFY(QFileInfo::exists(RecorderController::recordingsFolder() + u'/' + theirs));
+    RecordingLedger::forget(theirs);
+}
+
+void PendingRecordingsTest::linkDecidesWhetherToSendAgain_data()
+{
+    QTest::addColumn<bool>("noteKept");
+    QTest::addColumn<bool>("settled");
+    QTest::addColumn<bool>("listed");
+
+    // The end of the process came after the note was kept but before the row was settled.
+    QTest::newRow("linked, note kept") << true << false << false;
+    // ... or between the answer and keeping the note: sent again.
+    QTest::newRow("linked, note lost") << false << false << true;
+    // The user deleted the note later: the recording does not come back.
+    QTest::newRow("settled, note deleted") << false << true << false;
+}
+
+void PendingRecordingsTest::linkDecidesWhetherToSendAgain()
+{
+    QFETCH(bool, noteKept);
+    QFETCH(bool, settled);
+    QFETCH(bool, listed);
+
+    const QString file = addRecording(kUserId);
+    const QString noteId = u"linked-"_s + QString::number(m_made);
+    if (noteKept) {
+        TranscriptModel note;
+        note.id = noteId;
+        note.title = u"Kept before the end"_s;
+        note.text = u"words"_s;
+        finish(notes()->addNote(note));
+    }
+    RecordingLedger::linkNote(file, noteId);
+    if (settled)
+        RecordingLedger::settle(file);
+    pending()->reload();
+
+    QCOMPARE(listedFiles().contains(file), listed);
+    const auto entry = RecordingLedger::entry(file);
+    QVERIFY(entry);
+    QCOMPARE(entry->settled, noteKept || settled);
+    QCOMPARE(entry->noteId.has_value(), !listed);
+    QCOMPARE(notes()->userNoteCount(), std::size_t(noteKept ? 1 : 0));
+    if (listed) {
+        finish(pending()->sendPending());
+        QCOMPARE(listedFiles(), QStringList());
+        QCOMPARE(notes()->userNoteCount(), std::size_t(1));
+    }
+}
+
+void PendingRecordingsTest::deletingRemovesFileAndRow()
+{
+    const QString file = addRecording(kUserId);
+    const QString path = RecorderController::recordingsFolder() + u'/' + file;
+    QVERIFY(QFileInfo::exists(path));
+    pending()->remove(file);
+    QVERIFY(!QFileInfo::exists(path));
+    QVERIFY(!RecordingLedger::entry(file));
+    QCOMPARE(listedFiles(), QStringList());
+    // A name from elsewhere never reaches outside the folder.
+    const QString outside = m_home.filePath(u"keep.txt"_s);
+    QFile keep(outside);
+    QVERIFY(keep.open(QIODevice::WriteOnly));
+    keep.close();
+    pending()->remove(u"../keep.txt"_s);
+    QVERIFY(QFileInfo::exists(outside));
+}
+
+void PendingRecordingsTest::missingFileDropsTheRow()
+{
+    const QString file = addRecording(kUserId);
+    QVERIFY(QFile::remove(RecorderController::recordingsFolder() + u'/' + file));
+    pending()->reload();
+    QCOMPARE(listedFiles(), QStringList());
+    QVERIFY(!RecordingLedger::entry(file));
+}
+
+QTEST_MAIN(PendingRecordingsTest)
+#include "tst_pending_recordings.moc"
