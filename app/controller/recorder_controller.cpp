@@ -18,12 +18,9 @@
 #include "service/microphone_choice.h"
 #include "service/notification_service.h"
 #include "service/permission_service.h"
-<<<<<<< HEAD
 #include "service/platform_wording.h"
 #include "service/preferences_util.h"
-=======
 #include "service/recording_ledger.h"
->>>>>>> wt-pending
 
 using namespace Qt::StringLiterals;
 
@@ -213,8 +210,8 @@ QCoro::Task<> RecorderController::startRecording()
     const bool allowed = co_await PermissionService::requestMicrophonePermission();
     if (!self || !allowed)
         co_return;
-<<<<<<< HEAD
     const std::optional<QString> userId = co_await PreferencesUtil::getUserId();
+    const QString owner = co_await PendingRecordingController::ownerNow();
     if (!self)
         co_return;
     RecordConfig config;
@@ -225,13 +222,6 @@ QCoro::Task<> RecorderController::startRecording()
         // Recording what the user says matters more than which microphone hears it.
         detach(MicrophoneChoice::notifyNotConnected(chosen));
     }
-    try {
-        setRecordingPath(_getFilePath());
-        QCoro::Task<> started = recorder->start(config, m_recordingPath);
-=======
-    const QString owner = co_await PendingRecordingController::ownerNow();
-    if (!self)
-        co_return;
     QString file;
     try {
         setRecordingPath(_getFilePath());
@@ -240,8 +230,7 @@ QCoro::Task<> RecorderController::startRecording()
         file = QFileInfo(m_recordingPath).fileName();
         PendingRecordingController::claim(file);
         RecordingLedger::begin(file, owner, QDateTime::currentMSecsSinceEpoch());
-        QCoro::Task<> started = recorder->start(RecordConfig(), m_recordingPath);
->>>>>>> wt-pending
+        QCoro::Task<> started = recorder->start(config, m_recordingPath);
         co_await started;
         // A recorder left running here completes its file when the last owner lets it go.
         if (!self)
