@@ -1,7 +1,9 @@
 #include "utils/selected_text.h"
 
 #include <QClipboard>
+#include <QCoroSignal>
 #include <QCoroTimer>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 
 #include <chrono>
@@ -13,6 +15,9 @@
 namespace voxaly {
 
 namespace {
+/// How much longer than the first wait a copy may take to arrive.
+constexpr std::chrono::milliseconds kLateCopy{800};
+
 std::shared_ptr<QMimeData> copyOfClipboard()
 {
     auto copy = std::make_shared<QMimeData>();
@@ -44,7 +49,19 @@ QCoro::Task<SelectedText> SelectedText::capture()
         QGuiApplication::clipboard()->clear();
         co_await CommonMethod::_simulateCopyCommand();
         co_await QCoro::sleepFor(std::chrono::milliseconds(200));
-        selection.text = QGuiApplication::clipboard()->text();
+        QClipboard *clipboard = QGuiApplication::clipboard();
+        selection.text = clipboard->text();
+        // A busy application or display may copy later than that: a selection that arrives a
+        // little late is still the user's, not "nothing selected".
+        QElapsedTimer late;
+        late.start();
+        while (selection.text.isEmpty() && late.elapsed() < kLateCopy.count()) {
+            const auto changed = co_await qCoro(clipboard, &QClipboard::dataChanged,
+                                                kLateCopy - std::chrono::milliseconds(late.elapsed()));
+            if (!changed)
+                break;
+            selection.text = clipboard->text();
+        }
     } catch (const std::exception &e) {
         qCWarning(lcCore).noquote() << "ClipboardUtils: Failed to get selected text:" << e.what();
         selection.text.clear();

@@ -1007,8 +1007,9 @@ private Q_SLOTS:
         QCoro::waitFor(controller->loadUserIdAndNotes());
         QCOMPARE(controller->noteList()->count(), 0);
         QTRY_COMPARE(controller->pendingWrites(), 0);
-        // Kept, shown to no one.
-        QCOMPARE(storedTitles(u"owner IS NULL"_s), QStringList{u"whose?"_s});
+        // Kept, shown to no one (after a restart the pending-notes file is stored in the
+        // background).
+        QTRY_COMPARE(storedTitles(u"owner IS NULL"_s), QStringList{u"whose?"_s});
         QCOMPARE(rowCount(), 1);
     }
 
