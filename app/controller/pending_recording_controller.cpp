@@ -89,13 +89,12 @@ void PendingRecordingController::onStart()
     userChanged();
 }
 
-QCoro::Task<QString> PendingRecordingController::ownerNow()
+QString PendingRecordingController::ownerOf(const std::optional<QString> &userId)
 {
-    const std::optional<QString> user = co_await PreferencesUtil::getUserId();
-    if (PreferencesUtil::isKnownUserId(user))
-        co_return *user;
+    if (PreferencesUtil::isKnownUserId(userId))
+        return *userId;
     const std::optional<QString> session = PreferencesUtil::userSession();
-    co_return session ? sessionOwner(*session) : QString();
+    return session ? sessionOwner(*session) : QString();
 }
 
 bool PendingRecordingController::isFinalRefusal(std::optional<int> status)

@@ -42,9 +42,9 @@ public:
 
     PendingRecordingModel *recordings() { return &m_model; }
 
-    /// The owner a recording started now belongs to: the signed-in user, else the sign-in
-    /// session whose user is not known yet.
-    static QCoro::Task<QString> ownerNow();
+    /// The owner a recording started now belongs to, given the stored user id: the signed-in
+    /// user, else the sign-in session whose user is not known yet.
+    static QString ownerOf(const std::optional<QString> &userId);
     /// Whether a failed answer with @p status will be the same however often it is sent.
     static bool isFinalRefusal(std::optional<int> status);
 

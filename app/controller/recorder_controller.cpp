@@ -211,9 +211,9 @@ QCoro::Task<> RecorderController::startRecording()
     if (!self || !allowed)
         co_return;
     const std::optional<QString> userId = co_await PreferencesUtil::getUserId();
-    const QString owner = co_await PendingRecordingController::ownerNow();
     if (!self)
         co_return;
+    const QString owner = PendingRecordingController::ownerOf(userId);
     RecordConfig config;
     const MicrophoneChoice::Input chosen = MicrophoneChoice::chosen(userId);
     if (MicrophoneChoice::isConnected(chosen.id)) {

@@ -104,7 +104,9 @@ private:
     {
         QDBusMessage message = QDBusMessage::createMethodCall(service, path, interface, method);
         message.setArguments(arguments);
-        return m_bus->call(message, QDBus::Block, 5000);
+        // A walk makes hundreds of calls while the program may be busy starting: the test's
+        // own servers (notifications) must keep answering it meanwhile.
+        return m_bus->call(message, QDBus::BlockWithGui, 5000);
     }
 
     QVariant property(const QString &service, const QString &path, const QString &name) const

@@ -91,6 +91,15 @@ public:
         }
     }
 
+    /// Ends the program at once, as a crash or a power cut would: nothing of it runs on.
+    void kill()
+    {
+        if (m_process.state() == QProcess::NotRunning)
+            return;
+        m_process.kill();
+        m_process.waitForFinished(10000);
+    }
+
     qint64 processId() const { return m_process.processId(); }
     bool isRunning() const { return m_process.state() == QProcess::Running; }
     /// Waits until the program has ended by itself; its exit code, or nothing when it still

@@ -35,30 +35,46 @@ inline QString loggedHeader(const QJsonObject &request, const QString &name)
 class TestDevserver
 {
 public:
-    ~TestDevserver()
-    {
-        if (m_process.state() != QProcess::NotRunning) {
-            m_process.terminate();
-            if (!m_process.waitForFinished(5000)) {
-                m_process.kill();
-                m_process.waitForFinished(5000);
-            }
-        }
-    }
+    ~TestDevserver() { stop(); }
 
     /// Starts the service and reads its origin from the first line it prints. @p extraArguments
     /// go to its command line (e.g. --extra-formats N).
-    bool start(const QStringList &extraArguments = {})
+    bool start(const QStringList &extraArguments = {}) { return startOn(0, extraArguments); }
+
+    /// Stops the service as an outage would: its users, sessions and files stay.
+    void stop()
+    {
+        if (m_process.state() == QProcess::NotRunning)
+            return;
+        m_process.terminate();
+        if (!m_process.waitForFinished(5000)) {
+            m_process.kill();
+            m_process.waitForFinished(5000);
+        }
+    }
+
+    /// Starts the stopped service again at the same address, with what it stored.
+    bool restart()
+    {
+        stop();
+        return startOn(QUrl(m_origin).port(), m_arguments);
+    }
+
+    bool isRunning() const { return m_process.state() == QProcess::Running; }
+
+    /// Starts the service on @p port (0: a free one).
+    bool startOn(int port, const QStringList &extraArguments)
     {
         if (!m_dir.isValid())
             return false;
+        m_arguments = extraArguments;
         m_process.setProgram(QStringLiteral(VOXALY_BINARY_DIR "/devserver/voxaly-devserver"));
-        m_process.setArguments(QStringList{QStringLiteral("--port"), QStringLiteral("0"),
+        m_process.setArguments(QStringList{QStringLiteral("--port"), QString::number(port),
                                            QStringLiteral("--data-dir"), m_dir.path(),
                                            QStringLiteral("--test-faults")} +
                                extraArguments);
         m_process.setProcessChannelMode(QProcess::SeparateChannels);
-        m_process.setStandardErrorFile(m_dir.filePath(QStringLiteral("devserver.log")));
+        m_process.setStandardErrorFile(m_dir.filePath(QStringLiteral("devserver.log")), QIODevice::Append);
         m_process.start();
         if (!m_process.waitForStarted(10000))
             return false;
@@ -143,6 +159,12 @@ public:
         return status == 201;
     }
     void clearFaults() { call("DELETE", QStringLiteral("test/faults")); }
+    /// The faults still queued; one queued for a single request leaves once that request came.
+    QJsonArray faultRules()
+    {
+        const auto [status, body] = call("GET", QStringLiteral("test/faults"));
+        return QJsonDocument::fromJson(body).object().value(QStringLiteral("rules")).toArray();
+    }
     void clearRequests() { call("DELETE", QStringLiteral("test/requests")); }
 
     /// The request log, oldest first.
@@ -185,5 +207,6 @@ private:
     QTemporaryDir m_dir;
     QProcess m_process;
     QString m_origin;
+    QStringList m_arguments;
     QNetworkAccessManager m_nam;
 };
