@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Controls.Basic
-import Qt5Compat.GraphicalEffects
+import QtQuick.Window
 import Voxaly
 
 // The root view: mirrors the navigator's stack, frames the screens as a rounded card and
@@ -29,15 +29,6 @@ FocusScope {
     Item {
         id: page
         anchors.fill: parent
-        layer.enabled: true
-        layer.effect: OpacityMask {
-            id: pageMask
-            maskSource: Rectangle {
-                width: pageMask.width
-                height: pageMask.height
-                radius: 32 * LayoutScale.sx
-            }
-        }
 
         Rectangle {
             anchors.fill: parent
@@ -58,10 +49,16 @@ FocusScope {
             replaceExit: fadeOut.createObject(stack) as Transition
         }
 
-        BusyIndicator {
-            anchors.centerIn: parent
-            running: VoxalyDesktopApp.choosingInitialPage
-            visible: running
+        // The card's rounded corners: a frame in the window's colour whose inner edge is the
+        // card's outline. Unlike a mask layer it costs no offscreen pass on any frame.
+        Rectangle {
+            readonly property real cornerRadius: 32 * LayoutScale.sx
+            anchors.fill: parent
+            anchors.margins: -cornerRadius
+            radius: 2 * cornerRadius
+            color: "transparent"
+            border.width: cornerRadius
+            border.color: root.Window.window ? root.Window.window.color : "#DC2626"
         }
     }
 

@@ -29,6 +29,7 @@
 #include "platform/web_auth.h"
 #include "service/app_translation.h"
 #include "service/network_http.h"
+#include "service/preferences_util.h"
 #include "service/push_messaging.h"
 #include "utils/common_dialog.h"
 #include "voxaly_desktop_app.h"
@@ -82,6 +83,23 @@ void showRefusedAddresses()
     options.keepAcrossScreens = true;
     detach(CommonDialog::show(AppTranslation::instance().tr(u"got_it"_s), message, {},
                               u"Service address not used"_s, std::move(options)));
+}
+
+/// For the benchmarks: prints "@p what at T ms" on stderr for the first frame, or every one.
+/// The monotonic clock is shared with the process that started us.
+void reportFrames(QQuickWindow *window, const QString &what, bool onlyFirst)
+{
+    auto once = std::make_shared<QMetaObject::Connection>();
+    *once = QObject::connect(
+        window, &QQuickWindow::frameSwapped, window,
+        [once, what = what.toUtf8(), onlyFirst] {
+            if (onlyFirst)
+                QObject::disconnect(*once);
+            const auto now = std::chrono::steady_clock::now().time_since_epoch();
+            std::fprintf(stderr, "%s at %.3f ms\n", what.constData(),
+                         std::chrono::duration<double, std::milli>(now).count());
+        },
+        Qt::DirectConnection);
 }
 
 QCoro::Task<> windowReady()
@@ -195,6 +213,10 @@ void AppMain::start()
 QCoro::Task<> AppMain::main()
 {
     try {
+        // The keyring answers while the QML below loads; the steps that need the session
+        // token share this one read.
+        QCoro::Task<std::optional<QString>> readToken = PreferencesUtil::getUserToken();
+
         // 1. The toolkit: the engine and the one window, hidden until it is ready.
         QQuickWindow::setDefaultAlphaBuffer(false);
         const QDir fonts(u":/assets/fonts"_s);
@@ -209,19 +231,11 @@ QCoro::Task<> AppMain::main()
                            : qobject_cast<QQuickWindow *>(m_engine->rootObjects().constFirst());
         if (!window)
             throw std::runtime_error("The main window could not be created");
-        if (qEnvironmentVariableIntValue("VOXALY_REPORT_FIRST_FRAME") == 1) {
-            // For the start-up benchmark: the monotonic clock is shared with the process that started us.
-            auto once = std::make_shared<QMetaObject::Connection>();
-            *once = connect(
-                window, &QQuickWindow::frameSwapped, window,
-                [once] {
-                    QObject::disconnect(*once);
-                    const auto now = std::chrono::steady_clock::now().time_since_epoch();
-                    std::fprintf(stderr, "first frame at %.3f ms\n",
-                                 std::chrono::duration<double, std::milli>(now).count());
-                },
-                Qt::DirectConnection);
-        }
+        if (qEnvironmentVariableIntValue("VOXALY_REPORT_FIRST_FRAME") == 1)
+            reportFrames(window, u"first frame"_s, true);
+        // For the idle benchmark: every frame, to count them while a list scrolls.
+        if (qEnvironmentVariableIntValue("VOXALY_REPORT_FRAMES") == 1)
+            reportFrames(window, u"frame"_s, false);
         WindowFacility::install(std::make_unique<QtWindowFacility>(window));
 
         // 2. System appearance changes are ignored while running: nothing listens for them.
@@ -229,7 +243,8 @@ QCoro::Task<> AppMain::main()
         co_await PushMessaging::initialize();
         co_await AppTranslation::instance().loadJson();
         showRefusedAddresses();
-        co_await NetworkHttp::instance().setDynamicHeader();
+        const std::optional<QString> token = co_await std::move(readToken);
+        NetworkHttp::instance().setDynamicHeader(token);
         PushMessaging::onBackgroundMessage(backgroundMessageHandler);
         auto &facility = WindowFacility::instance();
         co_await facility.ensureInitialized();
@@ -243,7 +258,7 @@ QCoro::Task<> AppMain::main()
         options.title = kTitle;
         detach(facility.waitUntilReadyToShow(options, windowReady));
         ControllerRegistry::instance().put(std::make_unique<SoundController>(), true);
-        VoxalyDesktopApp::instance().start();
+        VoxalyDesktopApp::instance().start(token);
     } catch (const std::exception &e) {
         qCCritical(lcCore).noquote() << "Start-up failed:" << e.what();
     }

@@ -1,7 +1,6 @@
 #include "voxaly_desktop_app.h"
 
 #include "core/navigator.h"
-#include "core/task.h"
 #include "service/preferences_util.h"
 
 using namespace Qt::StringLiterals;
@@ -20,33 +19,23 @@ VoxalyDesktopApp *VoxalyDesktopApp::create(QQmlEngine *, QJSEngine *)
     return &instance();
 }
 
-void VoxalyDesktopApp::start()
+void VoxalyDesktopApp::start(const std::optional<QString> &token)
 {
     if (m_started)
         return;
     m_started = true;
     Q_EMIT startedChanged();
-    detach(showInitialPage());
+    Navigator::instance().setFirstPage(initialPageFor(token));
 }
 
 QCoro::Task<QString> VoxalyDesktopApp::getInitialPage()
 {
-    const std::optional<QString> token = co_await PreferencesUtil::getUserToken();
-    if (token && !token->isEmpty())
-        co_return u"MainHomeScreen"_s;
-    co_return u"OnboardingScreen"_s;
+    co_return initialPageFor(co_await PreferencesUtil::getUserToken());
 }
 
-QCoro::Task<> VoxalyDesktopApp::showInitialPage()
+QString VoxalyDesktopApp::initialPageFor(const std::optional<QString> &token)
 {
-    m_choosing = true;
-    Q_EMIT choosingInitialPageChanged();
-    QString screen = co_await getInitialPage();
-    if (screen.isEmpty())
-        screen = u"OnboardingScreen"_s;
-    Navigator::instance().setFirstPage(screen);
-    m_choosing = false;
-    Q_EMIT choosingInitialPageChanged();
+    return token && !token->isEmpty() ? u"MainHomeScreen"_s : u"OnboardingScreen"_s;
 }
 
 } // namespace voxaly

@@ -137,23 +137,32 @@ QNetworkAccessManager *NetworkHttp::client()
     return m_client;
 }
 
-QCoro::Task<HttpHeaders> NetworkHttp::getHeaders()
+HttpHeaders NetworkHttp::headersWith(const std::optional<QString> &token)
 {
     HttpHeaders headers;
     headers.append({u"Content-Type"_s, u"application/json"_s});
     headers.append({u"accept"_s, u"application/json"_s});
-    const std::optional<QString> token = co_await PreferencesUtil::getUserToken();
     if (token)
         headers.append({u"Authorization"_s, u"Bearer "_s + *token});
     headers.append({u"platform"_s, u"desktop"_s});
-    co_return headers;
+    return headers;
+}
+
+QCoro::Task<HttpHeaders> NetworkHttp::getHeaders()
+{
+    co_return headersWith(co_await PreferencesUtil::getUserToken());
 }
 
 QCoro::Task<> NetworkHttp::setDynamicHeader()
 {
-    HttpHeaders headers = co_await getHeaders();
+    const std::optional<QString> token = co_await PreferencesUtil::getUserToken();
+    setDynamicHeader(token);
+}
+
+void NetworkHttp::setDynamicHeader(const std::optional<QString> &token)
+{
     client();
-    m_baseHeaders = std::move(headers);
+    m_baseHeaders = headersWith(token);
     m_timeout = m_nextTimeout;
 }
 

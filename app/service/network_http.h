@@ -85,8 +85,12 @@ public:
 
     /// Rebuilds the base options (time-outs, base headers) from the stored session token.
     QCoro::Task<> setDynamicHeader();
+    /// The same from @p token, read by the caller.
+    void setDynamicHeader(const std::optional<QString> &token);
     /// Content-Type, accept, Authorization (when a token is stored) and platform.
     static QCoro::Task<HttpHeaders> getHeaders();
+    /// The same with @p token as the stored one.
+    static HttpHeaders headersWith(const std::optional<QString> &token);
     const HttpHeaders &baseHeaders() const { return m_baseHeaders; }
 
     /// Never shows the progress overlay.
