@@ -2,11 +2,13 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QCoroFuture>
 #include <QDir>
 #include <QFontDatabase>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
 #include <QUrl>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <chrono>
 #include <cstdio>
@@ -16,7 +18,6 @@
 
 #include "controller/recorder_controller.h"
 #include "controller/shortcut_controller.h"
-#include "controller/sound_controller.h"
 #include "controller/theme_controller.h"
 #include "core/app_settings.h"
 #include "core/controller_registry.h"
@@ -219,9 +220,13 @@ QCoro::Task<> AppMain::main()
 
         // 1. The toolkit: the engine and the one window, hidden until it is ready.
         QQuickWindow::setDefaultAlphaBuffer(false);
-        const QDir fonts(u":/assets/fonts"_s);
-        for (const QString &file : fonts.entryList({u"*.ttf"_s}))
-            QFontDatabase::addApplicationFont(fonts.filePath(file));
+        // The fonts are parsed on another core while the graphics stack loads; the first
+        // screen waits for them.
+        QFuture<void> fontsAdded = QtConcurrent::run([] {
+            const QDir fonts(u":/assets/fonts"_s);
+            for (const QString &file : fonts.entryList({u"*.ttf"_s}))
+                QFontDatabase::addApplicationFont(fonts.filePath(file));
+        });
         m_engine = std::make_unique<QQmlApplicationEngine>();
         m_engine->addImportPath(u"qrc:/"_s);
         m_engine->setNetworkAccessManagerFactory(&m_imageCache);
@@ -245,6 +250,7 @@ QCoro::Task<> AppMain::main()
         showRefusedAddresses();
         const std::optional<QString> token = co_await std::move(readToken);
         NetworkHttp::instance().setDynamicHeader(token);
+        co_await fontsAdded;
         PushMessaging::onBackgroundMessage(backgroundMessageHandler);
         auto &facility = WindowFacility::instance();
         co_await facility.ensureInitialized();
@@ -257,7 +263,6 @@ QCoro::Task<> AppMain::main()
         options.skipTaskbar = false;
         options.title = kTitle;
         detach(facility.waitUntilReadyToShow(options, windowReady));
-        ControllerRegistry::instance().put(std::make_unique<SoundController>(), true);
         VoxalyDesktopApp::instance().start(token);
     } catch (const std::exception &e) {
         qCCritical(lcCore).noquote() << "Start-up failed:" << e.what();

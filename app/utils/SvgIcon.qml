@@ -2,7 +2,8 @@ import QtQuick
 import Voxaly
 import Qt5Compat.GraphicalEffects
 
-// A monochrome SVG asset drawn in one colour.
+// A monochrome SVG asset drawn in one colour. Local assets are coloured by the image loader:
+// a plain image, no effect layer; a remote one is coloured by an overlay.
 Item {
     id: root
     property string source
@@ -11,20 +12,28 @@ Item {
     implicitWidth: 24
     implicitHeight: 24
 
+    readonly property bool remote: root.source.startsWith("http")
+    readonly property string address: root.source.length === 0 ? "" : (root.source.startsWith("qrc:") || remote || root.source.startsWith("file:") ? root.source : "qrc:/" + root.source)
+
     Image {
         id: image
         anchors.fill: parent
-        source: root.source.length === 0 ? "" : (root.source.startsWith("qrc:") || root.source.startsWith("http") || root.source.startsWith("file:") ? root.source : "qrc:/" + root.source)
+        source: root.address.length === 0 ? "" : root.recolor && !root.remote ? TintedIcon.url(root.address, root.color) : root.address
         sourceSize.width: Math.max(1, root.width) * 2
         sourceSize.height: Math.max(1, root.height) * 2
         fillMode: Image.PreserveAspectFit
         smooth: true
-        visible: !root.recolor
+        visible: !(root.recolor && root.remote)
     }
-    ColorOverlay {
+    Loader {
+        id: overlay
         anchors.fill: image
-        source: image
-        color: root.color
-        visible: root.recolor
+        active: root.recolor && root.remote
+        sourceComponent: ColorOverlay {}
+        onLoaded: {
+            const effect = overlay.item as ColorOverlay
+            effect.source = image
+            effect.color = Qt.binding(() => root.color)
+        }
     }
 }

@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QGuiApplication>
 
+#include <algorithm>
 #include <chrono>
 #include <exception>
 
@@ -16,7 +17,8 @@ namespace voxaly {
 
 namespace {
 /// How much longer than the first wait a copy may take to arrive.
-constexpr std::chrono::milliseconds kLateCopy{800};
+constexpr std::chrono::milliseconds kLateCopy{1800};
+constexpr std::chrono::milliseconds kRecheck{100};
 
 std::shared_ptr<QMimeData> copyOfClipboard()
 {
@@ -55,11 +57,11 @@ QCoro::Task<SelectedText> SelectedText::capture()
         // little late is still the user's, not "nothing selected".
         QElapsedTimer late;
         late.start();
+        // The text is read again now and then as well: a change that came before the wait
+        // began sends no signal to it.
         while (selection.text.isEmpty() && late.elapsed() < kLateCopy.count()) {
-            const auto changed = co_await qCoro(clipboard, &QClipboard::dataChanged,
-                                                kLateCopy - std::chrono::milliseconds(late.elapsed()));
-            if (!changed)
-                break;
+            const auto left = kLateCopy - std::chrono::milliseconds(late.elapsed());
+            co_await qCoro(clipboard, &QClipboard::dataChanged, std::min(left, kRecheck));
             selection.text = clipboard->text();
         }
     } catch (const std::exception &e) {

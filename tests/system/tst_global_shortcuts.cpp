@@ -223,7 +223,7 @@ void GlobalShortcutsTest::selectedTextBecomesAChecklist()
     QVERIFY2(waitUntil([&] { return notified(u"Summary in progress"_s) || notified(u"No Text Selected"_s); },
                        kStepTimeout),
              qPrintable(told()));
-    QVERIFY2(!notified(u"No Text Selected"_s), qPrintable(told()));
+    QVERIFY2(!notified(u"No Text Selected"_s), qPrintable(told() + u"\n"_s + m_host.describe()));
     const QJsonObject sent = m_devserver.lastRequestTo(u"/v1/transcript/extension/format"_s);
     const QJsonObject body = sent.value(u"json"_s).toObject();
     QCOMPARE(body.value(u"text"_s).toString(), other.text());
