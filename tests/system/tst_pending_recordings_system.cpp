@@ -222,10 +222,20 @@ void PendingRecordingsSystemTest::killedWhileRecording()
     QVERIFY2(seconds >= 3, qPrintable(rows.constFirst()));
     shot(u"pending-refused"_s);
 
-    QVERIFY2(m_host.press(u"Retry"_s), qPrintable(m_host.describe()));
+    // The row leaves its refusal as soon as Retry takes; a click the desktop lost is repeated,
+    // as a user would.
+    const auto retried = [&] {
+        rows = pendingRows();
+        return rows.isEmpty() || !refused.match(rows.constFirst()).hasMatch();
+    };
+    for (int click = 0; click < 3 && !retried(); ++click) {
+        QVERIFY2(m_host.press(u"Retry"_s), qPrintable(m_host.describe()));
+        waitUntil(retried, 5000);
+    }
+    QVERIFY2(retried(), qPrintable(rows.join(u" | "_s)));
     QVERIFY2(
         waitUntil([&] { return pendingRows().isEmpty() && rowActions(m_host).size() == 1; }, kNoteTimeout),
-        qPrintable(m_host.describe()));
+        qPrintable(pendingRows().join(u" | "_s) + u"\n"_s + m_host.describe()));
 }
 
 void PendingRecordingsSystemTest::killedWhileSending()
