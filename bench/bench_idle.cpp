@@ -24,10 +24,13 @@
 #include "../tests/support/test_devserver.h"
 #include "controller/note_controller.h"
 #include "core/storage.h"
+#include "process_memory.h"
 #include "service/note_store.h"
 
 using namespace Qt::StringLiterals;
 using namespace voxaly;
+
+using voxaly::bench::anonMb;
 
 namespace {
 const QString kHost = QStringLiteral(VOXALY_BINARY_DIR "/host/voxaly-desktop-companion");
@@ -77,16 +80,6 @@ std::optional<Counters> countersOf(qint64 pid)
         return std::nullopt;
     counters.cpuTicks = fields.at(11).toLongLong() + fields.at(12).toLongLong();
     return counters;
-}
-
-std::optional<double> anonMb(qint64 pid)
-{
-    QFile status(u"/proc/%1/status"_s.arg(pid));
-    if (!status.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    static const QRegularExpression re(u"^RssAnon:\\s*(\\d+) kB"_s, QRegularExpression::MultilineOption);
-    const auto m = re.match(QString::fromLatin1(status.readAll()));
-    return m.hasMatch() ? std::optional<double>(m.captured(1).toDouble() / 1024.0) : std::nullopt;
 }
 
 QString run(const QString &tool, const QStringList &arguments)

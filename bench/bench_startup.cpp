@@ -16,7 +16,11 @@
 #include <optional>
 #include <vector>
 
+#include "process_memory.h"
+
 using namespace Qt::StringLiterals;
+
+using voxaly::bench::anonMb;
 
 namespace {
 constexpr int kRuns = 7;
@@ -32,18 +36,6 @@ double nowMs()
 {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
-}
-
-std::optional<double> anonMb(qint64 pid)
-{
-    QFile status(u"/proc/%1/status"_s.arg(pid));
-    if (!status.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    static const QRegularExpression re(u"^RssAnon:\\s*(\\d+) kB"_s, QRegularExpression::MultilineOption);
-    const auto m = re.match(QString::fromLatin1(status.readAll()));
-    if (!m.hasMatch())
-        return std::nullopt;
-    return m.captured(1).toDouble() / 1024.0;
 }
 
 /// One start of @p program: exec, wait for its "first frame at T ms" line, idle, read memory, kill.
