@@ -207,6 +207,7 @@ std::chrono::milliseconds PendingRecordingController::nextPause() const
 
 void PendingRecordingController::planAttempt()
 {
+    qCInfo(lcRecorder) << "Next attempt to send the pending recordings in" << m_pause.count() << "s";
     m_attempt.start(m_pause);
     m_pause = std::min(m_pause * 2, kLongestPause);
 }
@@ -258,6 +259,7 @@ PendingRecordingController::send(RecordingLedger::Entry entry)
 {
     QPointer<PendingRecordingController> self(this);
     const QString file = entry.file;
+    qCInfo(lcRecorder).noquote() << "Sending the pending recording" << file;
     m_model.setSending(file);
     m_sendingFiles.insert(file);
     auto sent = qScopeGuard([self, file] {

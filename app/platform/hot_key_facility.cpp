@@ -17,4 +17,9 @@ void HotKeyFacility::install(std::unique_ptr<HotKeyFacility> facility)
     FacilityHolder<HotKeyFacility>::install(std::move(facility));
 }
 
+QCoro::Task<> HotKeyFacility::keysReleased(std::chrono::milliseconds)
+{
+    co_return;
+}
+
 } // namespace voxaly

@@ -4,6 +4,7 @@
 #include <QList>
 #include <QString>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -50,6 +51,10 @@ public:
     virtual QCoro::Task<> unregisterAll() = 0;
     /// Identifiers registered now.
     virtual QList<QString> registeredIdentifiers() const = 0;
+    /// Waits, at most @p limit, until no key is held any more. While a combination's keys are
+    /// down the system may route every key to this process (X11 grabs the keyboard until the
+    /// key is released): keys meant for another application have to wait for that.
+    virtual QCoro::Task<> keysReleased(std::chrono::milliseconds limit);
 };
 
 extern template class FacilityHolder<HotKeyFacility>;

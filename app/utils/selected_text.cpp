@@ -11,6 +11,7 @@
 #include <exception>
 
 #include "core/logging.h"
+#include "platform/hot_key_facility.h"
 #include "utils/common_method.h"
 
 namespace voxaly {
@@ -19,6 +20,8 @@ namespace {
 /// How much longer than the first wait a copy may take to arrive.
 constexpr std::chrono::milliseconds kLateCopy{1800};
 constexpr std::chrono::milliseconds kRecheck{100};
+/// How long a shortcut's keys may stay down before the copy is sent all the same.
+constexpr std::chrono::milliseconds kKeysUp{1000};
 
 std::shared_ptr<QMimeData> copyOfClipboard()
 {
@@ -45,6 +48,9 @@ QCoro::Task<SelectedText> SelectedText::capture()
 {
     SelectedText selection;
     try {
+        // A copy sent while the shortcut is still held would reach this process, not the
+        // application whose text is selected.
+        co_await HotKeyFacility::instance().keysReleased(kKeysUp);
         selection.m_previous = copyOfClipboard();
         // Without this an application that copies nothing (no selection, or copying not
         // allowed) would leave the old content to be sent as if it had been selected.

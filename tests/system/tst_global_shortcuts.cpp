@@ -41,6 +41,12 @@ void press(const QString &keys)
     runTool(u"xdotool"_s, {u"key"_s, keys});
 }
 
+/// Keeps the keys down for a while, as a person's fingers do.
+void hold(const QString &keys)
+{
+    runTool(u"xdotool"_s, {u"keydown"_s, keys, u"sleep"_s, u"0.4"_s, u"keyup"_s, keys});
+}
+
 struct Outcome
 {
     int status = -1;
@@ -213,7 +219,7 @@ void GlobalShortcutsTest::selectedTextBecomesAChecklist()
     m_devserver.clearRequests();
     m_notifications.calls.clear();
 
-    press(u"super+alt+3"_s);
+    hold(u"super+alt+3"_s);
     const auto told = [this] {
         QStringList lines;
         for (const auto &call : m_notifications.calls)

@@ -27,7 +27,7 @@ using voxaly::test::waitUntil;
 namespace {
 constexpr int kStepTimeout = HostUnderTest::StepTimeout;
 // Sending includes the service's speech recognition, slow on a busy machine.
-constexpr int kNoteTimeout = 180000;
+constexpr int kNoteTimeout = 120000;
 // Longer than the first pause before an automatic attempt.
 constexpr int kSettleMs = 8000;
 const QString kAudioPath = u"/v1/transcript/extension"_s;

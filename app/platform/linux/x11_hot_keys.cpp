@@ -1,6 +1,9 @@
 #include "platform/linux/x11_hot_keys.h"
 
+#include <QCoroTimer>
+#include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QTimer>
 
 #include <xcb/xcb.h>
@@ -8,6 +11,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <iterator>
 
 #include "core/logging.h"
 
@@ -40,6 +44,8 @@ uint16_t maskOf(HotKeyModifier modifier)
     }
     return 0;
 }
+
+constexpr std::chrono::milliseconds kKeyPoll{15};
 
 QString describe(const HotKey &hotKey)
 {
@@ -223,6 +229,24 @@ QList<QString> X11HotKeys::registeredIdentifiers() const
     for (const Registration &r : m_registrations)
         ids << r.identifier;
     return ids;
+}
+
+QCoro::Task<> X11HotKeys::keysReleased(std::chrono::milliseconds limit)
+{
+    QPointer<X11HotKeys> self(this);
+    QElapsedTimer waited;
+    waited.start();
+    while (self && m_connection && waited.elapsed() < limit.count()) {
+        // The logical state, the one X ends its grab on; also what synthetic keys change.
+        xcb_query_keymap_reply_t *keymap =
+            xcb_query_keymap_reply(m_connection, xcb_query_keymap(m_connection), nullptr);
+        const bool held = keymap && std::any_of(std::begin(keymap->keys), std::end(keymap->keys),
+                                                [](uint8_t bits) { return bits != 0; });
+        std::free(keymap);
+        if (!held)
+            co_return;
+        co_await QCoro::sleepFor(kKeyPoll);
+    }
 }
 
 bool X11HotKeys::nativeEventFilter(const QByteArray &eventType, void *message, qintptr *)

@@ -26,6 +26,7 @@ public:
     QCoro::Task<> unregister(QString identifier) override;
     QCoro::Task<> unregisterAll() override;
     QList<QString> registeredIdentifiers() const override;
+    QCoro::Task<> keysReleased(std::chrono::milliseconds limit) override;
 
     bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *result) override;
 
