@@ -10,10 +10,14 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
+#include <QDBusPendingCall>
+#include <QDBusPendingCallWatcher>
 #include <QDBusVariant>
+#include <QEventLoop>
 #include <QList>
 #include <QRect>
 #include <QString>
+#include <QTimer>
 
 #include <functional>
 #include <optional>
@@ -105,8 +109,21 @@ private:
         QDBusMessage message = QDBusMessage::createMethodCall(service, path, interface, method);
         message.setArguments(arguments);
         // A walk makes hundreds of calls while the program may be busy starting: the test's
-        // own servers (notifications) must keep answering it meanwhile.
-        return m_bus->call(message, QDBus::BlockWithGui, 5000);
+        // own servers (notifications) must keep answering it meanwhile. A timer of our own
+        // bounds the wait: QDBus::BlockWithGui was seen waiting for minutes past its timeout.
+        constexpr int kTimeoutMs = 5000;
+        QDBusPendingCall pending = m_bus->asyncCall(message, kTimeoutMs);
+        if (!pending.isFinished()) {
+            QDBusPendingCallWatcher watcher(pending);
+            QEventLoop loop;
+            QObject::connect(&watcher, &QDBusPendingCallWatcher::finished, &loop, &QEventLoop::quit);
+            QTimer::singleShot(kTimeoutMs + 1000, &loop, &QEventLoop::quit);
+            loop.exec();
+        }
+        if (!pending.isFinished())
+            return QDBusMessage::createError(QDBusError::Timeout,
+                                             QStringLiteral("no answer from ") + service);
+        return pending.reply();
     }
 
     QVariant property(const QString &service, const QString &path, const QString &name) const

@@ -16,6 +16,7 @@
 #include <optional>
 
 #include "atspi_driver.h"
+#include "child_process.h"
 #include "x11_driver.h"
 
 namespace voxaly::test {
@@ -58,6 +59,7 @@ public:
     {
         m_log.clear();
         m_process.setProcessEnvironment(env);
+        endWithTheTest(m_process);
         m_process.start(m_program, {});
         if (!m_process.waitForStarted(StepTimeout))
             return false;

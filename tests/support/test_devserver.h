@@ -18,6 +18,7 @@
 
 #include <memory>
 
+#include "child_process.h"
 #include "platform/secure_store.h"
 #include "service/preference_store.h"
 
@@ -75,6 +76,7 @@ public:
                                extraArguments);
         m_process.setProcessChannelMode(QProcess::SeparateChannels);
         m_process.setStandardErrorFile(m_dir.filePath(QStringLiteral("devserver.log")), QIODevice::Append);
+        voxaly::test::endWithTheTest(m_process);
         m_process.start();
         if (!m_process.waitForStarted(10000))
             return false;
