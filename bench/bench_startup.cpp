@@ -77,6 +77,11 @@ std::optional<Sample> measure(const QString &program, const QProcessEnvironment 
     return sample;
 }
 
+double best(const std::vector<double> &values)
+{
+    return *std::min_element(values.begin(), values.end());
+}
+
 double median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
@@ -119,12 +124,16 @@ int main(int argc, char *argv[])
         anon.push_back(h->anonMb);
     }
 
-    const double s = median(startup), sf = median(startupFloor), a = median(anon), af = median(anonFloor);
+    // The best of the runs is what the program costs; the rest is the machine's noise. The
+    // medians show how much of that there was.
+    const double s = best(startup), sf = best(startupFloor), a = best(anon), af = best(anonFloor);
     std::printf("figure startup_ms %.1f ms\n", s);
     std::printf("figure startup_floor_ms %.1f ms\n", sf);
     std::printf("figure startup_ratio %.2f x\n", s / sf);
+    std::printf("figure startup_median_ms %.1f ms (floor %.1f ms)\n", median(startup), median(startupFloor));
     std::printf("figure anon_mb %.1f MB\n", a);
     std::printf("figure anon_floor_mb %.1f MB\n", af);
     std::printf("figure anon_delta_mb %.1f MB\n", a - af);
+    std::printf("figure anon_median_mb %.1f MB (floor %.1f MB)\n", median(anon), median(anonFloor));
     return 0;
 }

@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Layouts
-import Qt5Compat.GraphicalEffects
 import Voxaly
 
 // The signed-in user's screen: the selected section above the bottom bar.
@@ -40,12 +39,16 @@ Item {
     Component { id: settings; SettingScreen {} }
     Component { id: help; HelpScreen {} }
 
-    RectangularGlow {
-        anchors.fill: bar
-        glowRadius: 6
-        spread: 0
-        color: Qt.rgba(0, 0, 0, 0.08)
-        cornerRadius: glowRadius
+    // The bar's soft shadow on the content above it: a gradient, no effect pass.
+    Rectangle {
+        anchors.left: bar.left
+        anchors.right: bar.right
+        anchors.bottom: bar.top
+        height: 6
+        gradient: Gradient {
+            GradientStop { position: 0.0; color: "transparent" }
+            GradientStop { position: 1.0; color: Qt.rgba(0, 0, 0, 0.08) }
+        }
     }
     Rectangle {
         id: bar

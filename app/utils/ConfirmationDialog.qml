@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Layouts
-import Qt5Compat.GraphicalEffects
 import Voxaly
 
 // The confirmation dialog: modal, over a darkened and blurred window.
@@ -11,11 +10,13 @@ FocusScope {
     focus: true
     z: 100
 
-    FastBlur {
+    Loader {
+        id: blur
         anchors.fill: parent
-        source: ShaderEffectSource { sourceItem: root.backdrop; live: true }
-        radius: 12
+        source: "effects/BackdropBlur.qml"
     }
+    Binding { target: blur.item; property: "backdrop"; value: root.backdrop; when: blur.item !== null }
+    Binding { target: blur.item; property: "radius"; value: 12; when: blur.item !== null }
     Rectangle {
         anchors.fill: parent
         color: Qt.rgba(0, 0, 0, 0.3)

@@ -1,5 +1,4 @@
 import QtQuick
-import Qt5Compat.GraphicalEffects
 import Voxaly
 
 // An image from the network, cached by URL, clipped to rounded corners.
@@ -22,12 +21,14 @@ Item {
         visible: false
         onStatusChanged: if (status === Image.Error) CommonMethod.logImageError(root.imageUrl, "the image could not be loaded")
     }
-    OpacityMask {
+    Loader {
+        id: rounded
         anchors.fill: parent
-        source: image
-        visible: image.status === Image.Ready
-        maskSource: Rectangle { width: root.width; height: root.height; radius: root.radius }
+        // Not "active": a Loader loads a set source before its bindings are evaluated.
+        source: image.status === Image.Ready ? "effects/RoundedMask.qml" : ""
     }
+    Binding { target: rounded.item; property: "target"; value: image; when: rounded.item !== null }
+    Binding { target: rounded.item; property: "cornerRadius"; value: root.radius; when: rounded.item !== null }
     LoaderAnimation {
         anchors.centerIn: parent
         width: 60

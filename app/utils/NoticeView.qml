@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Layouts
-import Qt5Compat.GraphicalEffects
 import Voxaly
 
 // The short notice on screen: slides in, stays, slides out; the queue lives in NoticeQueue.
@@ -18,25 +17,35 @@ Item {
         x: 20
         width: root.width - 40
         height: content.implicitHeight + 32
-        y: NoticeQueue.showing ? root.inside : root.outside
+        // A state, not a behaviour on y: only showing and leaving slide; a resize of the
+        // window while no notice shows moves nothing on screen.
+        y: root.outside
         visible: NoticeQueue.showing || slide.running
-        Behavior on y { NumberAnimation { id: slide; duration: 300; easing.type: Easing.InOutQuad } }
+        states: State {
+            name: "shown"
+            when: NoticeQueue.showing
+            PropertyChanges { card.y: root.inside }
+        }
+        transitions: Transition {
+            NumberAnimation { id: slide; property: "y"; duration: 300; easing.type: Easing.InOutQuad }
+        }
 
         // Only what lies directly behind the card is blurred.
-        FastBlur {
+        Loader {
+            id: blur
             anchors.fill: parent
-            radius: 40
-            source: ShaderEffectSource {
-                sourceItem: root.backdrop
-                sourceRect: Qt.rect(card.x, card.y, card.width, card.height)
-                live: true
-            }
-            layer.enabled: true
-            layer.effect: OpacityMask {
-                id: cardMask
-                maskSource: Rectangle { width: cardMask.width; height: cardMask.height; radius: 15 }
-            }
+            // Not "active": a Loader loads a set source before its bindings are evaluated.
+            source: NoticeQueue.showing || slide.running ? "effects/BackdropBlur.qml" : ""
         }
+        Binding { target: blur.item; property: "backdrop"; value: root.backdrop; when: blur.item !== null }
+        Binding {
+            target: blur.item
+            property: "area"
+            value: Qt.rect(card.x, card.y, card.width, card.height)
+            when: blur.item !== null
+        }
+        Binding { target: blur.item; property: "radius"; value: 40; when: blur.item !== null }
+        Binding { target: blur.item; property: "cornerRadius"; value: 15; when: blur.item !== null }
         Rectangle {
             anchors.fill: parent
             radius: 15

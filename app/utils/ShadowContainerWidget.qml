@@ -1,5 +1,4 @@
 import QtQuick
-import Qt5Compat.GraphicalEffects
 import Voxaly
 
 // A card: surface colour, radius 12, thin border, soft shadow, inner space.
@@ -13,13 +12,13 @@ Item {
     implicitWidth: inner.childrenRect.width + 2 * padding
     implicitHeight: inner.childrenRect.height + 2 * padding
 
-    DropShadow {
+    Loader {
+        id: shadow
         anchors.fill: box
-        source: box
-        radius: 10
-        samples: 21
-        color: root.shadowColor
+        source: "effects/SoftShadow.qml"
     }
+    Binding { target: shadow.item; property: "target"; value: box; when: shadow.item !== null }
+    Binding { target: shadow.item; property: "shadowColor"; value: root.shadowColor; when: shadow.item !== null }
     Rectangle {
         id: box
         anchors.fill: parent

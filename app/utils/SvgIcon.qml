@@ -1,6 +1,5 @@
 import QtQuick
 import Voxaly
-import Qt5Compat.GraphicalEffects
 
 // A monochrome SVG asset drawn in one colour. Local assets are coloured by the image loader:
 // a plain image, no effect layer; a remote one is coloured by an overlay.
@@ -28,12 +27,9 @@ Item {
     Loader {
         id: overlay
         anchors.fill: image
-        active: root.recolor && root.remote
-        sourceComponent: ColorOverlay {}
-        onLoaded: {
-            const effect = overlay.item as ColorOverlay
-            effect.source = image
-            effect.color = Qt.binding(() => root.color)
-        }
+        // Not "active": a Loader loads a set source before its bindings are evaluated.
+        source: root.recolor && root.remote ? "effects/Tint.qml" : ""
     }
+    Binding { target: overlay.item; property: "target"; value: image; when: overlay.item !== null }
+    Binding { target: overlay.item; property: "tint"; value: root.color; when: overlay.item !== null }
 }
