@@ -255,15 +255,18 @@ std::optional<Scroll> scrollList(const QProcessEnvironment &env)
     run(u"xdotool"_s, {u"mousemove"_s, u"--window"_s, window, u"200"_s, u"330"_s});
     const auto wheel = [&](const QString &button, int clicks) {
         QProcess xdotool;
+        // Wheel steps come faster than frames can follow, so that the frames counted are those
+        // the program can draw, not the pace of the input.
         xdotool.start(u"xdotool"_s,
-                      {u"click"_s, u"--repeat"_s, QString::number(clicks), u"--delay"_s, u"15"_s, button});
+                      {u"click"_s, u"--repeat"_s, QString::number(clicks), u"--delay"_s, u"2"_s, button});
         while (!xdotool.waitForFinished(50))
             p.pump(20);
     };
     // The first pass loads what scrolling needs once (delegates, glyphs, images).
     wheel(u"5"_s, 200);
     wheel(u"4"_s, 200);
-    p.pump(2000);
+    // What loading the list held for a moment has been given back before the baseline.
+    p.pump(8000);
     const auto before = anonMb(p.pid());
     const int framesBefore = p.frames();
     QElapsedTimer timer;
@@ -274,7 +277,7 @@ std::optional<Scroll> scrollList(const QProcessEnvironment &env)
     }
     const double elapsedS = timer.elapsed() / 1000.0;
     const int frames = p.frames() - framesBefore;
-    p.pump(2000);
+    p.pump(8000);
     const auto after = anonMb(p.pid());
     if (!before || !after)
         return std::nullopt;
