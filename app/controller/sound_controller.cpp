@@ -361,9 +361,10 @@ QCoro::Task<> SoundController::changeSpeed(double speed, bool fromNewTrack)
         const RenderOutcome outcome = co_await render;
         if (!self || self->m_speedGeneration != generation) {
             QFile::remove(path);
-            // A released controller's folder went while this render still wrote in it.
+            // A released controller's folder could not go while this render still wrote in it.
+            // The folder was that controller's alone: whatever the render left goes with it.
             if (!self)
-                QDir().rmdir(QFileInfo(path).absolutePath());
+                QDir(QFileInfo(path).absolutePath()).removeRecursively();
             co_return;
         }
         self->m_renderCancel.reset();

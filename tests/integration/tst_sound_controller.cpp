@@ -569,7 +569,7 @@ void SoundControllerTest::leavingDuringARenderLeavesNothing()
     if (!m_sound) {
         // The folder goes when the render's result comes back to this thread, which under load
         // can be later than the settling wait.
-        QTRY_VERIFY(!QDir(folder).exists());
+        QTRY_VERIFY_WITH_TIMEOUT(!QDir(folder).exists(), kLoadTimeout);
         return;
     }
     QCOMPARE(filesIn(folder), 0);
