@@ -27,6 +27,7 @@
 #include "core/single_instance.h"
 #include "core/task.h"
 #include "platform/qt_window_facility.h"
+#include "platform/render_backend.h"
 #include "platform/web_auth.h"
 #include "service/app_translation.h"
 #include "service/network_http.h"
@@ -220,6 +221,7 @@ QCoro::Task<> AppMain::main()
 
         // 1. The toolkit: the engine and the one window, hidden until it is ready.
         QQuickWindow::setDefaultAlphaBuffer(false);
+        RenderBackend::choose();
         // The fonts are parsed on another core while the graphics stack loads; the first
         // screen waits for them.
         QFuture<void> fontsAdded = QtConcurrent::run([] {

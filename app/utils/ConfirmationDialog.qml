@@ -13,7 +13,7 @@ FocusScope {
     Loader {
         id: blur
         anchors.fill: parent
-        source: "effects/BackdropBlur.qml"
+        source: "effects/BackdropBlur" + (RenderBackend.software ? "Plain" : "") + ".qml"
     }
     Binding { target: blur.item; property: "backdrop"; value: root.backdrop; when: blur.item !== null }
     Binding { target: blur.item; property: "radius"; value: 12; when: blur.item !== null }

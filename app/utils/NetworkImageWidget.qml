@@ -25,7 +25,7 @@ Item {
         id: rounded
         anchors.fill: parent
         // Not "active": a Loader loads a set source before its bindings are evaluated.
-        source: image.status === Image.Ready ? "effects/RoundedMask.qml" : ""
+        source: image.status === Image.Ready ? "effects/RoundedMask" + (RenderBackend.software ? "Plain" : "") + ".qml" : ""
     }
     Binding { target: rounded.item; property: "target"; value: image; when: rounded.item !== null }
     Binding { target: rounded.item; property: "cornerRadius"; value: root.radius; when: rounded.item !== null }

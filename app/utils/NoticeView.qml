@@ -35,7 +35,8 @@ Item {
             id: blur
             anchors.fill: parent
             // Not "active": a Loader loads a set source before its bindings are evaluated.
-            source: NoticeQueue.showing || slide.running ? "effects/BackdropBlur.qml" : ""
+            source: NoticeQueue.showing || slide.running
+                    ? "effects/BackdropBlur" + (RenderBackend.software ? "Plain" : "") + ".qml" : ""
         }
         Binding { target: blur.item; property: "backdrop"; value: root.backdrop; when: blur.item !== null }
         Binding {

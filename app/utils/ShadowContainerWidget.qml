@@ -15,7 +15,7 @@ Item {
     Loader {
         id: shadow
         anchors.fill: box
-        source: "effects/SoftShadow.qml"
+        source: "effects/SoftShadow" + (RenderBackend.software ? "Plain" : "") + ".qml"
     }
     Binding { target: shadow.item; property: "target"; value: box; when: shadow.item !== null }
     Binding { target: shadow.item; property: "shadowColor"; value: root.shadowColor; when: shadow.item !== null }

@@ -28,7 +28,7 @@ Item {
         id: overlay
         anchors.fill: image
         // Not "active": a Loader loads a set source before its bindings are evaluated.
-        source: root.recolor && root.remote ? "effects/Tint.qml" : ""
+        source: root.recolor && root.remote ? "effects/Tint" + (RenderBackend.software ? "Plain" : "") + ".qml" : ""
     }
     Binding { target: overlay.item; property: "target"; value: image; when: overlay.item !== null }
     Binding { target: overlay.item; property: "tint"; value: root.color; when: overlay.item !== null }
