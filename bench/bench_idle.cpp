@@ -12,6 +12,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHash>
+#include <QMap>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -49,11 +51,13 @@ void figure(const QByteArray &name, double value, const char *unit)
     std::fflush(stdout);
 }
 
-/// What the kernel counted for a process, over all its threads.
+/// What the kernel counted for a process's threads.
 struct Counters
 {
-    qint64 wakeUps = 0;  ///< voluntary context switches: each is a sleep that ended
-    qint64 cpuTicks = 0; ///< user and system time
+    /// Voluntary context switches by thread id: each is a sleep that ended.
+    QHash<QString, qint64> wakeUps;
+    QHash<QString, QString> names; ///< thread names by thread id
+    qint64 cpuTicks = 0;           ///< user and system time of the whole process
 };
 
 std::optional<Counters> countersOf(qint64 pid)
@@ -62,13 +66,16 @@ std::optional<Counters> countersOf(qint64 pid)
     const QDir tasks(u"/proc/%1/task"_s.arg(pid));
     static const QRegularExpression voluntary(u"^voluntary_ctxt_switches:\\s*(\\d+)"_s,
                                               QRegularExpression::MultilineOption);
+    static const QRegularExpression name(u"^Name:\\s*(.*)$"_s, QRegularExpression::MultilineOption);
     for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         QFile status(tasks.filePath(task + u"/status"_s));
         if (!status.open(QIODevice::ReadOnly))
             continue; // the thread ended meanwhile
-        const auto m = voluntary.match(QString::fromLatin1(status.readAll()));
-        if (m.hasMatch())
-            counters.wakeUps += m.captured(1).toLongLong();
+        const QString text = QString::fromLatin1(status.readAll());
+        if (const auto m = voluntary.match(text); m.hasMatch())
+            counters.wakeUps.insert(task, m.captured(1).toLongLong());
+        if (const auto m = name.match(text); m.hasMatch())
+            counters.names.insert(task, m.captured(1).trimmed());
     }
     QFile stat(u"/proc/%1/stat"_s.arg(pid));
     if (!stat.open(QIODevice::ReadOnly))
@@ -80,6 +87,19 @@ std::optional<Counters> countersOf(qint64 pid)
         return std::nullopt;
     counters.cpuTicks = fields.at(11).toLongLong() + fields.at(12).toLongLong();
     return counters;
+}
+
+/// Wake-ups between two readings, by thread name. A thread that started in between counts from
+/// zero; one that ended in between is left out, as its last count is unknown.
+QMap<QString, qint64> wakeUpsBetween(const Counters &before, const Counters &after)
+{
+    QMap<QString, qint64> byName;
+    for (auto it = after.wakeUps.cbegin(); it != after.wakeUps.cend(); ++it) {
+        const qint64 woke = it.value() - before.wakeUps.value(it.key(), 0);
+        if (woke > 0)
+            byName[after.names.value(it.key(), it.key())] += woke;
+    }
+    return byName;
 }
 
 QString run(const QString &tool, const QStringList &arguments)
@@ -160,6 +180,7 @@ struct Idle
 {
     double wakeUpsPerMinute = 0;
     double cpuPercent = 0;
+    QString threads; ///< which threads woke, and how often
 };
 
 /// Counts over @p ms while the program is left alone.
@@ -171,7 +192,14 @@ std::optional<Idle> idleOf(Program &program, int ms)
     if (!before || !after)
         return std::nullopt;
     Idle idle;
-    idle.wakeUpsPerMinute = double(after->wakeUps - before->wakeUps) * 60000.0 / ms;
+    qint64 woke = 0;
+    const QMap<QString, qint64> byThread = wakeUpsBetween(*before, *after);
+    for (auto it = byThread.cbegin(); it != byThread.cend(); ++it) {
+        woke += it.value();
+        idle.threads += u"%1 %2, "_s.arg(it.key()).arg(it.value());
+    }
+    idle.threads.chop(2);
+    idle.wakeUpsPerMinute = double(woke) * 60000.0 / ms;
     idle.cpuPercent =
         100.0 * double(after->cpuTicks - before->cpuTicks) / double(sysconf(_SC_CLK_TCK)) / (ms / 1000.0);
     return idle;
@@ -202,8 +230,12 @@ bool measureIdle(const QString &program, const QProcessEnvironment &env, const c
     const QByteArray name(prefix);
     figure(name + "_hidden_wakeups_per_min", hidden->wakeUpsPerMinute, "/min");
     figure(name + "_hidden_cpu_percent", hidden->cpuPercent, "%");
+    if (!hidden->threads.isEmpty())
+        std::printf("detail %s_hidden_wakeups_by_thread %s\n", name.constData(), qPrintable(hidden->threads));
     figure(name + "_shown_wakeups_per_min", shown->wakeUpsPerMinute, "/min");
     figure(name + "_shown_cpu_percent", shown->cpuPercent, "%");
+    if (!shown->threads.isEmpty())
+        std::printf("detail %s_shown_wakeups_by_thread %s\n", name.constData(), qPrintable(shown->threads));
     *growthMb = *endMb - *startMb;
     return true;
 }
