@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test inside the private test desktop.
+# Installs what is missing, builds, and runs every test, each in a private test desktop of its
+# own, several at a time.
 #   scripts/test.sh [ctest arguments, e.g. -L unit or -R tst_navigator]
+# VOXALY_TEST_JOBS sets how many tests run at once (default: the number of cores).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/scripts/install-deps.sh"
 bash "$root/scripts/build.sh"
-exec bash "$root/scripts/with-testenv.sh" ctest --test-dir "$root/build" --output-on-failure "$@"
+exec ctest --test-dir "$root/build" --output-on-failure -j "${VOXALY_TEST_JOBS:-$(nproc)}" "$@"

@@ -3,12 +3,19 @@
 # bus, an unlocked gnome-keyring, PulseAudio with a virtual microphone and the development
 # service. Nothing of the real user's is touched: HOME and the XDG folders point into a
 # temporary folder.
-#   scripts/with-testenv.sh COMMAND [ARGS...]
+#   scripts/with-testenv.sh [--own] COMMAND [ARGS...]
+# --own starts a desktop of the command's own even inside another one, without the development
+# service: each test program runs in one, so that tests can run side by side.
 # Exported to COMMAND: DISPLAY, HOME, XDG_*, PULSE_SERVER, VOXALY_DEVSERVER_URL,
 # VOXALY_API_BASE_URL, VOXALY_WEB_APP_URL, VOXALY_WEBSITE_URL, VOXALY_DEVSERVER_DATA,
 # VOXALY_TESTENV_ROOT.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+if [ "${1:-}" = "--own" ]; then
+    shift
+    unset VOXALY_IN_TESTENV
+    export VOXALY_TESTENV_OWN=1
+fi
 if [ -z "${VOXALY_IN_TESTENV:-}" ]; then
     env_root=$(mktemp -d /tmp/voxaly-testenv.XXXXXX)
     mkdir -p "$env_root"/{home,run,config,data,cache,devserver}
@@ -90,7 +97,7 @@ for _ in $(seq 1 100); do pactl info >/dev/null 2>&1 && break; sleep 0.1; done
 
 # The development service on a free port.
 devserver="$root/build/devserver/voxaly-devserver"
-if [ -x "$devserver" ]; then
+if [ -x "$devserver" ] && [ -z "${VOXALY_TESTENV_OWN:-}" ]; then
     export VOXALY_DEVSERVER_DATA="$env_root/devserver"
     "$devserver" --port 0 --data-dir "$VOXALY_DEVSERVER_DATA" --test-faults \
         >"$env_root/devserver.out" 2>"$env_root/devserver.log" &
