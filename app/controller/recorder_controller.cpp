@@ -27,11 +27,6 @@ using namespace Qt::StringLiterals;
 namespace voxaly {
 
 namespace {
-QString errorText(const std::exception &e)
-{
-    return QString::fromUtf8(e.what());
-}
-
 // The record and stop bindings always hold the primary and option modifiers; a sentence names
 // them in the desktop's words ("Cmd + Opt + S", "Super + Alt + S").
 QString shortcutWords(const QString &key)

@@ -69,11 +69,6 @@ std::optional<Json> RecorderController::noteObjectOf(const std::optional<Json> &
 
 namespace {
 
-QString errorText(const std::exception &e)
-{
-    return QString::fromUtf8(e.what());
-}
-
 /// The note object of @p answer; without one the user is back on the home screen.
 std::optional<Json> noteOrHome(const std::optional<Json> &answer)
 {

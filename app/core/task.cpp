@@ -24,4 +24,9 @@ void detach(QCoro::Task<> task)
     guarded(std::move(task));
 }
 
+QString errorText(const std::exception &e)
+{
+    return QString::fromUtf8(e.what());
+}
+
 } // namespace voxaly
