@@ -1,5 +1,6 @@
 #include <QtTest>
 
+#include <QCoroNetworkReply>
 #include <QCoroTask>
 #include <QDesktopServices>
 

@@ -4,7 +4,6 @@
 // to the session bus, records every Notify call and numbers notifications as a real server does.
 
 #include <QDBusConnection>
-#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusVirtualObject>
 #include <QList>
@@ -28,47 +27,17 @@ public:
     };
 
     explicit RecordingNotificationServer(
-        const QString &connectionName = QStringLiteral("test-notification-server"))
-        : m_connection(QDBusConnection::connectToBus(QDBusConnection::SessionBus, connectionName)),
-          m_connectionName(connectionName)
-    {
-    }
+        const QString &connectionName = QStringLiteral("test-notification-server"));
 
-    ~RecordingNotificationServer() override
-    {
-        stop();
-        QDBusConnection::disconnectFromBus(m_connectionName);
-    }
+    ~RecordingNotificationServer() override;
 
     /// Takes the name; false when the bus is missing or another owner holds it.
-    bool start()
-    {
-        if (!m_connection.isConnected())
-            return false;
-        if (!m_connection.registerVirtualObject(QStringLiteral("/org/freedesktop/Notifications"), this))
-            return false;
-        m_registered = m_connection.registerService(QStringLiteral("org.freedesktop.Notifications"));
-        return m_registered;
-    }
+    bool start();
 
-    void stop()
-    {
-        if (!m_registered)
-            return;
-        m_connection.unregisterService(QStringLiteral("org.freedesktop.Notifications"));
-        m_connection.unregisterObject(QStringLiteral("/org/freedesktop/Notifications"));
-        m_registered = false;
-    }
+    void stop();
 
     /// Closes a notification as a user would, announcing it on the bus.
-    void closeNotification(uint serverId)
-    {
-        QDBusMessage signal = QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/Notifications"),
-                                                         QStringLiteral("org.freedesktop.Notifications"),
-                                                         QStringLiteral("NotificationClosed"));
-        signal << serverId << uint(2);
-        m_connection.send(signal);
-    }
+    void closeNotification(uint serverId);
 
     QList<Call> calls;
     /// Called with each notification's title as it arrives.
@@ -77,67 +46,11 @@ public:
     /// way to go without one: the bus would start the desktop's own.)
     bool refusing = false;
 
-    QStringList summaries() const
-    {
-        QStringList out;
-        for (const Call &c : calls)
-            out << c.summary;
-        return out;
-    }
+    QStringList summaries() const;
 
-    bool handleMessage(const QDBusMessage &message, const QDBusConnection &connection) override
-    {
-        const QString member = message.member();
-        const QList<QVariant> args = message.arguments();
-        QDBusMessage reply;
-        if (refusing)
-            reply = message.createErrorReply(QDBusError::Failed, QStringLiteral("the server refuses"));
-        else if (member == QLatin1String("Notify") && args.size() == 8) {
-            Call call;
-            call.appName = args.at(0).toString();
-            call.replacesId = args.at(1).toUInt();
-            call.summary = args.at(3).toString();
-            call.body = args.at(4).toString();
-            call.hints = qdbus_cast<QVariantMap>(args.at(6));
-            call.serverId = call.replacesId != 0 ? call.replacesId : ++m_lastId;
-            calls.append(call);
-            if (onNotify)
-                onNotify(call.summary);
-            reply = message.createReply(QVariant::fromValue(call.serverId));
-        } else if (member == QLatin1String("GetCapabilities")) {
-            reply = message.createReply(QStringList{QStringLiteral("body"), QStringLiteral("sound")});
-        } else if (member == QLatin1String("GetServerInformation")) {
-            reply =
-                message.createReply(QList<QVariant>{QStringLiteral("test-server"), QStringLiteral("tests"),
-                                                    QStringLiteral("1.0"), QStringLiteral("1.2")});
-        } else if (member == QLatin1String("CloseNotification") && args.size() == 1) {
-            closeNotification(args.at(0).toUInt());
-            reply = message.createReply();
-        } else {
-            reply = message.createErrorReply(QDBusError::UnknownMethod, member);
-        }
-        connection.send(reply);
-        return true;
-    }
+    bool handleMessage(const QDBusMessage &message, const QDBusConnection &connection) override;
 
-    QString introspect(const QString &) const override
-    {
-        return QStringLiteral(
-            "<interface name=\"org.freedesktop.Notifications\">"
-            "<method name=\"Notify\"><arg type=\"s\" direction=\"in\"/><arg type=\"u\" direction=\"in\"/>"
-            "<arg type=\"s\" direction=\"in\"/><arg type=\"s\" direction=\"in\"/><arg type=\"s\" "
-            "direction=\"in\"/>"
-            "<arg type=\"as\" direction=\"in\"/><arg type=\"a{sv}\" direction=\"in\"/><arg type=\"i\" "
-            "direction=\"in\"/>"
-            "<arg type=\"u\" direction=\"out\"/></method>"
-            "<method name=\"GetCapabilities\"><arg type=\"as\" direction=\"out\"/></method>"
-            "<method name=\"GetServerInformation\"><arg type=\"s\" direction=\"out\"/><arg type=\"s\" "
-            "direction=\"out\"/>"
-            "<arg type=\"s\" direction=\"out\"/><arg type=\"s\" direction=\"out\"/></method>"
-            "<method name=\"CloseNotification\"><arg type=\"u\" direction=\"in\"/></method>"
-            "<signal name=\"NotificationClosed\"><arg type=\"u\"/><arg type=\"u\"/></signal>"
-            "</interface>");
-    }
+    QString introspect(const QString &) const override;
 
 private:
     QDBusConnection m_connection;

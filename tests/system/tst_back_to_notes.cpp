@@ -17,6 +17,7 @@
 #include "recording_notification_server.h"
 #include "service/preference_store.h"
 #include "test_devserver.h"
+#include "x11_driver.h"
 
 using namespace Qt::StringLiterals;
 using voxaly::test::HostUnderTest;

@@ -24,6 +24,7 @@
 #include "system_steps.h"
 #include "test_devserver.h"
 #include "tray_panel.h"
+#include "x11_driver.h"
 
 using namespace Qt::StringLiterals;
 using voxaly::test::HostUnderTest;

@@ -19,6 +19,7 @@
 #include "platform/secure_store.h"
 #include "recording_notification_server.h"
 #include "service/preference_store.h"
+#include "x11_driver.h"
 
 using namespace Qt::StringLiterals;
 using voxaly::test::HostUnderTest;

@@ -15,6 +15,7 @@
 #include "recording_notification_server.h"
 #include "system_steps.h"
 #include "test_devserver.h"
+#include "x11_driver.h"
 
 using namespace Qt::StringLiterals;
 using voxaly::test::AccessibleNode;

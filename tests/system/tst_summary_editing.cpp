@@ -19,6 +19,7 @@
 #include "service/preference_store.h"
 #include "system_steps.h"
 #include "test_devserver.h"
+#include "x11_driver.h"
 
 using namespace Qt::StringLiterals;
 using voxaly::test::AccessibleNode;

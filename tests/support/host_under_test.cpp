@@ -1,0 +1,170 @@
+#include "host_under_test.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QStandardPaths>
+
+#include "child_process.h"
+#include "x11_driver.h"
+
+namespace voxaly::test {
+
+HostUnderTest::HostUnderTest()
+{
+    connect(&m_process, &QProcess::readyReadStandardError, this, [this] {
+        const QByteArray chunk = m_process.readAllStandardError();
+        m_log += chunk;
+        m_wholeLog += chunk;
+    });
+}
+
+HostUnderTest::~HostUnderTest()
+{
+    stop();
+}
+
+QProcessEnvironment HostUnderTest::environment(const QString &origin)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("VOXALY_API_BASE_URL"), origin + QStringLiteral("v1/"));
+    env.insert(QStringLiteral("VOXALY_WEB_APP_URL"), origin + QStringLiteral("app/"));
+    env.insert(QStringLiteral("VOXALY_WEBSITE_URL"), origin + QStringLiteral("site"));
+    env.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
+    env.remove(QStringLiteral("QT_MESSAGE_PATTERN"));
+    env.remove(QStringLiteral("QT_LOGGING_RULES"));
+    return env;
+}
+
+bool HostUnderTest::start(const QProcessEnvironment &env)
+{
+    m_log.clear();
+    m_process.setProcessEnvironment(env);
+    endWithTheTest(m_process);
+    m_process.start(m_program, {});
+    if (!m_process.waitForStarted(StepTimeout))
+        return false;
+    if (!waitUntil(
+            [&] {
+                m_application = m_atspi.applicationOf(m_process.processId()).value_or(QString());
+                return !m_application.isEmpty();
+            },
+            StartTimeout))
+        return false;
+    QList<X11Driver::WindowId> windows;
+    if (!waitUntil(
+            [&] {
+                windows =
+                    X11Driver::windowsOf(m_process.processId(), QStringLiteral("Voxaly Desktop Companion"));
+                return windows.size() == 1 && X11Driver::isViewable(windows.constFirst());
+            },
+            StartTimeout))
+        return false;
+    return X11Driver::activate(windows.constFirst());
+}
+
+void HostUnderTest::stop()
+{
+    if (m_process.state() == QProcess::NotRunning)
+        return;
+    m_process.terminate();
+    if (!m_process.waitForFinished(10000)) {
+        m_process.kill();
+        m_process.waitForFinished(10000);
+    }
+}
+
+void HostUnderTest::kill()
+{
+    if (m_process.state() == QProcess::NotRunning)
+        return;
+    m_process.kill();
+    m_process.waitForFinished(10000);
+}
+
+std::optional<int> HostUnderTest::waitForExit(int timeoutMs)
+{
+    if (m_process.state() != QProcess::NotRunning && !m_process.waitForFinished(timeoutMs))
+        return std::nullopt;
+    if (m_process.exitStatus() != QProcess::NormalExit)
+        return std::nullopt;
+    return m_process.exitCode();
+}
+
+QStringList HostUnderTest::screens() const
+{
+    static const QRegularExpression re(QStringLiteral("Screen shown: (\\S+)"));
+    QStringList shown;
+    for (const QByteArray &line : m_log.split('\n')) {
+        if (const auto match = re.match(QString::fromUtf8(line)); match.hasMatch())
+            shown << match.captured(1);
+    }
+    return shown;
+}
+
+bool HostUnderTest::waitForScreen(const QString &screen, qsizetype after)
+{
+    return waitUntil([&] { return screens().mid(after).contains(screen); }, StartTimeout);
+}
+
+std::optional<AccessibleNode> HostUnderTest::waitForNode(const QString &name, const QString &role,
+                                                         bool topmost, int timeoutMs)
+{
+    std::optional<AccessibleNode> node;
+    waitUntil(
+        [&] {
+            node = m_atspi.find(m_application, name, role, topmost);
+            return node.has_value() && !node->extents.isEmpty();
+        },
+        timeoutMs);
+    return node;
+}
+
+std::optional<AccessibleNode> HostUnderTest::findNode(const QString &name, const QString &role,
+                                                      bool topmost) const
+{
+    auto node = m_atspi.find(m_application, name, role, topmost);
+    if (node && node->extents.isEmpty())
+        node.reset();
+    return node;
+}
+
+bool HostUnderTest::press(const QString &name, const QString &role, bool topmost)
+{
+    const auto node = waitForNode(name, role, topmost);
+    return node && X11Driver::click(node->extents.center());
+}
+
+QString HostUnderTest::describe() const
+{
+    QStringList nodes;
+    for (const AccessibleNode &node : m_atspi.showingNodes(m_application)) {
+        if (!node.name.isEmpty() || node.role.contains(QStringLiteral("button")))
+            nodes << QStringLiteral("%1 (%2 %3,%4 %5x%6)")
+                         .arg(node.name, node.role)
+                         .arg(node.extents.x())
+                         .arg(node.extents.y())
+                         .arg(node.extents.width())
+                         .arg(node.extents.height());
+    }
+    return QStringLiteral("showing: ") + nodes.join(QStringLiteral(" | ")) + QStringLiteral("\nlog:\n") +
+           QString::fromUtf8(m_log);
+}
+
+QString HostUnderTest::missingPrerequisites(const QStringList &tools) const
+{
+    QStringList missing = X11Driver::missingTools();
+    for (const QString &tool : tools) {
+        if (QStandardPaths::findExecutable(tool).isEmpty())
+            missing << tool;
+    }
+    if (!QFileInfo::exists(m_program))
+        missing << m_program;
+    if (!m_atspi.isConnected())
+        missing << QStringLiteral("the accessibility bus");
+    QCoreApplication::setApplicationName(QStringLiteral("voxaly-desktop-companion"));
+    QCoreApplication::setOrganizationName(QStringLiteral("Voxaly"));
+    return missing.join(QStringLiteral(", "));
+}
+
+} // namespace voxaly::test

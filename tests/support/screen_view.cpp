@@ -1,0 +1,120 @@
+#include "screen_view.h"
+
+#include <QCoroTask>
+#include <QDir>
+#include <QFontDatabase>
+#include <QQmlEngine>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "controller/theme_controller.h"
+#include "core/layout_scale.h"
+#include "service/preference_store.h"
+#include "utils/app_colors.h"
+
+namespace voxaly::test {
+
+QString screenshotTheme()
+{
+    return qgetenv("VOXALY_SCREENSHOT_THEME") == "dark" ? QStringLiteral("dark") : QStringLiteral("light");
+}
+
+void prepareScreens()
+{
+    if (screenshotTheme() == QStringLiteral("dark"))
+        PreferenceStore::setString(QStringLiteral("themeMode"), QStringLiteral("dark"));
+    QCoro::waitFor(ThemeController::global()->loaded());
+    const QDir fonts(QStringLiteral(":/assets/fonts"));
+    for (const QString &file : fonts.entryList({QStringLiteral("*.ttf")}))
+        QFontDatabase::addApplicationFont(fonts.filePath(file));
+}
+
+std::unique_ptr<QQuickView> showScreen(const QString &screen, bool pageBackground)
+{
+    auto view = std::make_unique<QQuickView>();
+    view->engine()->addImportPath(QStringLiteral("qrc:/"));
+    if (pageBackground)
+        view->setColor(
+            AppColors::of(AppColors::Role::PageBackground, ThemeController::global()->isLightTheme()));
+    view->resize(400, 560);
+    LayoutScale::instance().setAvailableSize(400, 560);
+    view->setResizeMode(QQuickView::SizeRootObjectToView);
+    view->setSource(QUrl(QStringLiteral("qrc:/Voxaly/") + screen));
+    if (view->status() != QQuickView::Ready) {
+        for (const auto &error : view->errors())
+            qWarning().noquote() << error.toString();
+        return nullptr;
+    }
+    view->show();
+    if (!QTest::qWaitForWindowExposed(view.get()))
+        return nullptr;
+    return view;
+}
+
+void screenshot(QQuickView *view, const QString &name, int settleMs)
+{
+    const QString dir = qEnvironmentVariable("VOXALY_SCREENSHOT_DIR");
+    if (dir.isEmpty() || !view)
+        return;
+    QTest::qWait(settleMs);
+    view->grabWindow().save(QDir(dir).filePath(name + u'_' + screenshotTheme() + QStringLiteral(".png")));
+}
+
+void typeInto(QWindow *window, const QString &text)
+{
+    for (const QChar c : text)
+        QTest::keyClick(window, c.toLatin1());
+}
+
+QString accessibleName(QQuickItem *item)
+{
+    QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(item);
+    return iface ? iface->text(QAccessible::Name) : QString();
+}
+
+QAccessible::Role accessibleRole(QQuickItem *item)
+{
+    QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(item);
+    return iface ? iface->role() : QAccessible::NoRole;
+}
+
+QQuickItem *findShown(QQuickItem *root, const QString &name, QAccessible::Role role)
+{
+    if (!root || !root->isVisible() || root->opacity() == 0)
+        return nullptr;
+    if (accessibleName(root) == name && (role == QAccessible::NoRole || accessibleRole(root) == role))
+        return root;
+    for (QQuickItem *child : root->childItems()) {
+        if (QQuickItem *found = findShown(child, name, role))
+            return found;
+    }
+    return nullptr;
+}
+
+QQuickItem *findVisible(QQuickItem *under, const QString &objectName)
+{
+    if (!under)
+        return nullptr;
+    if (under->objectName() == objectName && under->isVisible())
+        return under;
+    for (QQuickItem *child : under->childItems()) {
+        if (QQuickItem *found = findVisible(child, objectName))
+            return found;
+    }
+    return nullptr;
+}
+
+bool clickWhereDrawn(QQuickView *view, QQuickItem *item)
+{
+    if (!item)
+        return false;
+    QSignalSpy drawn(view, &QQuickWindow::frameSwapped);
+    view->update();
+    if (!drawn.wait())
+        return false;
+    QTest::mouseClick(view, Qt::LeftButton, {},
+                      item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
+    return true;
+}
+
+} // namespace voxaly::test
