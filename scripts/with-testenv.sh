@@ -4,8 +4,8 @@
 # service. Nothing of the real user's is touched: HOME and the XDG folders point into a
 # temporary folder.
 #   scripts/with-testenv.sh [--own] COMMAND [ARGS...]
-# --own starts a desktop of the command's own even inside another one, without the development
-# service: each test program runs in one, so that tests can run side by side.
+# --own starts a desktop of the command's own even inside another one: each test program runs
+# in one, so that tests can run side by side.
 # Exported to COMMAND: DISPLAY, HOME, XDG_*, PULSE_SERVER, VOXALY_DEVSERVER_URL,
 # VOXALY_API_BASE_URL, VOXALY_WEB_APP_URL, VOXALY_WEBSITE_URL, VOXALY_DEVSERVER_DATA,
 # VOXALY_TESTENV_ROOT.
@@ -14,7 +14,6 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 if [ "${1:-}" = "--own" ]; then
     shift
     unset VOXALY_IN_TESTENV
-    export VOXALY_TESTENV_OWN=1
 fi
 if [ -z "${VOXALY_IN_TESTENV:-}" ]; then
     env_root=$(mktemp -d /tmp/voxaly-testenv.XXXXXX)
@@ -30,11 +29,18 @@ if [ -z "${VOXALY_IN_TESTENV:-}" ]; then
         [ -n "${VOXALY_KEEP_TESTENV:-}" ] || rm -rf "$env_root"
     }
     trap cleanup EXIT
-    # X server on a free display, with a window manager.
+    # X server on a free display, with a window manager. The display is chosen here, not by
+    # Xvfb: while it looks for a free one, Xvfb replaces the socket file of each display it finds
+    # taken, and the server there loses it. Desktops starting at once take turns choosing.
     exec 5<> <(:)
-    Xvfb -displayfd 5 -screen 0 1280x800x24 -nolisten tcp >"$env_root/xvfb.log" 2>&1 &
+    exec 6>"${TMPDIR:-/tmp}/voxaly-testenv-display-$(id -u).lock"
+    flock 6
+    dnum=10
+    while [ -e "/tmp/.X$dnum-lock" ] || [ -e "/tmp/.X11-unix/X$dnum" ]; do dnum=$((dnum + 1)); done
+    Xvfb ":$dnum" -displayfd 5 -screen 0 1280x800x24 -nolisten tcp >"$env_root/xvfb.log" 2>&1 6>&- &
     pids+=($!)
     read -r -t 15 dnum <&5 || { echo "Xvfb did not start" >&2; exit 1; }
+    exec 6>&-
     export DISPLAY=":$dnum"
     openbox >"$env_root/openbox.log" 2>&1 &
     pids+=($!)
@@ -97,7 +103,7 @@ for _ in $(seq 1 100); do pactl info >/dev/null 2>&1 && break; sleep 0.1; done
 
 # The development service on a free port.
 devserver="$root/build/devserver/voxaly-devserver"
-if [ -x "$devserver" ] && [ -z "${VOXALY_TESTENV_OWN:-}" ]; then
+if [ -x "$devserver" ]; then
     export VOXALY_DEVSERVER_DATA="$env_root/devserver"
     "$devserver" --port 0 --data-dir "$VOXALY_DEVSERVER_DATA" --test-faults \
         >"$env_root/devserver.out" 2>"$env_root/devserver.log" &

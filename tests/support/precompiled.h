@@ -21,8 +21,8 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QtTest>
 #include <QUrlQuery>
+#include <QtTest>
 
 #include <QCoroSignal>
 #include <QCoroTask>
