@@ -10,7 +10,10 @@ case "${1:-}" in
 --build-only | --test-only) mode=${1#--}; shift ;;
 esac
 if [ "$mode" != test-only ]; then
+    # -O1, as the sanitizers' own guide advises: fast enough to run, quicker to build than -O2,
+    # and reports keep their file and line.
     cmake -S "$root" -B "$root/build-asan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" \
         -DVOXALY_SANITIZE=ON -DVOXALY_BUILD_BENCH=OFF >/dev/null
     cmake --build "$root/build-asan" -j"$(nproc)" --target tests_unit tests_integration
 fi
