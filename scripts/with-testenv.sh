@@ -31,10 +31,11 @@ if [ -z "${VOXALY_IN_TESTENV:-}" ]; then
     trap cleanup EXIT
     # X server on a free display, with a window manager. The display is chosen here, not by
     # Xvfb: while it looks for a free one, Xvfb replaces the socket file of each display it finds
-    # taken, and the server there loses it. Desktops starting at once take turns choosing.
+    # taken, and the server there loses it. Desktops starting at once take turns choosing: the
+    # lock is on the X server's program, which every checkout and user shares and none can replace.
     exec 5<> <(:)
-    exec 6>"${TMPDIR:-/tmp}/voxaly-testenv-display-$(id -u).lock"
-    flock 6
+    exec 6<"$(command -v Xvfb)"
+    flock -w 60 6 || true
     dnum=10
     while [ -e "/tmp/.X$dnum-lock" ] || [ -e "/tmp/.X11-unix/X$dnum" ]; do dnum=$((dnum + 1)); done
     Xvfb ":$dnum" -displayfd 5 -screen 0 1280x800x24 -nolisten tcp >"$env_root/xvfb.log" 2>&1 6>&- &
