@@ -50,7 +50,13 @@ if [ -z "${VOXALY_IN_TESTENV:-}" ]; then
     trayer --edge top --align right --widthtype request --height 24 --expand false \
         --SetDockType true --SetPartialStrut false --transparent false >"$env_root/trayer.log" 2>&1 &
     pids+=($!)
-    for _ in $(seq 1 50); do xwininfo -root -tree 2>/dev/null | grep -q '("panel" "trayer")' && break; sleep 0.1; done
+    # On a loaded machine the panel can take many seconds to come up; tests expect it there.
+    tray_up=""
+    for _ in $(seq 1 300); do
+        xwininfo -root -tree 2>/dev/null | grep -q '("panel" "trayer")' && { tray_up=1; break; }
+        sleep 0.1
+    done
+    [ -n "$tray_up" ] || echo "with-testenv: the tray did not come up in 30 s" >&2
     export VOXALY_IN_TESTENV=1
     set +e
     dbus-run-session -- "$0" "$@"
