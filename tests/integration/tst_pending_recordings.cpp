@@ -195,7 +195,8 @@ void PendingRecordingsTest::answers()
     if (becomesNote) {
         QCOMPARE(listedFiles(), QStringList());
         QCOMPARE(notes()->userNoteCount(), std::size_t(2));
-        QCOMPARE(uploads(), 2);
+        // The service logs a request just after answering it.
+        QTRY_COMPARE(uploads(), 2);
         for (const QString &file : {older, newer}) {
             const auto entry = RecordingLedger::entry(file);
             QVERIFY(entry && entry->settled && entry->noteId);
@@ -214,13 +215,13 @@ void PendingRecordingsTest::answers()
     QCOMPARE(pending()->nextPause().count() > 0, retryPlanned);
     if (retryPlanned) {
         // The pass stops at the first failure: the newer one waits for the next attempt.
-        QVERIFY(uploads() >= 1);
+        QTRY_VERIFY(uploads() >= 1);
         QCOMPARE(listedFiles().size(), 2);
         QCOMPARE(notes()->userNoteCount(), std::size_t(0));
         QCOMPARE(RecordingLedger::entry(newer)->failure, QString());
     } else {
         // A refusal concerns only that recording: the next one went through.
-        QCOMPARE(uploads(), 2);
+        QTRY_COMPARE(uploads(), 2);
         QCOMPARE(listedFiles(), QStringList{older});
         QCOMPARE(notes()->userNoteCount(), std::size_t(1));
         // Shown on its row, and a pass leaves it alone.
@@ -266,7 +267,7 @@ void PendingRecordingsTest::otherUsersRecordingsStayTheirs()
     const QString mine = addRecording(kUserId);
     QCOMPARE(listedFiles(), QStringList{mine});
     finish(pending()->sendPending());
-    QCOMPARE(uploads(), 1);
+    QTRY_COMPARE(uploads(), 1);
     const auto entry = RecordingLedger::entry(theirs);
     QVERIFY(entry && !entry->settled && !entry->noteId);
     // Left for them, file and all.
