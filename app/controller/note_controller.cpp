@@ -291,24 +291,15 @@ QCoro::Task<> NoteController::_loadAllNotes()
                 known.emplace(position, entry);
         }
         std::unordered_map<QString, qint64> storedKeys; // pending-notes key -> row
-        for (int attempt = 0;; ++attempt) {
-            const quint64 storedBefore = store.storedSerial();
-            auto reading = store.readRows(owner);
-            std::optional<std::vector<NoteStore::Row>> rows = co_await reading;
-            if (!self)
-                co_return;
-            if (!rows) {
-                ok = false;
-                break;
-            }
-            // A change stored while the rows were read may or may not be among them.
-            if (store.storedSerial() != storedBefore && attempt < 2)
-                continue;
-            loaded.clear();
-            loaded.reserve(rows->size());
-            skipped = 0;
-            storedKeys.clear();
-            for (NoteStore::Row &row : *rows) {
+        auto reading = store.readRows(owner);
+        std::optional<NoteStore::Snapshot> snapshot = co_await reading;
+        if (!self)
+            co_return;
+        if (!snapshot) {
+            ok = false;
+        } else {
+            loaded.reserve(snapshot->rows.size());
+            for (NoteStore::Row &row : snapshot->rows) {
                 if (!row.key.isEmpty())
                     storedKeys.emplace(row.key, row.position);
                 const auto it = known.find(row.position);
@@ -348,10 +339,10 @@ QCoro::Task<> NoteController::_loadAllNotes()
                 const auto it = a->key.isEmpty() ? storedKeys.end() : storedKeys.find(a->key);
                 return it != storedKeys.end() && it->second == b->position.load();
             };
-            for (const NoteStore::Write &write : store.pendingOf(owner, storedBefore)) {
+            for (const NoteStore::Write &write : store.pendingOf(owner, snapshot->seen)) {
                 switch (write.kind) {
                 case NoteStore::Write::Append:
-                    // Stored while the rows were read, and so among them already.
+                    // Among the rows already: stored by a run that ended before it heard so.
                     if (std::any_of(loaded.begin(), loaded.end(),
                                     [&](const Entry &e) { return same(write.slot, e.slot); }))
                         break;
@@ -376,7 +367,6 @@ QCoro::Task<> NoteController::_loadAllNotes()
                     break;
                 }
             }
-            break;
         }
     } else {
         // No user known: no stored rows are shown, only the notes held for this session.

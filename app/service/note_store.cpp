@@ -427,17 +427,35 @@ NoteStore &NoteStore::instance()
     return *store;
 }
 
-QCoro::Task<std::optional<std::vector<NoteStore::Row>>> NoteStore::readRows(Owner owner)
+QCoro::Task<std::optional<NoteStore::Snapshot>> NoteStore::readRows(Owner owner)
 {
-    auto read = QtConcurrent::run(&m_readers, [owner] {
-        QSqlDatabase db = Storage::threadDatabase(kReaderBusyTimeoutMs);
+    // On a reader thread, a write could be stored after the rows were read and leave the queue
+    // before the reader is heard from: the change would be in neither, and the next save of the
+    // working copy would make its loss permanent. Between two writes, the last stored serial
+    // says exactly which writes the rows hold.
+    std::atomic<quint64> *stored = &m_storedSerial;
+    if (m_readsUnderWay == 0)
+        m_storedDuringReads.clear();
+    ++m_readsUnderWay;
+    auto read = QtConcurrent::run(&m_writer, [owner, stored] {
+        QSqlDatabase db = Storage::threadDatabase(kWriterBusyTimeoutMs);
         if (!db.isOpen())
-            return std::optional<std::vector<Row>>();
+            return std::optional<Snapshot>();
+        QSqlQuery(u"PRAGMA busy_timeout = %1"_s.arg(kReaderBusyTimeoutMs), db);
         // Pages straight from the file mapping instead of copies in the connection's cache.
         QSqlQuery(u"PRAGMA mmap_size = 268435456"_s, db);
-        return rowsOf(db, owner);
+        std::optional<std::vector<Row>> rows = rowsOf(db, owner);
+        QSqlQuery(u"PRAGMA busy_timeout = %1"_s.arg(kWriterBusyTimeoutMs), db);
+        if (!rows)
+            return std::optional<Snapshot>();
+        return std::optional<Snapshot>(Snapshot{std::move(*rows), stored->load()});
     });
-    co_return co_await read;
+    std::optional<Snapshot> snapshot = co_await read;
+    // The writes stored after the rows were read may have left the queue before this line runs
+    // (the drain can take a finished write without waiting for its event): they stay replayable
+    // until no read is under way, and the caller replays them before anything else runs.
+    --m_readsUnderWay;
+    co_return snapshot;
 }
 
 QCoro::Task<std::optional<std::vector<QString>>> NoteStore::readTexts(Owner owner, QString id)
@@ -503,9 +521,11 @@ void NoteStore::enqueue(Write write)
 std::vector<NoteStore::Write> NoteStore::pendingOf(const Owner &owner, quint64 after) const
 {
     std::vector<Write> writes;
-    for (const Write &write : m_queue) {
-        if (write.owner == owner && write.serial > after)
-            writes.push_back(write);
+    for (const std::deque<Write> *list : {&m_storedDuringReads, &m_queue}) {
+        for (const Write &write : *list) {
+            if (write.owner == owner && write.serial > after)
+                writes.push_back(write);
+        }
     }
     return writes;
 }
@@ -536,6 +556,7 @@ void NoteStore::abandon()
 {
     ++m_epoch;
     m_queue.clear();
+    m_storedDuringReads.clear();
     m_draining = false;
     m_recovered = false;
     m_journal.forget();
@@ -665,6 +686,10 @@ QCoro::Task<> NoteStore::drain()
         if (!self || self->m_epoch != epoch)
             co_return;
         if (outcome.stored) {
+            if (m_readsUnderWay > 0)
+                m_storedDuringReads.push_back(std::move(m_queue.front()));
+            else
+                m_storedDuringReads.clear();
             m_queue.pop_front();
             // A pending note's line is done with once no queued write concerns it any more.
             std::vector<SlotPtr> touched = write.removed;

@@ -84,11 +84,20 @@ public:
 
     static NoteStore &instance();
 
-    // Reads, on a reader thread.
+    /// The rows of one owner as stored after every write up to @p seen and none after it.
+    struct Snapshot
+    {
+        std::vector<Row> rows;
+        quint64 seen = 0;
+    };
 
-    /// The readable rows of @p owner in stored order; nothing when the database failed.
-    QCoro::Task<std::optional<std::vector<Row>>> readRows(Owner owner);
-    /// See textsOf.
+    // Reads.
+
+    /// The readable rows of @p owner in stored order, read on the writer thread between two
+    /// writes, so that exactly the queued writes after Snapshot::seen are missing from them;
+    /// nothing when the database failed.
+    QCoro::Task<std::optional<Snapshot>> readRows(Owner owner);
+    /// See textsOf; on a reader thread.
     QCoro::Task<std::optional<std::vector<QString>>> readTexts(Owner owner, QString id);
     /// See migrateLegacyList; on the writer thread.
     QCoro::Task<bool> migrateLegacy(Reader reader);
@@ -102,7 +111,8 @@ public:
     /// Removes the rows of @p removed that belong to @p owner.
     void queueRemove(Owner owner, std::vector<SlotPtr> removed, QFuture<void> gate = {});
 
-    /// The queued writes of @p owner after the one with serial @p after, in order.
+    /// The writes of @p owner after the one with serial @p after, in order: those queued, and
+    /// those stored while a read of rows was under way, which its reader has yet to replay.
     std::vector<Write> pendingOf(const Owner &owner, quint64 after) const;
     bool hasPending(const Owner &owner) const;
     /// Whether a queued write concerns the note of pending-notes key @p key.
@@ -111,9 +121,6 @@ public:
     int pendingCount() const { return int(m_queue.size()); }
     /// True while the head of the queue has been refused and waits to be tried again.
     bool waiting() const { return m_waiting; }
-    /// The serial of the last write stored. A read that saw no change of it saw every write up
-    /// to it and none after.
-    quint64 storedSerial() const { return m_storedSerial.load(); }
     /// Completes once the queue is empty.
     QCoro::Task<> idle();
 
@@ -177,6 +184,9 @@ private:
     QThreadPool m_readers;
     NoteJournal m_journal;
     std::deque<Write> m_queue;
+    /// Writes stored since the oldest read of rows still under way began.
+    std::deque<Write> m_storedDuringReads;
+    int m_readsUnderWay = 0;
     std::atomic<quint64> m_storedSerial{0};
     quint64 m_nextSerial = 0;
     quint64 m_epoch = 0;
