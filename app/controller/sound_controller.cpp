@@ -361,10 +361,12 @@ QCoro::Task<> SoundController::changeSpeed(double speed, bool fromNewTrack)
         const RenderOutcome outcome = co_await render;
         if (!self || self->m_speedGeneration != generation) {
             QFile::remove(path);
-            // A released controller's folder could not go while this render still wrote in it.
-            // The folder was that controller's alone: whatever the render left goes with it.
-            if (!self)
-                QDir(QFileInfo(path).absolutePath()).removeRecursively();
+            // A released player's folder could not go while this render still wrote in it, and
+            // the controller may still be waiting for its deletion when the render ends. The
+            // folder was that player's alone: whatever the render left goes with it.
+            const QString folder = QFileInfo(path).path();
+            if (!self || self->speedCopyFolder() != folder)
+                QDir(folder).removeRecursively();
             co_return;
         }
         self->m_renderCancel.reset();
