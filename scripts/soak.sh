@@ -16,6 +16,7 @@ mkdir -p "$logs"
 load=()
 stop_load() { [ ${#load[@]} -eq 0 ] || kill "${load[@]}" 2>/dev/null || true; }
 trap stop_load EXIT
+trap 'stop_load; exit 130' INT TERM
 for _ in $(seq "$(nproc)"); do
     yes >/dev/null &
     load+=($!)

@@ -350,7 +350,7 @@ private Q_SLOTS:
         field.setText(u"Call the plumber about the kitchen sink"_s);
         field.show();
         field.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&field));
+        QVERIFY(QTest::qWaitForWindowActive(&field, 30000));
         if (selected)
             field.selectAll();
         else

@@ -458,7 +458,7 @@ void TrayServiceTest::formatItemSendsTheSelection()
         field.setText(selection);
         field.show();
         field.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&field));
+        QVERIFY(QTest::qWaitForWindowActive(&field, 30000));
         field.selectAll();
     }
     m_server.clearRequests();

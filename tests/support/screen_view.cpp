@@ -46,7 +46,8 @@ std::unique_ptr<QQuickView> showScreen(const QString &screen, bool pageBackgroun
         return nullptr;
     }
     view->show();
-    if (!QTest::qWaitForWindowExposed(view.get()))
+    // With every core busy the window manager can take longer than the default 5 s to map it.
+    if (!QTest::qWaitForWindowExposed(view.get(), 30000))
         return nullptr;
     return view;
 }

@@ -23,6 +23,18 @@ QString loggedHeader(const QJsonObject &request, const QString &name)
     return {};
 }
 
+namespace {
+// A test's own request to the service fails after this long instead of hanging the test.
+constexpr int kCallTimeoutMs = 30000;
+
+void warnIfCut(const QNetworkReply &reply)
+{
+    if (reply.error() == QNetworkReply::OperationCanceledError)
+        qWarning("The test's request to %s had no answer within %d ms",
+                 qPrintable(reply.url().path()), kCallTimeoutMs);
+}
+} // namespace
+
 TestDevserver::~TestDevserver()
 {
     stop();
@@ -91,8 +103,10 @@ QUrl TestDevserver::signInRedirect(const QString &name, const QString &email, QU
     url.setQuery(query);
     QNetworkRequest request(url);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    request.setTransferTimeout(kCallTimeoutMs);
     std::unique_ptr<QNetworkReply> reply(m_nam.get(request));
     QCoro::waitFor(qCoro(reply.get()).waitForFinished());
+    warnIfCut(*reply);
     return QUrl(QString::fromUtf8(reply->rawHeader("Location")));
 }
 
@@ -177,7 +191,9 @@ std::pair<int, QByteArray> TestDevserver::call(const QByteArray &verb, const QSt
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
     if (!token.isEmpty())
         request.setRawHeader("Authorization", "Bearer " + token.toUtf8());
+    request.setTransferTimeout(kCallTimeoutMs);
     std::unique_ptr<QNetworkReply> reply(m_nam.sendCustomRequest(request, verb, body));
     QCoro::waitFor(qCoro(reply.get()).waitForFinished());
+    warnIfCut(*reply);
     return {reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), reply->readAll()};
 }

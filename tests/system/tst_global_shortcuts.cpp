@@ -215,7 +215,7 @@ void GlobalShortcutsTest::selectedTextBecomesAChecklist()
     other.resize(500, 40);
     other.show();
     other.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&other));
+    QVERIFY(QTest::qWaitForWindowActive(&other, 30000));
     other.selectAll();
     m_devserver.clearRequests();
     m_notifications.calls.clear();

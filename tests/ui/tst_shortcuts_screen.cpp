@@ -469,16 +469,20 @@ private:
     /// catalogue (@p catalogue as the service's answer when given) and read the list again.
     bool openScreen(const QString &catalogue = {})
     {
+        auto failed = [](const char *why) {
+            qWarning("The shortcuts screen did not open: %s", why);
+            return false;
+        };
         if (!catalogue.isEmpty() && !m_server.queueFault(kCataloguePath, u"status=200;body="_s + catalogue))
-            return false;
+            return failed("the catalogue could not be queued");
         if (!Navigator::instance().push(u"ShortcutsScreen"_s))
-            return false;
+            return failed("the navigator refused the screen");
         m_view = voxaly::test::showScreen(u"page/setting/ShortcutsScreen.qml"_s, true);
         if (!m_view)
-            return false;
+            return failed("the view did not show");
         m_state = m_view->rootObject()->findChild<ShortcutsScreenState *>();
         if (!m_state)
-            return false;
+            return failed("the screen has no state");
         for (QAbstractItemModel *model :
              std::initializer_list<QAbstractItemModel *>{m_state->summarySlots(), m_state->formats()})
             new QAbstractItemModelTester(model, QAbstractItemModelTester::FailureReportingMode::QtTest,
@@ -488,7 +492,9 @@ private:
         QSignalSpy openedSpy(m_state, &ShortcutsScreenState::openedChanged);
         // Under QTest::qWaitFor's polling the catalogue request never got under way (it waits
         // for the secret store first); in an event loop it does.
-        return m_state->opened() || openedSpy.wait(20000);
+        if (!m_state->opened() && !openedSpy.wait(20000))
+            return failed("its catalogue and shortcuts were not read within 20 s");
+        return true;
     }
 
     /// The drop-down of the slot summary@p n, scrolled into sight.

@@ -56,7 +56,7 @@ private Q_SLOTS:
         m_view->setColor(Qt::white);
         m_view->resize(200, 200);
         m_view->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_view.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(m_view.get(), 30000));
     }
 
     void cleanup()

@@ -43,7 +43,7 @@ private Q_SLOTS:
         m_view->engine()->addImportPath(u"qrc:/"_s);
         m_view->resize(400, 560);
         m_view->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_view.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(m_view.get(), 30000));
     }
 
     void cleanup()
