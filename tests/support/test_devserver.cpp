@@ -30,8 +30,8 @@ constexpr int kCallTimeoutMs = 30000;
 void warnIfCut(const QNetworkReply &reply)
 {
     if (reply.error() == QNetworkReply::OperationCanceledError)
-        qWarning("The test's request to %s had no answer within %d ms",
-                 qPrintable(reply.url().path()), kCallTimeoutMs);
+        qWarning("The test's request to %s had no answer within %d ms", qPrintable(reply.url().path()),
+                 kCallTimeoutMs);
 }
 } // namespace
 
