@@ -47,16 +47,32 @@ if [ -z "${VOXALY_IN_TESTENV:-}" ]; then
     pids+=($!)
     # A system tray (XEmbed) for the application's icon: a small panel in the top right corner,
     # as wide as its icons, that reserves no screen space.
-    trayer --edge top --align right --widthtype request --height 24 --expand false \
-        --SetDockType true --SetPartialStrut false --transparent false >"$env_root/trayer.log" 2>&1 &
-    pids+=($!)
-    # On a loaded machine the panel can take many seconds to come up; tests expect it there.
+    start_tray() {
+        trayer --edge top --align right --widthtype request --height 24 --expand false \
+            --SetDockType true --SetPartialStrut false --transparent false >>"$env_root/trayer.log" 2>&1 &
+        tray_pid=$!
+        pids+=($tray_pid)
+    }
+    start_tray
+    # On a loaded machine the panel can take many seconds to come up; tests expect it there. A
+    # panel that ended before it came up (seen once in a full parallel run) is started again,
+    # and what it said is shown.
     tray_up=""
+    tray_starts=1
     for _ in $(seq 1 300); do
         xwininfo -root -tree 2>/dev/null | grep -q '("panel" "trayer")' && { tray_up=1; break; }
+        if ! kill -0 "$tray_pid" 2>/dev/null && [ "$tray_starts" -lt 3 ]; then
+            echo "with-testenv: the tray ended before it came up; starting it again. It said:" >&2
+            cat "$env_root/trayer.log" >&2
+            tray_starts=$((tray_starts + 1))
+            start_tray
+        fi
         sleep 0.1
     done
-    [ -n "$tray_up" ] || echo "with-testenv: the tray did not come up in 30 s" >&2
+    if [ -z "$tray_up" ]; then
+        echo "with-testenv: the tray did not come up in 30 s. It said:" >&2
+        cat "$env_root/trayer.log" >&2
+    fi
     export VOXALY_IN_TESTENV=1
     set +e
     dbus-run-session -- "$0" "$@"
