@@ -484,17 +484,21 @@ NoteController::getTranscriptByIdFromStorage(std::optional<QString> id)
 {
     if (!id)
         co_return std::optional<TranscriptModel>();
+    QPointer<NoteController> self(this);
+    NoteStore &store = NoteStore::instance();
     // While changes wait, the working copy is what the store will hold.
-    if (!m_userId || NoteStore::instance().hasPending(m_userId)) {
-        for (const Entry &entry : m_userNotes) {
-            if (entry.note->id() == *id)
-                co_return std::optional<TranscriptModel>(entry.note->note());
-        }
-        co_return std::optional<TranscriptModel>();
-    }
+    if (!m_userId || store.hasPending(m_userId))
+        co_return noteWithId(*id);
     const std::optional<QString> owner = m_userId;
-    auto reading = NoteStore::instance().readTexts(owner, *id);
+    const quint64 queuedBefore = store.lastQueuedSerial();
+    auto reading = store.readTexts(owner, *id);
     const std::optional<std::vector<QString>> texts = co_await reading;
+    if (!self)
+        co_return std::optional<TranscriptModel>();
+    // A change queued while the texts were read (a title saved during a checkbox's lookup) may
+    // not be among them; an edit of what was read would store the older text over it.
+    if (store.lastQueuedSerial() != queuedBefore && owner == self->m_userId)
+        co_return self->noteWithId(*id);
     if (!texts)
         throw NoteStoreError("The notes could not be read");
     for (const QString &text : *texts) {

@@ -117,6 +117,8 @@ public:
     bool hasPending(const Owner &owner) const;
     /// Whether a queued write concerns the note of pending-notes key @p key.
     bool isQueued(const QString &key) const;
+    /// The serial of the last write queued; it changes with every write queued.
+    quint64 lastQueuedSerial() const { return m_nextSerial; }
     /// How many writes are queued.
     int pendingCount() const { return int(m_queue.size()); }
     /// True while the head of the queue has been refused and waits to be tried again.

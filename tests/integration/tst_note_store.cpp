@@ -628,6 +628,27 @@ private Q_SLOTS:
         QCOMPARE(found ? found->title : QString(), expectedTitle);
     }
 
+    void lookupSeesAChangeQueuedWhileItReads()
+    {
+        NoteController controller;
+        setStoredUserId(u"user-a"_s);
+        QCoro::waitFor(controller.loadUserIdAndNotes());
+        QCoro::waitFor(controller.addNote(makeNote(u"n1"_s, u"first"_s)));
+        waitStored();
+        // Another process holds the write lock: the lookup reads the stored text (nothing is
+        // queued), and the edit that comes while it reads waits for the lock.
+        LockHolder holder;
+        QVERIFY(holder.lock());
+        auto lookup = controller.getTranscriptByIdFromStorage(u"n1"_s);
+        QCoro::waitFor(controller.updateNote(makeNote(u"n1"_s, u"edited"_s)));
+        const auto found = QCoro::waitFor(std::move(lookup));
+        QVERIFY(found);
+        QCOMPARE(found->title, u"edited"_s);
+        holder.release();
+        waitStored();
+        QCOMPARE(storedTitles(), QStringList{u"edited"_s});
+    }
+
     void legacyListIsMovedIntoRows()
     {
         const Json a1 = makeNote(u"a1"_s, u"A one"_s, u"user-a"_s).toJson();
