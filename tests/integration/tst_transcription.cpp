@@ -219,7 +219,8 @@ void TranscriptionTest::audioFormCarriesTheFormat()
         QCOMPARE(note.format->idText(), chosen->idText());
         QCOMPARE(clipboardText(), note.summary->trimmed());
         QVERIFY(clipboardText().contains(u"- [ ]"_s)); // the checklist of the To-Do List
-        QVERIFY(!recorder.selectedFormat().has_value());
+        // Cleared once the note is stored, which comes a moment after it shows in the list.
+        QTRY_VERIFY_WITH_TIMEOUT(!recorder.selectedFormat().has_value(), 10000);
     } else {
         QCOMPARE(clipboardText(), note.text->trimmed());
     }
@@ -324,7 +325,7 @@ void TranscriptionTest::answers()
         if (!audio)
             QCOMPARE(note.text, std::optional<QString>(u"the sent text"_s));
         QCOMPARE(note.format.has_value(), chosen.has_value());
-        QVERIFY(!recorder.selectedFormat().has_value());
+        QTRY_VERIFY_WITH_TIMEOUT(!recorder.selectedFormat().has_value(), 10000);
     }
     QCOMPARE(clipboardText(), clipboard);
     QStringList shown;
