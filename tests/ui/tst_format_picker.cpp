@@ -236,8 +236,9 @@ private Q_SLOTS:
 
         click(findText(root(), u"Generate"_s));
         QTRY_VERIFY(!FormatPicker::instance().isOpen());
-        const QJsonObject request = m_server.lastRequestTo(kFormatPath);
-        QVERIFY(!request.isEmpty());
+        // On a loaded machine the request itself can come later than one wait for the log.
+        QJsonObject request;
+        QTRY_VERIFY_WITH_TIMEOUT(!(request = m_server.lastRequestTo(kFormatPath)).isEmpty(), 30000);
         const QJsonObject body = request.value(u"json"_s).toObject();
         QCOMPARE(body.value(u"text"_s).toString(), sent);
         QVERIFY(body.value(u"text"_s).isString());
@@ -263,8 +264,9 @@ private Q_SLOTS:
         QTRY_VERIFY(settings()->selectedSecure());
         click(findText(root(), u"Generate"_s));
         QTRY_VERIFY(!FormatPicker::instance().isOpen());
-        QCOMPARE(m_server.lastRequestTo(kFormatPath).value(u"json"_s).toObject().value(u"text"_s).toString(),
-                 u"from qml"_s);
+        QJsonObject request;
+        QTRY_VERIFY_WITH_TIMEOUT(!(request = m_server.lastRequestTo(kFormatPath)).isEmpty(), 30000);
+        QCOMPARE(request.value(u"json"_s).toObject().value(u"text"_s).toString(), u"from qml"_s);
         QTRY_VERIFY_WITH_TIMEOUT(!Controllers::instance().recorder()->isProcessing(), 60000);
     }
 
