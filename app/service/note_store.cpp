@@ -433,6 +433,7 @@ QCoro::Task<std::optional<NoteStore::Snapshot>> NoteStore::readRows(Owner owner)
     // before the reader is heard from: the change would be in neither, and the next save of the
     // working copy would make its loss permanent. Between two writes, the last stored serial
     // says exactly which writes the rows hold.
+    QPointer<NoteStore> self(this);
     std::atomic<quint64> *stored = &m_storedSerial;
     if (m_readsUnderWay == 0)
         m_storedDuringReads.clear();
@@ -454,7 +455,8 @@ QCoro::Task<std::optional<NoteStore::Snapshot>> NoteStore::readRows(Owner owner)
     // The writes stored after the rows were read may have left the queue before this line runs
     // (the drain can take a finished write without waiting for its event): they stay replayable
     // until no read is under way, and the caller replays them before anything else runs.
-    --m_readsUnderWay;
+    if (self)
+        --self->m_readsUnderWay;
     co_return snapshot;
 }
 
