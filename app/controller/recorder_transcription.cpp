@@ -181,10 +181,13 @@ QCoro::Task<> RecorderController::transcriptNote()
         if (!hasId(*object))
             (*object)["_id"] = std::to_string(QDateTime::currentMSecsSinceEpoch());
         pending.dismiss();
-        detach(_handleTranscriptNoteResponse(std::move(*object), format, std::nullopt, file));
+        // Processing ends once the note is stored, so nothing that follows the end (a quit, the
+        // next recording, the list) finds it missing.
+        auto handled = _handleTranscriptNoteResponse(std::move(*object), format, std::nullopt, file);
         auto ready = NotificationService::showNotification(u"Transcription Complete"_s,
                                                            u"Your transcription is ready."_s, startedAt);
         co_await ready;
+        co_await handled;
         if (self)
             endProcessing();
     } catch (const std::exception &e) {

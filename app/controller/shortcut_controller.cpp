@@ -110,8 +110,9 @@ QVariantList ShortcutController::shortcutsForView() const
 QCoro::Task<> ShortcutController::initUserShortcuts()
 {
     QPointer<ShortcutController> self(this);
+    const quint64 load = ++m_loads;
     const std::optional<QString> userId = co_await PreferencesUtil::getUserId();
-    if (!self)
+    if (!self || load != m_loads)
         co_return;
     m_currentUserId = userId;
     if (!userId)
@@ -119,7 +120,7 @@ QCoro::Task<> ShortcutController::initUserShortcuts()
     if (!_loadUserShortcuts())
         _createDefaultShortcuts();
     co_await _registerAllShortcuts();
-    if (!self)
+    if (!self || load != m_loads)
         co_return;
     co_await TrayService::instance().init();
 }

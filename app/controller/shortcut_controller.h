@@ -86,6 +86,8 @@ private:
     RecorderController *m_recorder = nullptr;
     QList<Binding> m_shortcuts;
     std::optional<QString> m_currentUserId;
+    // Counts the loads started: one that a later load overtook leaves the bindings to it.
+    quint64 m_loads = 0;
     HotKeyModifier m_primaryModifier = HotKeyModifier::Meta;
     HotKeyModifier m_optionModifier = HotKeyModifier::Alt;
 };

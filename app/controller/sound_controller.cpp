@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMediaPlayer>
+#include <QScopeGuard>
 #include <QScopedValueRollback>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -342,6 +343,12 @@ QCoro::Task<> SoundController::setPlaybackSpeed(double speed)
 
 QCoro::Task<> SoundController::changeSpeed(double speed, bool fromNewTrack)
 {
+    QPointer<SoundController> self(this);
+    ++m_speedChanges;
+    const auto ended = qScopeGuard([self] {
+        if (self)
+            --self->m_speedChanges;
+    });
     // A newer choice, another track or a stop makes this one moot; its render is called off.
     const int generation = ++m_speedGeneration;
     if (m_renderCancel)
@@ -356,7 +363,6 @@ QCoro::Task<> SoundController::changeSpeed(double speed, bool fromNewTrack)
         }
         auto cancelled = std::make_shared<std::atomic_bool>(false);
         m_renderCancel = cancelled;
-        QPointer<SoundController> self(this);
         QFuture<RenderOutcome> render = QtConcurrent::run(&renderCopy, m_audioUrl, speed, path, cancelled);
         const RenderOutcome outcome = co_await render;
         if (!self || self->m_speedGeneration != generation) {

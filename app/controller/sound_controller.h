@@ -70,6 +70,8 @@ public:
     QString audioUrl() const { return m_audioUrl; }
     bool isPlaying() const { return m_isPlaying; }
     bool isPaused() const { return m_isPaused; }
+    /// A speed change is being rendered or applied, or a called-off one is still cleaning up.
+    bool isChangingSpeed() const { return m_speedChanges > 0; }
     qint64 position() const { return m_position; }
     qint64 totalDuration() const { return m_totalDuration; }
     // QML has no 64-bit integer type; milliseconds fit a double exactly.
@@ -177,6 +179,7 @@ private:
     double m_playerRate = 1.0;          // how much faster than the track the player's source runs
     int m_speedGeneration = 0;
     int m_copySerial = 0;
+    int m_speedChanges = 0;
     std::shared_ptr<std::atomic_bool> m_renderCancel;
     std::optional<PendingSwitch> m_switch;
     QMetaObject::Connection m_seekableWait;

@@ -72,8 +72,8 @@ class ShortcutControllerTest : public QObject
             QVERIFY(QCoro::waitFor(PreferencesUtil::storeUserToken(m_token)));
         else
             QCoro::waitFor(PreferencesUtil::remove());
+        // A newer load supersedes the one the id change started on its own.
         QCoro::waitFor(controller()->initUserShortcuts());
-        QTest::qWait(20); // the reload the id change started on its own
     }
 
     QStringList notified() const
@@ -93,7 +93,6 @@ class ShortcutControllerTest : public QObject
         press(u"super+alt+z"_s);
         QTRY_COMPARE(sentinel, 1);
         QCoro::waitFor(HotKeyFacility::instance().unregister(u"sentinel"_s));
-        QTest::qWait(50); // the handler's own awaits (the token read)
     }
 
     TestDevserver m_server;
@@ -217,6 +216,7 @@ private Q_SLOTS:
             notified().contains(u"Duplicate Format Detected / ‘Renamed’ is already assigned to Super+Alt+5. "
                                 u"Each format can only have one hotkey."_s));
         // Re-assigning to the slot that holds it is no duplicate.
+        const qsizetype told = m_notifications.calls.size();
         controller()->updateSummarySlot(u"summary5"_s, format("f-todo", "To-Do List"));
         QCOMPARE(controller()->binding(u"summary5"_s)->format->idText(), u"f-todo"_s);
 
@@ -224,7 +224,7 @@ private Q_SLOTS:
         QCOMPARE(controller()->binding(u"summary3"_s)->format->idText(), u"f-untitled"_s);
         QCOMPARE(controller()->binding(u"summary3"_s)->action, QString());
 
-        QTest::qWait(100);
+        QTRY_COMPARE(m_notifications.calls.size(), told + 2);
         m_notifications.calls.clear();
         controller()->updateSummarySlot(u"summary5"_s, std::nullopt);
         QVERIFY(!controller()->binding(u"summary5"_s)->format);
@@ -312,7 +312,8 @@ private Q_SLOTS:
         useUser(u"user-a"_s, false);
         press(keys);
         settle();
-        QCOMPARE(notified(), QStringList{u"Authentication Error / Session expired. Please log in again."_s});
+        // The handler reads the token first: what it says follows the key by a moment.
+        QTRY_COMPARE(notified(), QStringList{u"Authentication Error / Session expired. Please log in again."_s});
         QVERIFY(!(ControllerRegistry::instance().find<RecorderController>()->isRecording()));
     }
 
@@ -322,7 +323,7 @@ private Q_SLOTS:
         QVERIFY(!controller()->binding(u"summary3"_s)->format);
         press(u"super+alt+3"_s);
         settle();
-        QCOMPARE(notified(), QStringList{u"Shortcut Error / No summary format assigned — Super+Alt+3"_s});
+        QTRY_COMPARE(notified(), QStringList{u"Shortcut Error / No summary format assigned — Super+Alt+3"_s});
     }
 
     // Text typed into a small window of the test, selected or not, then the slot's keys.

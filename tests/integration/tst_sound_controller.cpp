@@ -103,11 +103,11 @@ qsizetype filesIn(const QString &folder)
     return QDir(folder).entryList(QDir::Files | QDir::Hidden).size();
 }
 
-// Lets every render end and the coroutines waiting for them go on.
-void settleRenders()
+// Lets every render end and the speed changes waiting for them finish, called-off ones included.
+bool settleRenders(const SoundController *sound)
 {
     QThreadPool::globalInstance()->waitForDone();
-    QTest::qWait(200);
+    return !sound || QTest::qWaitFor([sound] { return !sound->isChangingSpeed(); }, 30000);
 }
 } // namespace
 
@@ -532,7 +532,7 @@ void SoundControllerTest::quickPressesLandOnTheLast()
     QCOMPARE(m_sound->speedIndex(), 0);
     QTRY_VERIFY_WITH_TIMEOUT(m_sound->playbackSpeed() == 0.5 && m_sound->player()->source().isLocalFile(),
                              kLoadTimeout);
-    settleRenders();
+    QVERIFY(settleRenders(m_sound));
     QCOMPARE(m_sound->playbackSpeed(), 0.5);
     QCOMPARE(speed.count(), 1);
     // The renders called off left no files behind.
@@ -565,7 +565,7 @@ void SoundControllerTest::leavingDuringARenderLeavesNothing()
         ControllerRegistry::instance().remove<SoundController>();
         m_sound = nullptr;
     }
-    settleRenders();
+    QVERIFY(settleRenders(m_sound));
     if (!m_sound) {
         // The folder goes when the render's result comes back to this thread, which under load
         // can be later than the settling wait.
@@ -595,7 +595,7 @@ void SoundControllerTest::renderFailureKeepsTheSpeed()
     QVERIFY(m_server.queueFault(u"/v1/file/"_s + *m_note.file, u"status=500;body=none"_s, 0, u"GET"_s));
     QTest::ignoreMessage(QtDebugMsg, QRegularExpression(u"^Error setting playback speed: .+"_s));
     m_sound->toggleSpeed();
-    settleRenders();
+    QVERIFY(settleRenders(m_sound));
     m_server.clearFaults();
     QCOMPARE(m_sound->speedIndex(), 2);
     QCOMPARE(m_sound->playbackSpeed(), 1.0);

@@ -155,8 +155,6 @@ QList<QJsonObject> TranscriptionTest::loggedRequests(const QString &path)
 
 bool TranscriptionTest::waitIdle(RecorderController &recorder)
 {
-    // The stored note may follow the end of processing by a moment.
-    QTest::qWait(0);
     return QTest::qWaitFor([&] { return !recorder.isProcessing(); }, 120000);
 }
 
@@ -306,7 +304,6 @@ void TranscriptionTest::answers()
     else
         finish(recorder.transcriptExtensionFormat(u"the sent text"_s));
     QVERIFY(waitIdle(recorder));
-    QTest::qWait(200); // a detached answer handling finishes its last step
 
     if (storedId.isEmpty()) {
         QCOMPARE(notes().size(), size_t(before));

@@ -105,13 +105,16 @@ QQuickItem *findVisible(QQuickItem *under, const QString &objectName)
     return nullptr;
 }
 
+bool waitForFrame(QQuickWindow *window)
+{
+    QSignalSpy drawn(window, &QQuickWindow::frameSwapped);
+    window->update();
+    return drawn.wait(30000);
+}
+
 bool clickWhereDrawn(QQuickView *view, QQuickItem *item)
 {
-    if (!item)
-        return false;
-    QSignalSpy drawn(view, &QQuickWindow::frameSwapped);
-    view->update();
-    if (!drawn.wait())
+    if (!item || !waitForFrame(view))
         return false;
     QTest::mouseClick(view, Qt::LeftButton, {},
                       item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());

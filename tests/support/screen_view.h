@@ -43,6 +43,10 @@ QQuickItem *findShown(QQuickItem *root, const QString &name, QAccessible::Role r
 /// The visible item named @p objectName under @p under, through the visual tree.
 QQuickItem *findVisible(QQuickItem *under, const QString &objectName);
 
+/// Asks @p window for a frame and waits until it has been drawn, so that what was just added or
+/// changed has been laid out and rendered; false when none comes.
+bool waitForFrame(QQuickWindow *window);
+
 /// Clicks the middle of @p item as it is drawn. Layouts place their items when the next frame
 /// is prepared, so one frame is awaited first. False when there is no item or no frame came.
 bool clickWhereDrawn(QQuickView *view, QQuickItem *item);

@@ -40,6 +40,21 @@ QList<AccessibleNode> rowActions(const HostUnderTest &host)
     return rows;
 }
 
+bool waitForRowsAtRest(const HostUnderTest &host, int timeoutMs)
+{
+    QList<QRect> last;
+    return waitUntil(
+        [&] {
+            QList<QRect> now;
+            for (const AccessibleNode &row : rowActions(host))
+                now << row.extents;
+            const bool still = !now.isEmpty() && now == last;
+            last = now;
+            return still;
+        },
+        timeoutMs);
+}
+
 bool openRow(const HostUnderTest &host, int row)
 {
     const QList<AccessibleNode> rows = rowActions(host);

@@ -19,6 +19,10 @@ bool typeText(const QString &text);
 /// The notes list's rows, top first: each row's "Actions" button.
 QList<AccessibleNode> rowActions(const HostUnderTest &host);
 
+/// Waits until the notes list shows rows that have stopped moving (a screen's slide has ended),
+/// so that a click lands on the row it aims at.
+bool waitForRowsAtRest(const HostUnderTest &host, int timeoutMs = HostUnderTest::StepTimeout);
+
 /// Opens the note of row @p row (top: 0) by clicking its title.
 bool openRow(const HostUnderTest &host, int row);
 

@@ -28,6 +28,7 @@
 #include "x11_driver.h"
 
 using namespace Qt::StringLiterals;
+using voxaly::test::AccessibleNode;
 using voxaly::test::HostUnderTest;
 using voxaly::test::runTool;
 using voxaly::test::waitUntil;
@@ -174,15 +175,7 @@ void SignInTest::signInProfileAndSignOut()
     QVERIFY2(m_host.start(hostEnvironment()), m_host.log().constData());
 
     // First start: the onboarding, three pages, then the landing screen.
-    QVERIFY2(m_host.waitForScreen(u"OnboardingScreen"_s, 0), m_host.log().constData());
-    for (const QString &button : {u"Next"_s, u"Next"_s, u"Continue"_s}) {
-        const qsizetype before = m_host.screens().size();
-        QVERIFY2(m_host.press(button, u"push button"_s), qPrintable(m_host.describe()));
-        if (button == u"Continue"_s)
-            QVERIFY2(m_host.waitForScreen(u"LandPage"_s, before), qPrintable(m_host.describe()));
-        else
-            QTest::qWait(700); // the page slide
-    }
+    QVERIFY2(reachLandingPage(), qPrintable(m_host.describe()));
 
     // Signing in through the browser ends on the home screen with the notes section.
     qsizetype before = m_host.screens().size();
@@ -245,15 +238,23 @@ bool SignInTest::reachLandingPage()
 {
     if (!m_host.waitForScreen(u"OnboardingScreen"_s, 0))
         return false;
-    for (const QString &button : {u"Next"_s, u"Next"_s, u"Continue"_s}) {
-        const qsizetype before = m_host.screens().size();
-        if (!m_host.press(button, u"push button"_s))
+    // Each page's title, which starts where the one before started once its slide has ended.
+    const QStringList titles{u"Local Storage"_s, u"Organized Content"_s, u"Custom Shortcuts"_s};
+    for (qsizetype page = 0; page + 1 < titles.size(); ++page) {
+        const std::optional<AccessibleNode> shown = m_host.waitForNode(titles.at(page));
+        if (!shown || !m_host.press(u"Next"_s, u"push button"_s))
             return false;
-        if (button == u"Continue"_s)
-            return m_host.waitForScreen(u"LandPage"_s, before);
-        QTest::qWait(700); // the page slide
+        const bool slid = waitUntil(
+            [&] {
+                const std::optional<AccessibleNode> next = m_host.findNode(titles.at(page + 1));
+                return next && next->extents.left() == shown->extents.left();
+            },
+            kStepTimeout);
+        if (!slid)
+            return false;
     }
-    return false;
+    const qsizetype before = m_host.screens().size();
+    return m_host.press(u"Continue"_s, u"push button"_s) && m_host.waitForScreen(u"LandPage"_s, before);
 }
 
 /// Signs a local user in on the sign-in page @p page, as a browser would; the redirect's address.

@@ -29,6 +29,7 @@ using voxaly::test::rowActions;
 using voxaly::test::runTool;
 using voxaly::test::shot;
 using voxaly::test::typeText;
+using voxaly::test::waitForRowsAtRest;
 using voxaly::test::waitUntil;
 using voxaly::test::X11Driver;
 
@@ -147,7 +148,7 @@ void SummaryEditingTest::backToList()
     const qsizetype before = m_host.screens().size();
     QVERIFY2(m_host.press(u"Back"_s), qPrintable(m_host.describe()));
     QVERIFY2(m_host.waitForScreen(u"MainHomeScreen"_s, before), qPrintable(m_host.describe()));
-    QTest::qWait(300);
+    QVERIFY2(waitForRowsAtRest(m_host), qPrintable(m_host.describe()));
 }
 
 void SummaryEditingTest::ticksEditsAndTableCellsAreKept()

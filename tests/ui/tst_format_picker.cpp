@@ -328,8 +328,8 @@ private:
         FormatPicker::instance().open(note, m_view->rootObject());
         QVERIFY(FormatPicker::instance().isOpen());
         QTRY_VERIFY(content() && shows(content()));
-        // The popup's opening transition, if any, has ended.
-        QTest::qWait(100);
+        // Clicks reach the content once the popup's opening transition, if any, has ended.
+        QTRY_VERIFY(FormatPicker::instance().dialog()->property("opened").toBool());
     }
 
     void click(QQuickItem *item)

@@ -124,7 +124,7 @@ private:
         QVERIFY(object);
         object->setParent(m_view.get());
         object->setParentItem(m_view->contentItem());
-        QTest::qWait(300);
+        QVERIFY(voxaly::test::waitForFrame(m_view.get()));
     }
 
     std::unique_ptr<QQuickView> m_view;

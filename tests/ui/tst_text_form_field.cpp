@@ -119,7 +119,7 @@ private:
         m_field.reset(qobject_cast<QQuickItem *>(component.create()));
         QVERIFY2(m_field, qPrintable(component.errorString()));
         m_field->setParentItem(m_view->contentItem());
-        QTest::qWait(50);
+        QVERIFY(voxaly::test::waitForFrame(m_view.get()));
     }
 
     void type(const char *text)
