@@ -313,7 +313,8 @@ private Q_SLOTS:
         press(keys);
         settle();
         // The handler reads the token first: what it says follows the key by a moment.
-        QTRY_COMPARE(notified(), QStringList{u"Authentication Error / Session expired. Please log in again."_s});
+        QTRY_COMPARE(notified(),
+                     QStringList{u"Authentication Error / Session expired. Please log in again."_s});
         QVERIFY(!(ControllerRegistry::instance().find<RecorderController>()->isRecording()));
     }
 
