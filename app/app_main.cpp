@@ -31,6 +31,7 @@
 #include "platform/web_auth.h"
 #include "service/app_translation.h"
 #include "service/network_http.h"
+#include "service/note_store.h"
 #include "service/preferences_util.h"
 #include "service/push_messaging.h"
 #include "utils/common_dialog.h"
@@ -271,14 +272,28 @@ QCoro::Task<> AppMain::main()
     }
 }
 
-void exitApplication()
+namespace {
+
+QCoro::Task<> exitOnceStored()
 {
+    // Every change is in the pending-notes file already; a short wait lets a brief lock of the
+    // database pass, so that the next start has nothing left to apply.
+    NoteStore &store = NoteStore::instance();
+    auto stored = store.waitStored(store.lastQueuedSerial(), std::chrono::seconds(3));
+    co_await stored;
     try {
         detach(WindowFacility::instance().close());
     } catch (const std::exception &) {
         // No window yet: nothing to close.
     }
     QCoreApplication::exit(0);
+}
+
+} // namespace
+
+void exitApplication()
+{
+    detach(exitOnceStored());
 }
 
 } // namespace voxaly

@@ -40,6 +40,10 @@ std::optional<TranscriptModel> noteFromScript(const QJSValue &value)
 
 const QString kDelayedTitle = u"Note kept on this computer"_s;
 const QString kBusyText = u"The notes database is busy; this note will be stored as soon as it is free."_s;
+const QString kUnsavedTitle = u"Change not saved yet"_s;
+const QString kUnsavedText =
+    u"This computer could not save the change to disk. Keep the app open: it will be "
+    u"stored as soon as the notes database takes it."_s;
 const QString kOwnerText =
     u"Your account details are still loading; this note will be stored in your account as soon as they arrive."_s;
 
@@ -192,9 +196,9 @@ void NoteController::releaseHeld(const std::optional<QString> &owner)
         TranscriptModel note = entry.note->note();
         note.userId = owner;
         NoteStore::Record record = recordOf(note);
-        QFuture<void> journaled = store.journal().record(
-            NoteJournal::Entry{entry.slot->key, NoteJournal::State::Add, owner, m_session, record.json});
-        store.queueAppend(entry.slot, std::move(record), std::move(journaled));
+        QFuture<bool> journaled = store.journal().record(NoteJournal::Entry{
+            entry.slot->key, NoteJournal::State::Add, owner, m_session, record.json, record.id});
+        store.queueAppend(entry.slot, std::move(record), QFuture<void>(journaled));
     }
     if (!owner && std::any_of(m_userNotes.begin(), m_userNotes.end(), [](const Entry &e) { return e.held; }))
         qCInfo(lcNotes) << "The session ended before its user was known; its notes are kept for no one";
@@ -222,8 +226,17 @@ QCoro::Task<> NoteController::recoverPendingNotes()
             continue;
         auto slot = std::make_shared<NoteStore::Slot>();
         slot->key = line.key;
+        // A change to a row stored before: found by its position while that still holds the note.
+        const qint64 row = NoteJournal::positionOfRowKey(line.key);
+        if (row) {
+            slot->position.store(row);
+            slot->storedId = line.noteId;
+        }
         if (line.state == NoteJournal::State::Drop) {
-            store.queueRemove(line.owner, {slot});
+            if (row && line.noteId.isEmpty())
+                store.journal().settle(line.key);
+            else
+                store.queueRemove(line.owner, {slot});
             continue;
         }
         std::optional<TranscriptModel> note = readNote(line.json);
@@ -232,7 +245,12 @@ QCoro::Task<> NoteController::recoverPendingNotes()
             continue;
         }
         if (line.state == NoteJournal::State::Add) {
-            store.queueAppend(slot, NoteStore::Record{line.owner, note->id, line.json});
+            if (row) {
+                slot->storedId = note->id;
+                store.queueReplace(slot, NoteStore::Record{line.owner, note->id, line.json});
+            } else {
+                store.queueAppend(slot, NoteStore::Record{line.owner, note->id, line.json});
+            }
             continue;
         }
         const bool ours = line.session && line.session == m_session;
@@ -243,9 +261,9 @@ QCoro::Task<> NoteController::recoverPendingNotes()
         const std::optional<QString> owner = ours ? m_userId : std::nullopt;
         note->userId = owner;
         NoteStore::Record record = recordOf(*note);
-        QFuture<void> journaled = store.journal().record(
-            NoteJournal::Entry{line.key, NoteJournal::State::Add, owner, line.session, record.json});
-        store.queueAppend(slot, std::move(record), std::move(journaled));
+        QFuture<bool> journaled = store.journal().record(NoteJournal::Entry{
+            line.key, NoteJournal::State::Add, owner, line.session, record.json, note->id});
+        store.queueAppend(slot, std::move(record), QFuture<void>(journaled));
     }
     if (!entries.empty())
         qCInfo(lcNotes) << entries.size() << "notes from the pending-notes file are being stored";
@@ -309,6 +327,7 @@ QCoro::Task<> NoteController::_loadAllNotes()
                 }
                 auto slot = std::make_shared<NoteStore::Slot>();
                 slot->position.store(row.position);
+                slot->key = row.key.isEmpty() ? NoteJournal::rowKey(row.position) : row.key;
                 if (row.checked) {
                     loaded.push_back(Entry{
                         slot, std::make_shared<const NoteItem>(std::move(row.id), std::move(row.json))});
@@ -409,21 +428,48 @@ void NoteController::fetchNotes()
 
 QCoro::Task<> NoteController::addNote(TranscriptModel note)
 {
+    QPointer<NoteController> self(this);
     NoteStore &store = NoteStore::instance();
     const bool held = !m_userId;
     note.userId = m_userId;
     NoteStore::SlotPtr slot = pendingSlot();
     auto item = std::make_shared<const NoteItem>(std::move(note));
     NoteStore::Record record = recordOf(item->note());
-    QFuture<void> journaled = store.journal().record(
+    QFuture<bool> journaled = store.journal().record(
         NoteJournal::Entry{slot->key, held ? NoteJournal::State::Held : NoteJournal::State::Add, m_userId,
-                           m_session, record.json});
+                           m_session, record.json, record.id});
     if (!held)
-        store.queueAppend(slot, std::move(record), journaled);
+        store.queueAppend(slot, std::move(record), QFuture<void>(journaled));
+    const quint64 serial = held ? 0 : store.lastQueuedSerial();
     m_userNotes.push_back(Entry{slot, std::move(item), held});
     fetchNotes();
     updatePending();
-    co_await journaled;
+    auto durable = madeDurable(journaled, serial);
+    if (!co_await durable) {
+        if (self)
+            Q_EMIT self->storeDelayed(kUnsavedTitle, kUnsavedText);
+        throw NoteStoreError("The note could not be saved on this computer yet");
+    }
+}
+
+QCoro::Task<bool> NoteController::madeDurable(QFuture<bool> journaled, quint64 serial)
+{
+    QPointer<NoteController> self(this);
+    const bool written = co_await journaled;
+    if (written)
+        co_return true;
+    // Without its line, a change is safe only once the database has it.
+    if (!self || !serial)
+        co_return false;
+    auto stored = NoteStore::instance().waitStored(serial, m_durableWait);
+    co_return co_await stored;
+}
+
+QString NoteController::journalKeyOf(const Entry &entry)
+{
+    if (!entry.slot->key.isEmpty())
+        return entry.slot->key;
+    return NoteJournal::rowKey(entry.slot->position.load());
 }
 
 QCoro::Task<> NoteController::updateNote(TranscriptModel note)
@@ -432,51 +478,72 @@ QCoro::Task<> NoteController::updateNote(TranscriptModel note)
                                  [&note](const Entry &entry) { return entry.note->id() == note.id; });
     if (it == m_userNotes.end())
         co_return;
+    QPointer<NoteController> self(this);
     NoteStore &store = NoteStore::instance();
     note.userId = it->held ? std::nullopt : m_userId;
     it->note = std::make_shared<const NoteItem>(std::move(note));
     NoteStore::Record record = recordOf(it->note->note());
-    const QString &key = it->slot->key;
-    QFuture<void> journaled;
-    // A note whose storing is still pending is kept on disk as it now is.
-    if (!key.isEmpty() && store.journal().open().count(key)) {
-        journaled = store.journal().record(
-            NoteJournal::Entry{key, it->held ? NoteJournal::State::Held : NoteJournal::State::Add,
-                               record.owner, m_session, record.json});
+    // The change is on disk before the user is told it is saved: if the process ends before the
+    // database takes it, the next start stores it.
+    QFuture<bool> journaled = store.journal().record(
+        NoteJournal::Entry{journalKeyOf(*it), it->held ? NoteJournal::State::Held : NoteJournal::State::Add,
+                           record.owner, m_session, record.json, record.id});
+    quint64 serial = 0;
+    if (!it->held) {
+        store.queueReplace(it->slot, std::move(record), QFuture<void>(journaled));
+        serial = store.lastQueuedSerial();
     }
-    if (!it->held)
-        store.queueReplace(it->slot, std::move(record), journaled);
-    postNoteUpdatedNotification();
     fetchNotes();
-    if (journaled.isValid())
-        co_await journaled;
+    auto durable = madeDurable(journaled, serial);
+    const bool saved = co_await durable;
+    if (!self)
+        co_return;
+    if (!saved) {
+        Q_EMIT self->storeDelayed(kUnsavedTitle, kUnsavedText);
+        throw NoteStoreError("The change could not be saved on this computer yet");
+    }
+    self->postNoteUpdatedNotification();
 }
 
 QCoro::Task<> NoteController::deleteNote(QString id)
 {
+    QPointer<NoteController> self(this);
     NoteStore &store = NoteStore::instance();
     std::vector<NoteStore::SlotPtr> stored;
-    QFuture<void> journaled;
+    QFuture<bool> journaled;
     for (const Entry &entry : m_userNotes) {
         if (entry.note->id() != id)
             continue;
-        const QString &key = entry.slot->key;
-        if (!key.isEmpty() && store.journal().open().count(key)) {
-            journaled = store.journal().record(NoteJournal::Entry{
-                key, NoteJournal::State::Drop, entry.held ? std::nullopt : m_userId, m_session, {}});
-            if (entry.held)
+        const QString key = journalKeyOf(entry);
+        if (entry.held) {
+            if (store.journal().open().count(key)) {
+                journaled = store.journal().record(
+                    NoteJournal::Entry{key, NoteJournal::State::Drop, std::nullopt, m_session, {}, id});
                 store.journal().settle(key);
+            }
+            continue;
         }
-        if (!entry.held)
-            stored.push_back(entry.slot);
+        // Lines reach the file in order: the last one on disk means the others are too.
+        journaled = store.journal().record(
+            NoteJournal::Entry{key, NoteJournal::State::Drop, m_userId, m_session, {}, id});
+        stored.push_back(entry.slot);
     }
     std::erase_if(m_userNotes, [&id](const Entry &entry) { return entry.note->id() == id; });
-    if (!stored.empty())
-        store.queueRemove(m_userId, std::move(stored), journaled);
+    quint64 serial = 0;
+    if (!stored.empty()) {
+        store.queueRemove(m_userId, std::move(stored), QFuture<void>(journaled));
+        serial = store.lastQueuedSerial();
+    }
     fetchNotes();
     updatePending();
-    if (journaled.isValid())
-        co_await journaled;
+    if (!journaled.isValid())
+        co_return;
+    auto durable = madeDurable(journaled, serial);
+    if (!co_await durable) {
+        if (self)
+            Q_EMIT self->storeDelayed(kUnsavedTitle, kUnsavedText);
+        throw NoteStoreError("The removal could not be saved on this computer yet");
+    }
 }
 
 QCoro::Task<std::optional<TranscriptModel>>

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <QCoroTask>
+#include <QFuture>
 #include <QQmlEngine>
 #include <QString>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -76,14 +78,19 @@ public:
     /// for an unknown one (see the class).
     QCoro::Task<> loadUserIdAndNotes();
     /// Stamps @p note with the user id and adds it last; it shows at once. Completes once the
-    /// note is safe in the pending-notes file; storing it follows, however long the database
-    /// stays busy. Without a known user id the note is held for its owner.
+    /// note is safe in the pending-notes file (or, when that cannot be written, stored); storing
+    /// it follows, however long the database stays busy. Without a known user id the note is
+    /// held for its owner. Throws NoteStoreError when the note is not on disk within durableWait.
     QCoro::Task<> addNote(TranscriptModel note);
-    /// Replaces the first note with @p note's id and posts "Note Updated"; does nothing when
-    /// there is none. Completes once the change is queued (and, for a note not stored yet, on disk).
+    /// Replaces the first note with @p note's id; does nothing when there is none. Completes,
+    /// and posts "Note Updated", once the change is on disk (in the pending-notes file, or else
+    /// stored); throws NoteStoreError when it could be neither within durableWait.
     QCoro::Task<> updateNote(TranscriptModel note);
-    /// Removes every note with @p id.
+    /// Removes every note with @p id; completes and throws as updateNote.
     QCoro::Task<> deleteNote(QString id);
+    /// How long a change whose pending-notes line could not be written waits for the database
+    /// before it is reported as not saved.
+    void setDurableWait(std::chrono::milliseconds wait) { m_durableWait = wait; }
     /// A fresh copy of the user's stored note with @p id, read from the store.
     QCoro::Task<std::optional<TranscriptModel>> getTranscriptByIdFromStorage(std::optional<QString> id);
     /// The working copy's note with @p id, if there is one.
@@ -142,6 +149,11 @@ private:
     };
 
     QCoro::Task<> _loadAllNotes();
+    /// True once the change journaled by @p journaled is on disk: its line written, or else the
+    /// write with @p serial (0: none) stored.
+    QCoro::Task<bool> madeDurable(QFuture<bool> journaled, quint64 serial);
+    /// The pending-notes key that the changes of @p entry's note are recorded under.
+    static QString journalKeyOf(const Entry &entry);
     QCoro::Task<> recoverPendingNotes();
     /// Takes @p id (nothing: not known) and @p session as the current user, settling held notes.
     void followUser(std::optional<QString> id, std::optional<QString> session);
@@ -165,6 +177,7 @@ private:
     int m_pendingWrites = 0;
     quint64 m_loadSerial = 0;
     int m_loadsRunning = 0;
+    std::chrono::milliseconds m_durableWait{10000};
 };
 
 } // namespace voxaly

@@ -236,8 +236,8 @@ QCoro::Task<> RecorderController::startRecording()
         setRecordingDuration(0);
         _startAmplitudeUpdates();
         _startRecordingTimer();
-        QCoro::Task<> shown = NotificationService::showNotification(
-            u"Recording Started"_s, u"To Stop Press - "_s + shortcutWords(u"S"_s));
+        QCoro::Task<> shown = NotificationService::inform(u"Recording Started"_s,
+                                                          u"To Stop Press - "_s + shortcutWords(u"S"_s));
         co_await shown;
     } catch (const std::exception &e) {
         if (!self)
@@ -286,10 +286,10 @@ QCoro::Task<> RecorderController::switchPause(bool pause)
             _startRecordingTimer();
         }
         QCoro::Task<> shown =
-            pause ? NotificationService::showNotification(u"Recording Paused"_s,
-                                                          u"To Resume Press - "_s + shortcutWords(u"R"_s))
-                  : NotificationService::showNotification(u"Recording Resumed"_s,
-                                                          u"To Stop Press - "_s + shortcutWords(u"S"_s));
+            pause ? NotificationService::inform(u"Recording Paused"_s,
+                                                u"To Resume Press - "_s + shortcutWords(u"R"_s))
+                  : NotificationService::inform(u"Recording Resumed"_s,
+                                                u"To Stop Press - "_s + shortcutWords(u"S"_s));
         co_await shown;
     } catch (const std::exception &e) {
         if (self)
@@ -314,14 +314,10 @@ QCoro::Task<> RecorderController::stopRecording()
         co_return;
     m_ending = true;
     try {
-        try {
-            QCoro::Task<> shown =
-                NotificationService::showNotification(u"Recording Stopped"_s, u"Transcription in Progress"_s);
-            co_await shown;
-        } catch (const std::exception &e) {
-            // Without a notification server the recording must still be stoppable.
-            qCWarning(lcRecorder) << "Could not post the stop notification:" << e.what();
-        }
+        // Without a notification server the recording must still be stoppable.
+        QCoro::Task<> shown =
+            NotificationService::inform(u"Recording Stopped"_s, u"Transcription in Progress"_s);
+        co_await shown;
         if (!self)
             co_return;
         const QString finished = co_await recorder->stop();

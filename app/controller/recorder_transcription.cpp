@@ -184,8 +184,8 @@ QCoro::Task<> RecorderController::transcriptNote()
         // Processing ends once the note is stored, so nothing that follows the end (a quit, the
         // next recording, the list) finds it missing.
         auto handled = _handleTranscriptNoteResponse(std::move(*object), format, std::nullopt, file);
-        auto ready = NotificationService::showNotification(u"Transcription Complete"_s,
-                                                           u"Your transcription is ready."_s, startedAt);
+        auto ready = NotificationService::inform(u"Transcription Complete"_s,
+                                                 u"Your transcription is ready."_s, startedAt);
         co_await ready;
         co_await handled;
         if (self)
@@ -216,8 +216,8 @@ QCoro::Task<> RecorderController::transcriptExtensionFormat(QString text)
     beginProcessing();
     m_processingNotificationId = notificationId;
     try {
-        auto inProgress = NotificationService::showNotification(
-            u"Summary in progress"_s, u"Processing your audio/text..."_s, notificationId);
+        auto inProgress = NotificationService::inform(u"Summary in progress"_s,
+                                                      u"Processing your audio/text..."_s, notificationId);
         co_await inProgress;
         if (!self)
             co_return;
@@ -290,8 +290,8 @@ QCoro::Task<> RecorderController::_handleTranscriptNoteResponse(Json object,
                 RecordingLedger::setFailure(recordingFile, u"No readable content found."_s);
                 kept = true; // nothing to keep; sending it again would give the same
             }
-            auto nothing = NotificationService::showNotification(u"No Transcript"_s,
-                                                                 u"No readable content found."_s, failureId);
+            auto nothing =
+                NotificationService::inform(u"No Transcript"_s, u"No readable content found."_s, failureId);
             co_await nothing;
             finish();
             co_return;
@@ -302,11 +302,10 @@ QCoro::Task<> RecorderController::_handleTranscriptNoteResponse(Json object,
             const QString formatTitle = note.format->titleText();
             const QString body =
                 u"Your "_s + (formatTitle.isEmpty() ? u"Selected format"_s : formatTitle) + u" is ready"_s;
-            auto ready = NotificationService::showNotification(u"Format Ready"_s, body);
+            auto ready = NotificationService::inform(u"Format Ready"_s, body);
             co_await ready;
         } else {
-            auto copied =
-                NotificationService::showNotification(u"Transcription Complete"_s, u"Copied to clipboard."_s);
+            auto copied = NotificationService::inform(u"Transcription Complete"_s, u"Copied to clipboard."_s);
             co_await copied;
         }
         NoteController *notes = NoteController::global();

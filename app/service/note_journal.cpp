@@ -51,6 +51,8 @@ QByteArray lineOf(const NoteJournal::Entry &entry)
     object[u"owner"_s] = optionalValue(entry.owner);
     object[u"session"_s] = optionalValue(entry.session);
     object[u"note"_s] = entry.json;
+    if (!entry.noteId.isEmpty())
+        object[u"id"_s] = entry.noteId;
     return QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n';
 }
 
@@ -74,6 +76,7 @@ std::optional<NoteJournal::Entry> entryOf(const QByteArray &line)
     entry.owner = optionalOf(object.value(u"owner"_s));
     entry.session = optionalOf(object.value(u"session"_s));
     entry.json = object.value(u"note"_s).toString();
+    entry.noteId = object.value(u"id"_s).toString();
     return entry;
 }
 
@@ -82,11 +85,15 @@ bool syncedWrite(QFile &file, const QByteArray &bytes)
     return file.write(bytes) == bytes.size() && file.flush() && ::fsync(file.handle()) == 0;
 }
 
-void appendLine(const QString &path, const QByteArray &line)
+bool appendLine(const QString &path, const QByteArray &line)
 {
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append) || !syncedWrite(file, line))
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append, QFile::ReadOwner | QFile::WriteOwner) ||
+        !syncedWrite(file, line)) {
         qCWarning(lcNotes) << "The pending-notes file cannot be written:" << file.errorString();
+        return false;
+    }
+    return true;
 }
 
 void rewrite(const QString &path, const QByteArray &content)
@@ -98,7 +105,8 @@ void rewrite(const QString &path, const QByteArray &content)
     // A crash halfway leaves either the old file or the new one, never a torn one.
     const QString next = path + u".new"_s;
     QFile file(next);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || !syncedWrite(file, content)) {
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate, QFile::ReadOwner | QFile::WriteOwner) ||
+        !syncedWrite(file, content)) {
         qCWarning(lcNotes) << "The pending-notes file cannot be rewritten:" << file.errorString();
         return;
     }
@@ -125,7 +133,21 @@ QString NoteJournal::path()
     return Storage::dataFolder() + u"/notes-pending.jsonl"_s;
 }
 
-QFuture<void> NoteJournal::record(Entry entry)
+QString NoteJournal::rowKey(qint64 position)
+{
+    return u"row:"_s + QString::number(position);
+}
+
+qint64 NoteJournal::positionOfRowKey(const QString &key)
+{
+    if (!key.startsWith(u"row:"_s))
+        return 0;
+    bool ok = false;
+    const qint64 position = key.mid(4).toLongLong(&ok);
+    return ok && position > 0 ? position : 0;
+}
+
+QFuture<bool> NoteJournal::record(Entry entry)
 {
     const QByteArray line = lineOf(entry);
     const QString key = entry.key;

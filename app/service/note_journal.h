@@ -25,13 +25,21 @@ public:
     };
     struct Entry
     {
+        /// The note's pending-notes key, or rowKey() of a stored row that has none.
         QString key;
         State state = State::Add;
         std::optional<QString> owner;
         /// The sign-in session a held note belongs to; only that session can claim it.
         std::optional<QString> session;
         QString json;
+        /// The note's id; a row found by its position must still hold it.
+        QString noteId;
     };
+
+    /// The key of a change to the stored row at @p position that has no pending-notes key.
+    static QString rowKey(qint64 position);
+    /// The position a key made by rowKey names; 0 for any other key.
+    static qint64 positionOfRowKey(const QString &key);
 
     NoteJournal();
     ~NoteJournal();
@@ -39,8 +47,9 @@ public:
     /// The file, `notes-pending.jsonl` in the application's data folder.
     static QString path();
 
-    /// Records @p entry; the future finishes once it is on disk.
-    QFuture<void> record(Entry entry);
+    /// Records @p entry; the future finishes once the line is on disk (true) or could not be
+    /// written (false: the change is then only as safe as the database makes it).
+    QFuture<bool> record(Entry entry);
     /// The entry of @p key is done with (stored, or its removal stored).
     void settle(const QString &key);
     /// Rewrites the file with the entries still open, or removes it when there are none.

@@ -4,6 +4,7 @@
 #include <QCoroFuture>
 #include <QCoroSignal>
 #include <QCoroTimer>
+#include <QDeadlineTimer>
 #include <QPointer>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -345,6 +346,21 @@ std::optional<int> removeRows(QSqlDatabase db, const NoteStore::Owner &owner,
     return removed;
 }
 
+/// Gives the row at @p position @p record's text and owner: a note stored again from the
+/// pending-notes file holds its latest version there.
+bool overwriteRow(QSqlDatabase db, qint64 position, const NoteStore::Record &record)
+{
+    QSqlQuery query(db);
+    query.prepare(u"UPDATE notes SET owner = ?, note_id = ?, json = ?, digest = ?, readable = 1 "
+                  "WHERE position = ?"_s);
+    query.addBindValue(ownerValue(record.owner));
+    query.addBindValue(record.id);
+    query.addBindValue(record.json);
+    query.addBindValue(NoteStore::digestOf(record.json.toUtf8()));
+    query.addBindValue(position);
+    return run(query, "overwrite");
+}
+
 /// The row stored for a pending-notes key, if any: 0 when none, nothing on failure.
 std::optional<qint64> positionOfKey(QSqlDatabase db, const QString &key)
 {
@@ -360,8 +376,17 @@ std::optional<qint64> positionOfKey(QSqlDatabase db, const QString &key)
 /// an earlier run). 0 when there is none.
 std::optional<qint64> positionOf(QSqlDatabase db, const NoteStore::Slot &slot)
 {
-    if (const qint64 position = slot.position.load())
-        return position;
+    if (const qint64 position = slot.position.load()) {
+        if (slot.storedId.isEmpty())
+            return position;
+        QSqlQuery query(db);
+        query.prepare(u"SELECT position FROM notes WHERE position = ? AND note_id IS ?"_s);
+        query.addBindValue(position);
+        query.addBindValue(slot.storedId);
+        if (!run(query, "row check"))
+            return std::nullopt;
+        return query.next() ? position : 0;
+    }
     if (slot.key.isEmpty())
         return 0;
     return positionOfKey(db, slot.key);
@@ -554,9 +579,25 @@ QCoro::Task<> NoteStore::idle()
         co_await qCoro(self.data(), &NoteStore::drained);
 }
 
+QCoro::Task<bool> NoteStore::waitStored(quint64 serial, std::chrono::milliseconds timeout)
+{
+    QPointer<NoteStore> self(this);
+    const QDeadlineTimer deadline(timeout);
+    while (self && self->m_storedSerial.load() < serial) {
+        if (deadline.hasExpired())
+            co_return false;
+        const std::chrono::milliseconds left(deadline.remainingTime());
+        auto next = qCoro(self.data(), &NoteStore::pendingCountChanged, left);
+        co_await next;
+    }
+    co_return bool(self);
+}
+
 void NoteStore::abandon()
 {
     ++m_epoch;
+    // An attempt under way ends as it would have with the process: its outcome is not heard.
+    m_writer.waitForDone();
     m_queue.clear();
     m_storedDuringReads.clear();
     m_draining = false;
@@ -603,6 +644,10 @@ NoteStore::Outcome NoteStore::execute(const Write &write, std::atomic<quint64> *
             return outcome;
         }
         assigned = *existing;
+        if (assigned && !overwriteRow(db, assigned, write.record)) {
+            outcome.error = u"the note cannot be updated"_s;
+            return outcome;
+        }
         if (!assigned && !insertRow(db, std::nullopt, write.record, true, &assigned, write.slot->key)) {
             outcome.error = u"the note cannot be inserted"_s;
             return outcome;

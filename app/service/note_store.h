@@ -8,6 +8,7 @@
 #include <QThreadPool>
 
 #include <atomic>
+#include <chrono>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -64,6 +65,9 @@ public:
         /// The pending-notes file's key of a note whose storing is pending; the row carries it
         /// too, so that storing it again after a crash finds the row instead of adding one.
         QString key;
+        /// When set, the row at `position` counts only while it holds this note id: a position
+        /// read back from the pending-notes file may since have gone to another note.
+        QString storedId;
     };
     using SlotPtr = std::shared_ptr<Slot>;
 
@@ -104,7 +108,9 @@ public:
 
     // Writes, queued in call order.
 
-    /// Stores @p record after every other row and sets @p slot's position.
+    /// Stores @p record after every other row and sets @p slot's position; when a row already
+    /// carries the slot's key (stored by a run that ended before it heard so), that row takes
+    /// @p record instead, the later version winning.
     void queueAppend(SlotPtr slot, Record record, QFuture<void> gate = {});
     /// Replaces the row of @p slot (stored anew when it has gone).
     void queueReplace(SlotPtr slot, Record record, QFuture<void> gate = {});
@@ -125,6 +131,8 @@ public:
     bool waiting() const { return m_waiting; }
     /// Completes once the queue is empty.
     QCoro::Task<> idle();
+    /// True once the write with serial @p serial is stored; false when @p timeout passed first.
+    QCoro::Task<bool> waitStored(quint64 serial, std::chrono::milliseconds timeout);
 
     NoteJournal &journal() { return m_journal; }
     /// Whether the pending-notes file has been read in this run.

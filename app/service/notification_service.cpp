@@ -41,6 +41,17 @@ QCoro::Task<> NotificationService::showNotification(QString title, QString body,
     co_await NotificationFacility::instance().show(shownId, std::move(title), std::move(body));
 }
 
+QCoro::Task<> NotificationService::inform(QString title, QString body, std::optional<qint64> id)
+{
+    try {
+        auto shown = showNotification(title, std::move(body), id);
+        co_await shown;
+    } catch (const std::exception &e) {
+        qCWarning(lcPlatform).noquote()
+            << u"Could not post the notification “"_s + title + u"”:"_s << e.what();
+    }
+}
+
 QCoro::Task<> NotificationService::openNotificationSettings()
 {
     const std::vector<ProcessRunner::Candidate> programs{

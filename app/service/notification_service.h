@@ -21,6 +21,9 @@ public:
     /// signed 32-bit range included) reaches the caller as std::runtime_error.
     static QCoro::Task<> showNotification(QString title, QString body,
                                           std::optional<qint64> id = std::nullopt);
+    /// Posts like showNotification, but one that cannot be posted (no notification server) is
+    /// only logged: what it reports has happened, or goes on, either way.
+    static QCoro::Task<> inform(QString title, QString body, std::optional<qint64> id = std::nullopt);
     /// Opens the desktop's notification settings where it has a program for them; otherwise a
     /// notice tells the user where to allow notifications.
     static QCoro::Task<> openNotificationSettings();

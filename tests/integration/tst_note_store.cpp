@@ -5,11 +5,14 @@
 
 #include <QCoroTask>
 #include <QDBusConnection>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QSignalSpy>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
@@ -79,6 +82,17 @@ QCoro::Task<bool> addFails(NoteController &controller, TranscriptModel note)
 {
     try {
         co_await controller.addNote(std::move(note));
+    } catch (const std::exception &) {
+        co_return true;
+    }
+    co_return false;
+}
+
+/// Whether @p change ends with a failure.
+QCoro::Task<bool> fails(QCoro::Task<> change)
+{
+    try {
+        co_await change;
     } catch (const std::exception &) {
         co_return true;
     }
@@ -244,17 +258,18 @@ void execSql(const QString &sql)
 {
     waitStored();
     QSqlQuery query(Storage::database());
-    QVERIFY2(query.exec(sql), qPrintable(sql));
+    QVERIFY2(query.exec(sql), qPrintable(sql + u": "_s + query.lastError().text()));
 }
 
 void resetDatabase()
 {
     waitStored();
     endProcess();
-    QFile::remove(NoteJournal::path());
-    QFile::remove(Storage::databasePath());
-    QFile::remove(Storage::databasePath() + u"-wal"_s);
-    QFile::remove(Storage::databasePath() + u"-shm"_s);
+    // A new folder rather than removed files: an idle worker thread may still hold the last
+    // database open, and SQLite would take a new file that reuses its inode for the same one.
+    static const QByteArray base = qgetenv("XDG_DATA_HOME");
+    static int generation = 0;
+    qputenv("XDG_DATA_HOME", base + "/run-" + QByteArray::number(++generation));
 }
 
 const std::vector<Owner> kUsers{u"user-a"_s, u"user-b"_s, u"user-c"_s};
@@ -920,6 +935,189 @@ private Q_SLOTS:
         waitStored();
         QCOMPARE(storedTitles(), (QStringList{u"one"_s, u"two"_s}));
         QTRY_VERIFY(!QFile::exists(NoteJournal::path())); // tidied after the last write
+    }
+
+    void changesMadeWhileTheDatabaseIsBusyOutliveTheProcess_data()
+    {
+        QTest::addColumn<bool>("keyless");
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("stored note renamed")
+            << false << QStringList{u"edit n1 one, renamed"_s} << QStringList{u"one, renamed"_s, u"two"_s};
+        QTest::newRow("stored note deleted") << false << QStringList{u"delete n1"_s} << QStringList{u"two"_s};
+        QTest::newRow("rows of an earlier version: one renamed twice, the other deleted")
+            << true << QStringList{u"edit n2 two, once"_s, u"edit n2 two, twice"_s, u"delete n1"_s}
+            << QStringList{u"two, twice"_s};
+        QTest::newRow("rows of an earlier version: one renamed, then deleted")
+            << true << QStringList{u"edit n1 one, renamed"_s, u"delete n1"_s} << QStringList{u"two"_s};
+        QTest::newRow("deleted, then one with its id added")
+            << false << QStringList{u"delete n2"_s, u"add n2 two, again"_s}
+            << QStringList{u"one"_s, u"two, again"_s};
+    }
+
+    void changesMadeWhileTheDatabaseIsBusyOutliveTheProcess()
+    {
+        QFETCH(bool, keyless);
+        QFETCH(QStringList, steps);
+        QFETCH(QStringList, expected);
+        {
+            NoteController controller;
+            QCoro::waitFor(controller.loadUserIdAndNotes());
+            QCoro::waitFor(controller.addNote(makeNote(u"n1"_s, u"one"_s)));
+            QCoro::waitFor(controller.addNote(makeNote(u"n2"_s, u"two"_s)));
+            if (keyless) {
+                // Stored before notes carried a pending-notes key: known by their rows alone.
+                execSql(u"UPDATE notes SET entry_key = NULL"_s);
+                QCoro::waitFor(controller.loadUserIdAndNotes());
+            }
+            waitStored();
+            LockHolder other;
+            QVERIFY(other.lock());
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"cannot be stored yet; it is kept"_s));
+            for (const QString &step : steps) {
+                const QString verb = step.section(u' ', 0, 0);
+                const QString id = step.section(u' ', 1, 1);
+                const QString title = step.section(u' ', 2);
+                if (verb == u"add"_s)
+                    QVERIFY(!QCoro::waitFor(fails(controller.addNote(makeNote(id, title)))));
+                else if (verb == u"edit"_s)
+                    QVERIFY(!QCoro::waitFor(fails(controller.updateNote(makeNote(id, title)))));
+                else
+                    QVERIFY(!QCoro::waitFor(fails(controller.deleteNote(id))));
+            }
+            QTRY_VERIFY(controller.storeWaiting());
+            QCOMPARE(storedTitles(), (QStringList{u"one"_s, u"two"_s}));
+            // Quit, logout or a crash while the lock is still held.
+            endProcess();
+        }
+
+        NoteController restarted;
+        QCoro::waitFor(restarted.loadUserIdAndNotes());
+        QCOMPARE(shownTitles(restarted), QStringList(expected.rbegin(), expected.rend()));
+        waitStored();
+        QCOMPARE(storedTitles(), expected);
+        QTRY_VERIFY(!QFile::exists(NoteJournal::path())); // tidied after the last write
+        // Applied once: a second start finds the same.
+        endProcess();
+        NoteController again;
+        QCoro::waitFor(again.loadUserIdAndNotes());
+        waitStored();
+        QCOMPARE(storedTitles(), expected);
+    }
+
+    void recoveryStoresTheLatestVersionOverAnEarlierOne()
+    {
+        // The add of a note reached the database, its edit did not, and the process ended.
+        QByteArray pendingFile;
+        {
+            NoteController controller;
+            QCoro::waitFor(controller.loadUserIdAndNotes());
+            LockHolder other;
+            QVERIFY(other.lock());
+            QCoro::waitFor(controller.addNote(makeNote(u"n1"_s, u"first version"_s)));
+            QCoro::waitFor(controller.updateNote(makeNote(u"n1"_s, u"latest version"_s)));
+            QFile file(NoteJournal::path());
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            pendingFile = file.readAll();
+            other.release();
+            waitStored();
+            endProcess();
+        }
+        execSql(u"UPDATE notes SET json = replace(json, 'latest version', 'first version')"_s);
+        QCOMPARE(storedTitles(), QStringList{u"first version"_s});
+        QFile file(NoteJournal::path());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(pendingFile);
+        file.close();
+
+        NoteController restarted;
+        QCoro::waitFor(restarted.loadUserIdAndNotes());
+        waitStored();
+        QCOMPARE(storedTitles(), QStringList{u"latest version"_s});
+        QCOMPARE(shownTitles(restarted), QStringList{u"latest version"_s});
+    }
+
+    void aRowPositionTakenByAnotherNoteIsLeftAlone()
+    {
+        // A removal read back from the pending-notes file names a row by its position; a note
+        // added since may hold that position now.
+        NoteController controller;
+        QCoro::waitFor(controller.loadUserIdAndNotes());
+        QCoro::waitFor(controller.addNote(makeNote(u"n1"_s, u"one"_s)));
+        QCoro::waitFor(controller.addNote(makeNote(u"n2"_s, u"two"_s)));
+        waitStored();
+        QCoro::waitFor(controller.loadUserIdAndNotes());
+        QSqlQuery query(Storage::database());
+        QVERIFY(query.exec(u"SELECT position FROM notes WHERE note_id = 'n2'"_s) && query.next());
+        const qint64 position = query.value(0).toLongLong();
+        query.finish();
+        QCoro::waitFor(controller.deleteNote(u"n2"_s));
+        waitStored();
+        QFile file(NoteJournal::path());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(R"({"key":"row:)" + QByteArray::number(position) +
+                   R"(","state":"drop","owner":"user-a","session":null,"note":"","id":"n2"})"
+                   "\n");
+        file.close();
+        execSql(u"INSERT INTO notes(position, owner, note_id, json) VALUES(%1, 'user-a', 'n3', '%2')"_s
+                    .arg(position)
+                    .arg(textOf(makeNote(u"n3"_s, u"three"_s, u"user-a"_s))));
+        endProcess();
+
+        NoteController restarted;
+        QCoro::waitFor(restarted.loadUserIdAndNotes());
+        waitStored();
+        QCOMPARE(storedTitles(), (QStringList{u"one"_s, u"three"_s}));
+    }
+
+    void changesThatCannotBeWrittenDownWaitForTheDatabase_data()
+    {
+        QTest::addColumn<bool>("databaseBusy");
+        QTest::newRow("database free: stored, then acknowledged") << false;
+        QTest::newRow("database busy: reported as not saved") << true;
+    }
+
+    void changesThatCannotBeWrittenDownWaitForTheDatabase()
+    {
+        QFETCH(bool, databaseBusy);
+        NoteController controller;
+        controller.setDurableWait(std::chrono::milliseconds(300));
+        QSignalSpy delayed(&controller, &NoteController::storeDelayed);
+        QCoro::waitFor(controller.loadUserIdAndNotes());
+        QCoro::waitFor(controller.addNote(makeNote(u"n1"_s, u"one"_s)));
+        waitStored();
+        QTRY_VERIFY(!QFile::exists(NoteJournal::path()));
+        // A full disk, as far as the pending-notes file goes.
+        QVERIFY(QDir().mkpath(NoteJournal::path()));
+        auto unblock = qScopeGuard([] { QDir(NoteJournal::path()).removeRecursively(); });
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"pending-notes file cannot be written"_s));
+        LockHolder other;
+        if (databaseBusy) {
+            QVERIFY(other.lock());
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"cannot be stored yet; it is kept"_s));
+        }
+        m_notifications->calls.clear();
+
+        QCOMPARE(QCoro::waitFor(fails(controller.updateNote(makeNote(u"n1"_s, u"one, edited"_s)))),
+                 databaseBusy);
+        const bool toldNotSaved =
+            std::any_of(delayed.cbegin(), delayed.cend(), [](const QList<QVariant> &told) {
+                return told.at(0).toString() == u"Change not saved yet"_s;
+            });
+        QCOMPARE(toldNotSaved, databaseBusy);
+        if (!databaseBusy)
+            QCOMPARE(storedTitles(), QStringList{u"one, edited"_s});
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"pending-notes file cannot be written"_s));
+        QCOMPARE(QCoro::waitFor(fails(controller.addNote(makeNote(u"n2"_s, u"two"_s)))), databaseBusy);
+        QCoro::waitFor(NotificationService::showNotification(u"marker"_s, u"end"_s));
+        QTRY_VERIFY(!m_notifications->calls.isEmpty() &&
+                    m_notifications->calls.constLast().summary == u"marker"_s);
+        QCOMPARE(m_notifications->calls.first().summary == u"Note Updated"_s, !databaseBusy);
+
+        // Whatever was not acknowledged is still stored once the database is free.
+        other.release();
+        waitStored();
+        QCOMPARE(storedTitles(), (QStringList{u"one, edited"_s, u"two"_s}));
     }
 
     void unknownUserSeesNoStoredRows_data()

@@ -66,6 +66,8 @@ private Q_SLOTS:
     void noRecordingNoRequest();
     void unreadableRecordingIsReported_data();
     void unreadableRecordingIsReported();
+    void notesAreKeptWithoutANotificationServer_data();
+    void notesAreKeptWithoutANotificationServer();
     void textRequestKeepsTheSentText();
     void overlappingTextRequestsKeepTheirOwnFormat();
 
@@ -127,6 +129,7 @@ void TranscriptionTest::init()
     m_server.clearFaults();
     m_server.clearRequests();
     m_notifications.calls.clear();
+    m_notifications.refusing = false;
     QGuiApplication::clipboard()->clear();
     Navigator::instance().replaceAll(u"MainHomeScreen"_s);
     Navigator::instance().push(u"RecorderScreen"_s);
@@ -381,6 +384,46 @@ void TranscriptionTest::unreadableRecordingIsReported()
     QVERIFY(!recorder.isProcessing());
     QVERIFY(loggedRequests(kAudioPath).isEmpty());
     QCOMPARE(Navigator::instance().top()->screen, u"MainHomeScreen"_s);
+}
+
+void TranscriptionTest::notesAreKeptWithoutANotificationServer_data()
+{
+    QTest::addColumn<bool>("audio");
+    QTest::addColumn<QString>("formatTitle");
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<QString>("clipboard");
+    QTest::newRow("audio") << true << QString() << uR"(status=200;body={"text":"kept anyway","_id":"q-1"})"_s
+                           << u"kept anyway"_s;
+    QTest::newRow("text through a format")
+        << false << u"Key Points"_s << uR"(status=200;body={"summary":"- kept","_id":"q-2"})"_s
+        << u"- kept"_s;
+}
+
+void TranscriptionTest::notesAreKeptWithoutANotificationServer()
+{
+    QFETCH(bool, audio);
+    QFETCH(QString, formatTitle);
+    QFETCH(QString, answer);
+    QFETCH(QString, clipboard);
+    // A desktop whose notification server answers every call with an error.
+    m_notifications.refusing = true;
+    QVERIFY(m_server.queueFault(audio ? kAudioPath : kTextPath, answer));
+    RecorderController recorder;
+    recorder.setRecordingPath(m_speech);
+    recorder.setSelectedFormat(formatTitle.isEmpty() ? std::nullopt : format(formatTitle));
+    QSignalSpy notices(&NoticeQueue::instance(), &NoticeQueue::noticeShown);
+    const qsizetype before = notes().size();
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"Could not post the notification"_s));
+    if (audio)
+        finish(recorder.transcriptNote());
+    else
+        finish(recorder.transcriptExtensionFormat(u"the sent text"_s));
+    QVERIFY(waitIdle(recorder));
+    QCOMPARE(notes().size(), size_t(before + 1));
+    QCOMPARE(notes().back()->id, audio ? u"q-1"_s : u"q-2"_s);
+    QCOMPARE(clipboardText(), clipboard);
+    QCOMPARE(notices.count(), 0);
+    QCOMPARE(Navigator::instance().top()->screen, u"RecorderScreen"_s);
 }
 
 void TranscriptionTest::textRequestKeepsTheSentText()
