@@ -12,6 +12,7 @@
 #include "controller/pending_recording_controller.h"
 #include "core/logging.h"
 #include "core/navigator.h"
+#include "core/storage.h"
 #include "core/task.h"
 #include "platform/hot_key_facility.h"
 #include "platform/window_facility.h"
@@ -366,13 +367,17 @@ QCoro::Task<> RecorderController::discardRecording()
     const CoroutineLock::Guard held = co_await turn;
     if (!self)
         co_return;
+    // A recording stopped meanwhile (a shortcut, the tray) has been handed on to be sent: its
+    // file is no longer this screen's to delete.
+    if (!m_isRecording && !m_isPaused)
+        co_return;
     m_ending = true;
     auto ending = qScopeGuard([self] {
         if (self)
             self->m_ending = false;
     });
     try {
-        if (m_isRecording || m_isPaused) {
+        {
             const QString finished = co_await recorder->stop();
         }
         if (!self)
@@ -406,7 +411,7 @@ QCoro::Task<> RecorderController::loadRecordings()
 {
     try {
         const QString folder = recordingsFolder();
-        if (!QDir().mkpath(folder))
+        if (!Storage::makePrivateFolder(folder))
             throw std::runtime_error(QString(u"Could not create "_s + folder).toStdString());
         QFileInfoList entries =
             QDir(folder).entryInfoList(QDir::Files | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
@@ -434,7 +439,7 @@ QString RecorderController::recordingsFolder()
 QString RecorderController::_getFilePath()
 {
     const QString folder = recordingsFolder();
-    if (!QDir().mkpath(folder))
+    if (!Storage::makePrivateFolder(folder))
         throw std::runtime_error(QString(u"Could not create "_s + folder).toStdString());
     return folder + u"/record_"_s + QString::number(QDateTime::currentMSecsSinceEpoch()) + u".m4a"_s;
 }

@@ -1,6 +1,7 @@
 #include "core/storage.h"
 
 #include <QDir>
+#include <QFile>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStandardPaths>
@@ -57,10 +58,16 @@ void migrate(QSqlDatabase &db)
 }
 } // namespace
 
+bool Storage::makePrivateFolder(const QString &folder)
+{
+    return QDir().mkpath(folder) &&
+           QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
 QString Storage::dataFolder()
 {
     const QString dir = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-    QDir().mkpath(dir);
+    makePrivateFolder(dir);
     return dir;
 }
 
@@ -97,11 +104,14 @@ QSqlDatabase Storage::database()
     if (QSqlDatabase::contains(kConnection))
         return QSqlDatabase::database(kConnection);
     QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, kConnection);
-    db.setDatabaseName(databasePath());
+    const QString path = databasePath();
+    db.setDatabaseName(path);
     if (!db.open()) {
         qCWarning(lcStorage) << "Cannot open the database:" << db.lastError().text();
         return db;
     }
+    // Made by an earlier version under the default umask; its journal files take its mode.
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
     migrate(db);
     return db;
 }

@@ -18,6 +18,9 @@ public:
     /// Where the database file lives; tests point this at a temporary folder through XDG_DATA_HOME.
     static QString databasePath();
     /// The folder that holds the database and the files kept beside it.
+    /// Creates @p folder when missing and makes it its owner's alone (0700): notes and
+    /// recordings are private whatever the desktop's umask. False when it cannot be made.
+    static bool makePrivateFolder(const QString &folder);
     static QString dataFolder();
     /// Closes the connection, so that the next use opens the file again; worker connections
     /// reopen on their next use. For tests.

@@ -17,6 +17,7 @@
 #include "core/navigator.h"
 #include "page/presenter.h"
 #include "recording_notification_server.h"
+#include "service/recording_ledger.h"
 #include "utils/common_dialog.h"
 
 using namespace Qt::StringLiterals;
@@ -442,6 +443,37 @@ private Q_SLOTS:
         QVERIFY(next.isRecording());
         QCoro::waitFor(next.discardRecording());
         QVERIFY(!next.isRecording());
+    }
+
+    void aDiscardConfirmedAfterTheStopLeavesTheRecordingAlone()
+    {
+        Navigator::instance().setFirstPage(u"MainHomeScreen"_s);
+        Navigator::instance().push(u"RecorderScreen"_s);
+        RecorderController recorder;
+        Gate gate;
+        bool uploading = false;
+        recorder.setTranscriptionStep([&gate, &uploading](QString) -> QCoro::Task<> {
+            uploading = true;
+            auto opened = qCoro(&gate, &Gate::opened);
+            co_await opened;
+        });
+        QCoro::waitFor(recorder.startRecording());
+        QTRY_COMPARE_WITH_TIMEOUT(recorder.recordingDuration(), 1, 5000);
+        const QString path = recorder.recordingPath();
+        const QString file = QFileInfo(path).fileName();
+        // The tray stops the recording while the discard dialog is open; the user confirms it.
+        const bool ledgered = RecordingLedger::entry(file).has_value();
+        const qsizetype discards = m_server->summaries().count(u"Recording Discarded"_s);
+        auto stopping = recorder.stopRecording();
+        auto discarding = recorder.discardRecording();
+        QTRY_VERIFY(uploading);
+        QCoro::waitFor(std::move(discarding));
+        QVERIFY(QFileInfo::exists(path));
+        QCOMPARE(RecordingLedger::entry(file).has_value(), ledgered);
+        Q_EMIT gate.opened();
+        QCoro::waitFor(std::move(stopping));
+        QVERIFY(QFileInfo::exists(path));
+        QCOMPARE(m_server->summaries().count(u"Recording Discarded"_s), discards);
     }
 
     void discardWhenTheFileIsGone()

@@ -10,6 +10,7 @@
 #include <QCoroTask>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -187,6 +188,17 @@ void RecordNoteTest::recordPauseResumeStop()
     const double seconds = audio.value(u"format_duration"_s).toString().toDouble();
     QVERIFY2(std::abs(seconds - recordedMs / 1000.0) < 1.0,
              qPrintable(u"file %1 s, recorded %2 s"_s.arg(seconds).arg(recordedMs / 1000.0)));
+
+    // The recording, its folder, the database and its folder are this user's alone.
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+                         u"/Voxaly/voxaly-desktop-companion"_s;
+    const auto others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther |
+                        QFile::WriteOther | QFile::ExeOther;
+    for (const QString &path : QStringList{files.first().absoluteFilePath(), files.first().absolutePath(),
+                                           data, data + u"/voxaly.sqlite"_s}) {
+        QVERIFY2(QFileInfo::exists(path), qPrintable(path));
+        QVERIFY2(!(QFile::permissions(path) & others), qPrintable(path));
+    }
 
     // Every step was told, in order.
     QStringList told;
