@@ -1,13 +1,9 @@
 #include <QApplication>
 
-#include <sys/stat.h>
-
 #include "app_main.h"
 
 int main(int argc, char *argv[])
 {
-    // Notes, recordings and the database are this user's alone, whatever the desktop's umask.
-    ::umask(S_IRWXG | S_IRWXO);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("voxaly-desktop-companion"));
     QApplication::setOrganizationName(QStringLiteral("Voxaly"));

@@ -162,6 +162,10 @@ QCoro::Task<> NoteController::loadUserIdAndNotes()
     std::optional<QString> id = co_await PreferencesUtil::getUserId();
     if (!self)
         co_return;
+    // Loading from before the user changes: whoever follows the user waits for the notes, and
+    // does not take the emptied list (of a restart, before recovery) for the stored one.
+    ++m_loadsRunning;
+    setLoading(true);
     self->followUser(PreferencesUtil::isKnownUserId(id) ? id : std::nullopt, PreferencesUtil::userSession());
     co_await self->_loadAllNotes();
 }
@@ -293,8 +297,6 @@ QCoro::Task<> NoteController::_loadAllNotes()
     }
 
     const quint64 serial = ++m_loadSerial;
-    ++m_loadsRunning;
-    setLoading(true);
     const std::optional<QString> owner = m_userId;
     std::vector<Entry> loaded;
     bool ok = true;

@@ -148,6 +148,7 @@ private:
         bool held = false;       ///< waiting for its owner's id
     };
 
+    /// Reads the notes of the current user; the caller has counted it in m_loadsRunning.
     QCoro::Task<> _loadAllNotes();
     /// True once the change journaled by @p journaled is on disk: its line written, or else the
     /// write with @p serial (0: none) stored.

@@ -30,6 +30,8 @@ namespace voxaly {
 
 namespace {
 
+const QString kFileMissing = u"The recording's file is missing from the recordings folder."_s;
+
 QString pathOf(const QString &file)
 {
     return RecorderController::recordingsFolder() + u'/' + file;
@@ -173,7 +175,10 @@ void PendingRecordingController::reload()
             if (e.settled || isClaimed(e.file))
                 continue;
             if (!QFileInfo::exists(pathOf(e.file))) {
-                RecordingLedger::forget(e.file);
+                // A folder not mounted or renamed can come back: kept, and said so, until the
+                // user removes it.
+                e.failure = kFileMissing;
+                pending.push_back(std::move(e));
                 continue;
             }
             if (e.noteId && m_sendingFiles.contains(e.file))
@@ -235,7 +240,7 @@ QCoro::Task<> PendingRecordingController::sendPending()
             // Read again: a retry, a deletion or another user may have come in between.
             const std::optional<RecordingLedger::Entry> e = RecordingLedger::entry(listed.file);
             if (!e || e->owner != owner || e->settled || e->noteId || !e->failure.isEmpty() ||
-                isBusy(e->file))
+                isBusy(e->file) || !QFileInfo::exists(pathOf(e->file)))
                 continue;
             const Outcome outcome = co_await send(*e);
             if (!self)

@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QUuid>
@@ -22,6 +23,7 @@
 #include "service/platform_wording.h"
 #include "service/preferences_util.h"
 #include "service/recording_ledger.h"
+#include "service/service_events.h"
 
 using namespace Qt::StringLiterals;
 
@@ -56,6 +58,11 @@ RecorderController::RecorderController(std::unique_ptr<AudioRecorder> recorder)
     : m_recorder(recorder ? std::move(recorder) : AudioRecorder::create())
 {
     m_transcriptionStep = [this](QString) { return transcriptNote(); };
+    // The next user of this computer must not get the last one's words.
+    connect(&ServiceEvents::instance(), &ServiceEvents::signedOut, this, [this] {
+        if (m_isRecording)
+            detach(keepRecordingForLater());
+    });
 }
 
 RecorderController::~RecorderController() = default;
@@ -231,6 +238,8 @@ QCoro::Task<> RecorderController::startRecording()
         // A recorder left running here completes its file when the last owner lets it go.
         if (!self)
             co_return;
+        // The user's words, for the user alone (the folder is already).
+        QFile::setPermissions(m_recordingPath, QFile::ReadOwner | QFile::WriteOwner);
         setIsRecording(true);
         setIsPaused(false);
         m_elapsedSeconds = 0;
@@ -300,6 +309,16 @@ QCoro::Task<> RecorderController::switchPause(bool pause)
 
 QCoro::Task<> RecorderController::stopRecording()
 {
+    return endRecording(true);
+}
+
+QCoro::Task<> RecorderController::keepRecordingForLater()
+{
+    return endRecording(false);
+}
+
+QCoro::Task<> RecorderController::endRecording(bool send)
+{
     QPointer<RecorderController> self(this);
     const std::shared_ptr<AudioRecorder> recorder = m_recorder;
     auto turn = m_lock.acquire();
@@ -316,8 +335,9 @@ QCoro::Task<> RecorderController::stopRecording()
     m_ending = true;
     try {
         // Without a notification server the recording must still be stoppable.
-        QCoro::Task<> shown =
-            NotificationService::inform(u"Recording Stopped"_s, u"Transcription in Progress"_s);
+        QCoro::Task<> shown = NotificationService::inform(
+            u"Recording Stopped"_s,
+            send ? u"Transcription in Progress"_s : u"It will be sent when you sign in again."_s);
         co_await shown;
         if (!self)
             co_return;
@@ -335,6 +355,10 @@ QCoro::Task<> RecorderController::stopRecording()
         co_await loadRecordings();
         if (!self)
             co_return;
+        if (!send) {
+            PendingRecordingController::release(file, false);
+            co_return;
+        }
         // A new recording may start while this one is transcribed; a stop of that one owns
         // m_ending from here on.
         ending.dismiss();

@@ -68,6 +68,8 @@ public:
     QCoro::Task<> pauseRecording();
     QCoro::Task<> resumeRecording();
     QCoro::Task<> stopRecording();
+    /// Ends a recording without sending it: it stays its owner's pending recording (at sign-out).
+    QCoro::Task<> keepRecordingForLater();
     QCoro::Task<> discardRecording();
     QCoro::Task<> loadRecordings();
 
@@ -145,6 +147,7 @@ private:
     QString _getFilePath();
     void _startRecordingTimer();
     void _stopRecordingTimer();
+    QCoro::Task<> endRecording(bool send);
     void _startAmplitudeUpdates();
     void _stopAmplitudeUpdates();
     QCoro::Task<> sampleLevel();

@@ -26,6 +26,7 @@
 #include "core/task.h"
 #include "platform/tempo_renderer.h"
 #include "service/network_repository.h"
+#include "service/service_events.h"
 
 using namespace Qt::StringLiterals;
 
@@ -86,6 +87,8 @@ SoundController::SoundController()
     : m_output(std::make_unique<QAudioOutput>()), m_player(std::make_unique<QMediaPlayer>())
 {
     m_player->setAudioOutput(m_output.get());
+    // The next user of this computer does not hear the last one's note.
+    connect(&ServiceEvents::instance(), &ServiceEvents::signedOut, this, &SoundController::stop);
 }
 
 SoundController::~SoundController()

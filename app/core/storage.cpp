@@ -95,6 +95,7 @@ QSqlDatabase Storage::threadDatabase(int busyTimeoutMs)
         qCWarning(lcStorage) << "Cannot open the database on a worker thread:" << db.lastError().text();
         return db;
     }
+    QFile::setPermissions(db.databaseName(), QFile::ReadOwner | QFile::WriteOwner);
     migrate(db);
     return db;
 }

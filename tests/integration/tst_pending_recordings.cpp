@@ -56,8 +56,9 @@ private Q_SLOTS:
     void otherUsersRecordingsStayTheirs();
     void linkDecidesWhetherToSendAgain_data();
     void linkDecidesWhetherToSendAgain();
+    void aRereadListStillHoldsTheLinkedNote();
     void deletingRemovesFileAndRow();
-    void missingFileDropsTheRow();
+    void missingFileIsKeptUntilItComesBack();
 
 private:
     /// A recording of @p owner made @p ageMs ago, as the recorder would have left it.
@@ -322,6 +323,32 @@ void PendingRecordingsTest::linkDecidesWhetherToSendAgain()
     }
 }
 
+void PendingRecordingsTest::aRereadListStillHoldsTheLinkedNote()
+{
+    // The process ended after the note was kept, before its recording was settled.
+    const QString file = addRecording(kUserId);
+    const QString noteId = u"reread-"_s + QString::number(m_made);
+    TranscriptModel note;
+    note.id = noteId;
+    note.title = u"Kept before the end"_s;
+    note.text = u"words"_s;
+    finish(notes()->addNote(note));
+    QCoro::waitFor(NoteStore::instance().idle());
+    RecordingLedger::linkNote(file, noteId);
+
+    // The list is read anew for the user, as at the next start: while it is being read, the
+    // note is not yet in it, and the recording must not be taken for one that never arrived.
+    QCoro::waitFor(PreferencesUtil::saveUserId(u"someone-else"_s));
+    QCoro::waitFor(notes()->loadUserIdAndNotes());
+    QCoro::waitFor(PreferencesUtil::saveUserId(kUserId));
+    QCoro::waitFor(notes()->loadUserIdAndNotes());
+    QTRY_VERIFY(!notes()->loading());
+    QVERIFY(RecordingLedger::entry(file)->settled);
+    QCOMPARE(listedFiles(), QStringList());
+    QCOMPARE(notes()->userNoteCount(), std::size_t(1));
+    QCOMPARE(uploads(), 0);
+}
+
 void PendingRecordingsTest::deletingRemovesFileAndRow()
 {
     const QString file = addRecording(kUserId);
@@ -340,13 +367,29 @@ void PendingRecordingsTest::deletingRemovesFileAndRow()
     QVERIFY(QFileInfo::exists(outside));
 }
 
-void PendingRecordingsTest::missingFileDropsTheRow()
+void PendingRecordingsTest::missingFileIsKeptUntilItComesBack()
 {
     const QString file = addRecording(kUserId);
-    QVERIFY(QFile::remove(RecorderController::recordingsFolder() + u'/' + file));
+    const QString path = RecorderController::recordingsFolder() + u'/' + file;
+    const QString away = m_home.filePath(u"away.m4a"_s);
+    // The folder is not mounted, or was renamed: the file is gone for now.
+    QVERIFY(QFile::rename(path, away));
     pending()->reload();
+    QCOMPARE(listedFiles(), QStringList{file});
+    QCOMPARE(pending()->recordings()->entries().front().failure,
+             u"The recording's file is missing from the recordings folder."_s);
+    finish(pending()->sendPending());
+    QCOMPARE(uploads(), 0);
+    QVERIFY(RecordingLedger::entry(file));
+
+    // Back again: sent, and a note.
+    QVERIFY(QFile::rename(away, path));
+    pending()->reload();
+    QVERIFY(pending()->recordings()->entries().front().failure.isEmpty());
+    finish(pending()->sendPending());
+    QCOMPARE(uploads(), 1);
     QCOMPARE(listedFiles(), QStringList());
-    QVERIFY(!RecordingLedger::entry(file));
+    QCOMPARE(notes()->userNoteCount(), std::size_t(1));
 }
 
 QTEST_MAIN(PendingRecordingsTest)

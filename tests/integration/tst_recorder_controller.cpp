@@ -13,11 +13,13 @@
 #include <functional>
 #include <vector>
 
+#include "controller/pending_recording_controller.h"
 #include "controller/recorder_controller.h"
 #include "core/navigator.h"
 #include "page/presenter.h"
 #include "recording_notification_server.h"
 #include "service/recording_ledger.h"
+#include "service/service_events.h"
 #include "utils/common_dialog.h"
 
 using namespace Qt::StringLiterals;
@@ -474,6 +476,26 @@ private Q_SLOTS:
         QCoro::waitFor(std::move(stopping));
         QVERIFY(QFileInfo::exists(path));
         QCOMPARE(m_server->summaries().count(u"Recording Discarded"_s), discards);
+    }
+
+    void signingOutKeepsTheRecordingForItsOwner()
+    {
+        RecorderController recorder;
+        bool sent = false;
+        recorder.setTranscriptionStep([&sent](QString) -> QCoro::Task<> {
+            sent = true;
+            co_return;
+        });
+        QCoro::waitFor(recorder.startRecording());
+        QTRY_COMPARE_WITH_TIMEOUT(recorder.recordingDuration(), 1, 5000);
+        const QString path = recorder.recordingPath();
+        Q_EMIT ServiceEvents::instance().signedOut();
+        QTRY_VERIFY(!recorder.isRecording());
+        QVERIFY(QFileInfo(path).size() > 0);
+        QVERIFY(!sent);
+        // Handed back: listed and sent from the pending recordings when its owner returns.
+        QVERIFY(!PendingRecordingController::isClaimed(QFileInfo(path).fileName()));
+        QTRY_VERIFY(m_server->summaries().contains(u"Recording Stopped"_s));
     }
 
     void discardWhenTheFileIsGone()

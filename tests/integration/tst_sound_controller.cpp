@@ -24,6 +24,7 @@
 #include "core/controller_registry.h"
 #include "core/task.h"
 #include "model/transcript_model.h"
+#include "service/service_events.h"
 
 #include "test_devserver.h"
 
@@ -121,6 +122,7 @@ private Q_SLOTS:
 
     void playsPausesResumesAndSeeks();
     void aShortReportKeepsTheNotesLength();
+    void stopLeavesNoPlayer_data();
     void stopLeavesNoPlayer();
     void playingToTheEndUnloadsTheNote();
     void skipsStayOnTheTrack_data();
@@ -310,11 +312,22 @@ void SoundControllerTest::aShortReportKeepsTheNotesLength()
     QCOMPARE(m_sound->totalDuration(), qint64(*note.duration * 1000));
 }
 
+void SoundControllerTest::stopLeavesNoPlayer_data()
+{
+    QTest::addColumn<bool>("signOut");
+    QTest::newRow("stopped") << false;
+    QTest::newRow("the user signed out") << true;
+}
+
 void SoundControllerTest::stopLeavesNoPlayer()
 {
+    QFETCH(bool, signOut);
     QVERIFY(startPlaying(m_note));
     QTRY_VERIFY_WITH_TIMEOUT(countStreams() == 1, kLoadTimeout);
-    m_sound->stop();
+    if (signOut)
+        Q_EMIT ServiceEvents::instance().signedOut();
+    else
+        m_sound->stop();
     QVERIFY(!m_sound->isPlaying());
     QVERIFY(!m_sound->isPaused());
     QVERIFY(!m_sound->hasCurrentTranscript());

@@ -46,8 +46,12 @@ std::unique_ptr<QQuickView> showScreen(const QString &screen, bool pageBackgroun
         return nullptr;
     }
     view->show();
-    // With every core busy the window manager can take longer than the default 5 s to map it.
+    // With every core busy the window manager can take longer than the default 5 s to map it,
+    // and to make it active: keys and focus reach a window only once it is.
     if (!QTest::qWaitForWindowExposed(view.get(), 30000))
+        return nullptr;
+    view->requestActivate();
+    if (!QTest::qWaitForWindowActive(view.get(), 30000))
         return nullptr;
     return view;
 }

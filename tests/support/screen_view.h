@@ -21,7 +21,7 @@ void prepareScreens();
 
 /// Shows @p screen, a file below qrc:/Voxaly/, in a 400 × 560 window. With @p pageBackground the
 /// window is filled as the root view fills it under every screen. Null when the screen does not
-/// load (its errors are logged) or the window is not shown.
+/// load (its errors are logged) or the window is not shown and active.
 std::unique_ptr<QQuickView> showScreen(const QString &screen, bool pageBackground = false);
 
 /// Saves what @p view shows now as NAME_THEME.png in VOXALY_SCREENSHOT_DIR, once animations and
