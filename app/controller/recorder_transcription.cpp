@@ -328,12 +328,8 @@ QCoro::Task<> RecorderController::_handleTranscriptNoteResponse(Json object,
         failure = u"Something went wrong: "_s + errorText(e);
     }
     if (failure) {
-        try {
-            auto failed = NotificationService::showNotification(u"Error"_s, *failure, failureId);
-            co_await failed;
-        } catch (const std::exception &again) {
-            qCWarning(lcRecorder) << "Could not post the error notification:" << again.what();
-        }
+        auto failed = NotificationService::inform(u"Error"_s, *failure, failureId);
+        co_await failed;
     }
     finish();
 }

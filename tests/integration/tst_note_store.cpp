@@ -76,19 +76,8 @@ void setStoredUserId(const Owner &id)
         QCoro::waitFor(PreferencesUtil::removeUserId());
 }
 
-/// Whether adding @p note ends with a failure. (An exception must not reach QCoro::waitFor,
-/// which would then never return.)
-QCoro::Task<bool> addFails(NoteController &controller, TranscriptModel note)
-{
-    try {
-        co_await controller.addNote(std::move(note));
-    } catch (const std::exception &) {
-        co_return true;
-    }
-    co_return false;
-}
-
-/// Whether @p change ends with a failure.
+/// Whether @p change ends with a failure. (An exception must not reach QCoro::waitFor, which
+/// would then never return.)
 QCoro::Task<bool> fails(QCoro::Task<> change)
 {
     try {
@@ -97,6 +86,20 @@ QCoro::Task<bool> fails(QCoro::Task<> change)
         co_return true;
     }
     co_return false;
+}
+
+/// The pending-notes file as it is now; empty when there is none.
+QByteArray readJournal()
+{
+    QFile file(NoteJournal::path());
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+/// Puts @p content in the pending-notes file, as a process that ended left it.
+bool writeJournal(const QByteArray &content)
+{
+    QFile file(NoteJournal::path());
+    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
 }
 
 /// Waits until every queued write is stored.
@@ -815,7 +818,7 @@ private Q_SLOTS:
 
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"insert failed"_s));
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"cannot be stored yet; it is kept"_s));
-        QVERIFY(!QCoro::waitFor(addFails(controller, makeNote(u"n2"_s, u"two"_s))));
+        QVERIFY(!QCoro::waitFor(fails(controller.addNote(makeNote(u"n2"_s, u"two"_s)))));
         QCOMPARE(shownIds(controller), (QStringList{u"n2"_s, u"n1"_s}));
         QTRY_VERIFY(controller.storeWaiting());
         QCOMPARE(delayed.count(), 1);
@@ -867,7 +870,7 @@ private Q_SLOTS:
             const QString id = step.section(u' ', 1, 1);
             const QString title = step.section(u' ', 2);
             if (verb == u"add"_s)
-                QVERIFY(!QCoro::waitFor(addFails(controller, makeNote(id, title))));
+                QVERIFY(!QCoro::waitFor(fails(controller.addNote(makeNote(id, title)))));
             else if (verb == u"edit"_s)
                 QCoro::waitFor(controller.updateNote(makeNote(id, title)));
             else
@@ -912,9 +915,7 @@ private Q_SLOTS:
             LockHolder other;
             QVERIFY(other.lock());
             QCoro::waitFor(controller.addNote(makeNote(u"n2"_s, u"two"_s)));
-            QFile file(NoteJournal::path());
-            QVERIFY(file.open(QIODevice::ReadOnly));
-            pendingFile = file.readAll();
+            pendingFile = readJournal();
             QVERIFY(pendingFile.contains("\"_id\\\":\\\"n2\\\""));
             if (storedBeforeTheEnd) {
                 other.release();
@@ -924,9 +925,7 @@ private Q_SLOTS:
             endProcess();
         }
         if (storedBeforeTheEnd) {
-            QFile file(NoteJournal::path());
-            QVERIFY(file.open(QIODevice::WriteOnly));
-            file.write(pendingFile);
+            QVERIFY(writeJournal(pendingFile));
         }
 
         NoteController restarted;
@@ -1016,19 +1015,14 @@ private Q_SLOTS:
             QVERIFY(other.lock());
             QCoro::waitFor(controller.addNote(makeNote(u"n1"_s, u"first version"_s)));
             QCoro::waitFor(controller.updateNote(makeNote(u"n1"_s, u"latest version"_s)));
-            QFile file(NoteJournal::path());
-            QVERIFY(file.open(QIODevice::ReadOnly));
-            pendingFile = file.readAll();
+            pendingFile = readJournal();
             other.release();
             waitStored();
             endProcess();
         }
         execSql(u"UPDATE notes SET json = replace(json, 'latest version', 'first version')"_s);
         QCOMPARE(storedTitles(), QStringList{u"first version"_s});
-        QFile file(NoteJournal::path());
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(pendingFile);
-        file.close();
+        QVERIFY(writeJournal(pendingFile));
 
         NoteController restarted;
         QCoro::waitFor(restarted.loadUserIdAndNotes());
@@ -1053,12 +1047,9 @@ private Q_SLOTS:
         query.finish();
         QCoro::waitFor(controller.deleteNote(u"n2"_s));
         waitStored();
-        QFile file(NoteJournal::path());
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(R"({"key":"row:)" + QByteArray::number(position) +
-                   R"(","state":"drop","owner":"user-a","session":null,"note":"","id":"n2"})"
-                   "\n");
-        file.close();
+        QVERIFY(writeJournal(R"({"key":"row:)" + QByteArray::number(position) +
+                             R"(","state":"drop","owner":"user-a","session":null,"note":"","id":"n2"})"
+                             "\n"));
         execSql(u"INSERT INTO notes(position, owner, note_id, json) VALUES(%1, 'user-a', 'n3', '%2')"_s
                     .arg(position)
                     .arg(textOf(makeNote(u"n3"_s, u"three"_s, u"user-a"_s))));
