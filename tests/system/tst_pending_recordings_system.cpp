@@ -48,6 +48,9 @@ private Q_SLOTS:
 
 private:
     bool startHost();
+    /// Waits until the service has answered what the program asks for once signed in, so that
+    /// stopping it afterwards only affects what the test does next.
+    bool waitForSignedInRequests();
     bool startRecording();
     bool stopRecording();
     bool speak();
@@ -94,6 +97,25 @@ bool PendingRecordingsSystemTest::startHost()
         return false;
     // The list has loaded once its record button shows.
     return m_host.waitForNode(u"Start Recording"_s).has_value();
+}
+
+bool PendingRecordingsSystemTest::waitForSignedInRequests()
+{
+    return waitUntil(
+        [&] {
+            bool profile = false;
+            bool formats = false;
+            for (const QJsonValue &value : m_devserver.requests()) {
+                const QJsonObject request = value.toObject();
+                if (request.value(u"status"_s).isNull())
+                    continue;
+                const QString path = request.value(u"path"_s).toString();
+                profile = profile || path == u"/v1/user/get-my-details"_s;
+                formats = formats || path == u"/v1/transcript/prompt/secure-list"_s;
+            }
+            return profile && formats;
+        },
+        kStepTimeout);
 }
 
 bool PendingRecordingsSystemTest::notified(const QString &title, qsizetype after) const
@@ -164,9 +186,11 @@ int PendingRecordingsSystemTest::uploadsSince(qsizetype after)
 void PendingRecordingsSystemTest::serviceDownThenBack()
 {
     QVERIFY(!m_devserver.storeSignedInUser(u"Paula Pending"_s, u"paula@example.test"_s).isEmpty());
+    m_devserver.clearRequests();
     QVERIFY2(startHost(), qPrintable(m_host.describe()));
     QVERIFY(rowActions(m_host).isEmpty());
 
+    QVERIFY(waitForSignedInRequests());
     m_devserver.stop();
     QVERIFY2(startRecording(), qPrintable(m_host.describe()));
     QVERIFY2(stopRecording(), qPrintable(m_host.describe()));
