@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QCoroFuture>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFontDatabase>
 #include <QQmlApplicationEngine>
@@ -34,6 +35,7 @@
 #include "service/note_store.h"
 #include "service/preferences_util.h"
 #include "service/push_messaging.h"
+#include "service/recording_ledger.h"
 #include "utils/common_dialog.h"
 #include "voxaly_desktop_app.h"
 
@@ -278,9 +280,13 @@ QCoro::Task<> exitOnceStored()
 {
     // Every change is in the pending-notes file already; a short wait lets a brief lock of the
     // database pass, so that the next start has nothing left to apply.
+    const QDeadlineTimer deadline(std::chrono::seconds(3));
     NoteStore &store = NoteStore::instance();
     auto stored = store.waitStored(store.lastQueuedSerial(), std::chrono::seconds(3));
     co_await stored;
+    // The recordings list likewise: a row not written is a recording sent twice or never.
+    auto listed = RecordingLedger::instance().flushed(std::chrono::milliseconds(deadline.remainingTime()));
+    co_await listed;
     try {
         detach(WindowFacility::instance().close());
     } catch (const std::exception &) {

@@ -81,6 +81,8 @@ void PendingRecordingController::onStart()
     NoteController *notes = NoteController::global();
     connect(notes, &NoteController::loadingChanged, this, &PendingRecordingController::userChanged);
     connect(notes, &NoteController::userIdChanged, this, &PendingRecordingController::userChanged);
+    connect(&RecordingLedger::instance(), &RecordingLedger::loaded, this,
+            &PendingRecordingController::userChanged);
     // The service answers again: the attempt waiting for that need not wait any longer.
     connect(&NetworkHttp::instance(), &NetworkHttp::serviceAnswered, this, [this] {
         if (m_attempt.isActive()) {
@@ -144,7 +146,10 @@ void PendingRecordingController::released(bool failed)
 void PendingRecordingController::userChanged()
 {
     NoteController *notes = NoteController::global();
-    if (notes->loading())
+    RecordingLedger &ledger = RecordingLedger::instance();
+    if (!ledger.isLoaded())
+        ledger.startLoading();
+    if (notes->loading() || !ledger.isLoaded())
         return;
     const std::optional<QString> user = notes->userId();
     const QString owner = PreferencesUtil::isKnownUserId(user) ? *user : QString();
@@ -156,7 +161,7 @@ void PendingRecordingController::userChanged()
         // Recordings made before the user was known belong to the user of that sign-in.
         if (const std::optional<QString> session = PreferencesUtil::userSession();
             session && !owner.isEmpty())
-            RecordingLedger::transferOwner(sessionOwner(*session), owner);
+            RecordingLedger::instance().transferOwner(sessionOwner(*session), owner);
     }
     reload();
     if (!m_owner.isEmpty() && !m_sentForOwner) {
@@ -171,7 +176,7 @@ void PendingRecordingController::reload()
     NoteController *notes = NoteController::global();
     // The notes tell which linked recordings arrived: only those of the user they belong to.
     if (!m_owner.isEmpty() && notes->userId() == m_owner) {
-        for (RecordingLedger::Entry &e : RecordingLedger::entriesOf(m_owner)) {
+        for (RecordingLedger::Entry &e : RecordingLedger::instance().entriesOf(m_owner)) {
             if (e.settled || isClaimed(e.file))
                 continue;
             if (!QFileInfo::exists(pathOf(e.file))) {
@@ -187,10 +192,10 @@ void PendingRecordingController::reload()
                 // Linked but not settled: the end of the process came between the answer and
                 // the note's safe keeping, or after it.
                 if (notes->noteWithId(*e.noteId)) {
-                    RecordingLedger::settle(e.file);
+                    RecordingLedger::instance().settle(e.file);
                     continue;
                 }
-                RecordingLedger::unlinkNote(e.file);
+                RecordingLedger::instance().unlinkNote(e.file);
                 e.noteId.reset();
             }
             pending.push_back(std::move(e));
@@ -238,7 +243,7 @@ QCoro::Task<> PendingRecordingController::sendPending()
         bool failed = false;
         for (const RecordingLedger::Entry &listed : queue) {
             // Read again: a retry, a deletion or another user may have come in between.
-            const std::optional<RecordingLedger::Entry> e = RecordingLedger::entry(listed.file);
+            const std::optional<RecordingLedger::Entry> e = RecordingLedger::instance().entry(listed.file);
             if (!e || e->owner != owner || e->settled || e->noteId || !e->failure.isEmpty() ||
                 isBusy(e->file) || !QFileInfo::exists(pathOf(e->file)))
                 continue;
@@ -276,7 +281,7 @@ PendingRecordingController::send(RecordingLedger::Entry entry)
     });
     const auto refuse = [file](const QString &why) {
         qCWarning(lcRecorder).noquote() << "The service refused" << file << "-" << why;
-        RecordingLedger::setFailure(file, why);
+        RecordingLedger::instance().setFailure(file, why);
         return Outcome::Refused;
     };
     try {
@@ -317,10 +322,10 @@ PendingRecordingController::send(RecordingLedger::Entry entry)
         NoteController *notes = NoteController::global();
         if (notes->userId() != entry.owner)
             co_return Outcome::Failed;
-        RecordingLedger::linkNote(file, note.id);
+        RecordingLedger::instance().linkNote(file, note.id);
         auto added = notes->addNote(std::move(note));
         co_await added;
-        RecordingLedger::settle(file);
+        RecordingLedger::instance().settle(file);
         const QString when = CommonMethod::formatDateTime(QDateTime::fromMSecsSinceEpoch(entry.createdMs));
         detach(NotificationService::showNotification(u"Transcription Complete"_s,
                                                      u"Your recording of "_s + when + u" is now a note."_s));
@@ -338,7 +343,7 @@ void PendingRecordingController::retry(const QString &file)
     const auto &entries = m_model.entries();
     if (std::none_of(entries.begin(), entries.end(), [&](const auto &e) { return e.file == file; }))
         return;
-    RecordingLedger::setFailure(file, QString());
+    RecordingLedger::instance().setFailure(file, QString());
     reload();
     m_pause = kFirstPause;
     detach(sendPending());
@@ -372,7 +377,7 @@ void PendingRecordingController::remove(const QString &file)
         CommonMethod::showNotice(u"Error"_s, u"Could not delete the recording."_s);
         return;
     }
-    RecordingLedger::forget(file);
+    RecordingLedger::instance().forget(file);
     reload();
 }
 

@@ -232,7 +232,7 @@ QCoro::Task<> RecorderController::startRecording()
         // process is found again at the next start.
         file = QFileInfo(m_recordingPath).fileName();
         PendingRecordingController::claim(file);
-        RecordingLedger::begin(file, owner, QDateTime::currentMSecsSinceEpoch());
+        RecordingLedger::instance().begin(file, owner, QDateTime::currentMSecsSinceEpoch());
         QCoro::Task<> started = recorder->start(config, m_recordingPath);
         co_await started;
         // A recorder left running here completes its file when the last owner lets it go.
@@ -253,7 +253,7 @@ QCoro::Task<> RecorderController::startRecording()
         if (!self)
             co_return;
         if (!m_isRecording && !file.isEmpty()) {
-            RecordingLedger::forget(file);
+            RecordingLedger::instance().forget(file);
             PendingRecordingController::release(file, false);
         }
         notifyFailure(u"Start Error"_s, errorText(e));
@@ -345,9 +345,9 @@ QCoro::Task<> RecorderController::endRecording(bool send)
         if (!self)
             co_return;
         const QString file = QFileInfo(m_recordingPath).fileName();
-        RecordingLedger::setDuration(file, m_elapsedSeconds);
-        RecordingLedger::setFormat(file, m_selectedFormat ? std::optional(m_selectedFormat->toJson())
-                                                          : std::nullopt);
+        RecordingLedger::instance().setDuration(file, m_elapsedSeconds);
+        RecordingLedger::instance().setFormat(
+            file, m_selectedFormat ? std::optional(m_selectedFormat->toJson()) : std::nullopt);
         setIsRecording(false);
         setIsPaused(false);
         _stopAmplitudeUpdates();
@@ -412,7 +412,7 @@ QCoro::Task<> RecorderController::discardRecording()
         }
         if (!m_recordingPath.isEmpty()) {
             const QString file = QFileInfo(m_recordingPath).fileName();
-            RecordingLedger::forget(file);
+            RecordingLedger::instance().forget(file);
             PendingRecordingController::release(file, false);
         }
         setIsRecording(false);
@@ -487,7 +487,7 @@ void RecorderController::_startRecordingTimer()
         ++m_elapsedSeconds;
         setRecordingDuration(m_elapsedSeconds);
         // The pending list shows a recording cut short with the length it reached.
-        RecordingLedger::setDuration(QFileInfo(m_recordingPath).fileName(), m_elapsedSeconds);
+        RecordingLedger::instance().setDuration(QFileInfo(m_recordingPath).fileName(), m_elapsedSeconds);
     });
     m_recordingTimer->start();
 }

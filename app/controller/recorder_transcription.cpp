@@ -287,7 +287,7 @@ QCoro::Task<> RecorderController::_handleTranscriptNoteResponse(Json object,
 
         if (chosen.isEmpty()) {
             if (!recordingFile.isEmpty()) {
-                RecordingLedger::setFailure(recordingFile, u"No readable content found."_s);
+                RecordingLedger::instance().setFailure(recordingFile, u"No readable content found."_s);
                 kept = true; // nothing to keep; sending it again would give the same
             }
             auto nothing =
@@ -312,11 +312,11 @@ QCoro::Task<> RecorderController::_handleTranscriptNoteResponse(Json object,
         if (!notes)
             throw std::runtime_error("the note store is not available");
         if (!recordingFile.isEmpty())
-            RecordingLedger::linkNote(recordingFile, note.id);
+            RecordingLedger::instance().linkNote(recordingFile, note.id);
         auto stored = notes->addNote(std::move(note));
         co_await stored;
         if (!recordingFile.isEmpty()) {
-            RecordingLedger::settle(recordingFile);
+            RecordingLedger::instance().settle(recordingFile);
             kept = true;
         }
         // A format chosen meanwhile for a later request stays selected.

@@ -2,7 +2,6 @@
 
 #include <QAudioOutput>
 #include <QCoroFuture>
-#include <QCoroSignal>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -23,6 +22,7 @@
 #include "controller/note_controller.h"
 #include "core/controller_registry.h"
 #include "core/logging.h"
+#include "core/signal_wait.h"
 #include "core/task.h"
 #include "platform/tempo_renderer.h"
 #include "service/network_repository.h"
@@ -240,7 +240,7 @@ QCoro::Task<> SoundController::playAudio(TranscriptModel note)
 
     QPointer<SoundController> self(this);
     if (!hasSettled(*m_player)) {
-        auto settled = qCoro(self.data(), &SoundController::playerSettled);
+        auto settled = nextSignal(self.data(), &SoundController::playerSettled);
         co_await settled;
         if (!self || self->m_loadGeneration != generation)
             co_return; // released, or another note took the player meanwhile
@@ -455,7 +455,7 @@ QCoro::Task<> SoundController::finishSwitch(int generation)
     if (!stillWanted())
         co_return;
     if (!hasSettled(*m_player)) {
-        auto settled = qCoro(this, &SoundController::playerSettled);
+        auto settled = nextSignal(this, &SoundController::playerSettled);
         co_await settled;
         if (!stillWanted())
             co_return;

@@ -1,6 +1,5 @@
 #include "controller/theme_controller.h"
 
-#include <QCoroSignal>
 #include <QCoroTimer>
 #include <QGuiApplication>
 #include <QPalette>
@@ -11,6 +10,7 @@
 
 #include "core/controller_registry.h"
 #include "core/logging.h"
+#include "core/signal_wait.h"
 #include "core/task.h"
 #include "service/app_translation.h"
 #include "service/preference_store.h"
@@ -74,8 +74,10 @@ QCoro::Task<> ThemeController::loadTheme()
 
 QCoro::Task<> ThemeController::loaded()
 {
-    if (m_loadersRunning > 0)
-        co_await qCoro(this, &ThemeController::preferencesLoaded);
+    if (m_loadersRunning > 0) {
+        auto done = nextSignal(this, &ThemeController::preferencesLoaded);
+        co_await done;
+    }
 }
 
 namespace {

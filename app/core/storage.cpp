@@ -1,5 +1,6 @@
 #include "core/storage.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QSqlError>
@@ -19,6 +20,10 @@ namespace {
 const QString kConnection = u"voxaly"_s;
 // Bumped by close(): worker connections opened before it are reopened on their next use.
 std::atomic<quint64> generation{1};
+// Set as the application object goes. A pool's thread runs its thread-local destructors after
+// the pool has seen it end, so they can still be running when the database module's own
+// statics are destroyed: from then on a connection is left to the end of the process.
+std::atomic<bool> exiting{false};
 
 /// A worker thread's connection, removed when the thread ends.
 struct ThreadConnection
@@ -30,6 +35,10 @@ struct ThreadConnection
     {
         if (name.isEmpty())
             return;
+        if (exiting.load()) {
+            name.clear();
+            return;
+        }
         {
             QSqlDatabase db = QSqlDatabase::database(name, false);
             db.close();
@@ -78,6 +87,11 @@ QString Storage::databasePath()
 
 QSqlDatabase Storage::threadDatabase(int busyTimeoutMs)
 {
+    static const bool watched = [] {
+        qAddPostRoutine([] { exiting.store(true); });
+        return true;
+    }();
+    Q_UNUSED(watched)
     ThreadConnection &held = threadConnection;
     const quint64 current = generation.load();
     if (!held.name.isEmpty() && held.generation == current) {

@@ -2,7 +2,6 @@
 
 #include <QCoreApplication>
 #include <QCoroFuture>
-#include <QCoroSignal>
 #include <QCoroTimer>
 #include <QDeadlineTimer>
 #include <QPointer>
@@ -18,6 +17,7 @@
 #include <cstring>
 
 #include "core/logging.h"
+#include "core/signal_wait.h"
 #include "core/storage.h"
 #include "core/task.h"
 
@@ -575,8 +575,10 @@ bool NoteStore::hasPending(const Owner &owner) const
 QCoro::Task<> NoteStore::idle()
 {
     QPointer<NoteStore> self(this);
-    while (self && !self->m_queue.empty())
-        co_await qCoro(self.data(), &NoteStore::drained);
+    while (self && !self->m_queue.empty()) {
+        auto drained = nextSignal(self.data(), &NoteStore::drained);
+        co_await drained;
+    }
 }
 
 QCoro::Task<bool> NoteStore::waitStored(quint64 serial, std::chrono::milliseconds timeout)
@@ -587,7 +589,7 @@ QCoro::Task<bool> NoteStore::waitStored(quint64 serial, std::chrono::millisecond
         if (deadline.hasExpired())
             co_return false;
         const std::chrono::milliseconds left(deadline.remainingTime());
-        auto next = qCoro(self.data(), &NoteStore::pendingCountChanged, left);
+        auto next = nextSignal(self.data(), &NoteStore::pendingCountChanged, left);
         co_await next;
     }
     co_return bool(self);

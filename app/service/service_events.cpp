@@ -2,7 +2,7 @@
 
 #include <QMetaMethod>
 
-#include <qcorosignal.h>
+#include "core/signal_wait.h"
 
 namespace voxaly {
 
@@ -19,8 +19,10 @@ QCoro::Task<> ServiceEvents::askToOpenSettings(SettingsPage page)
         co_return;
     const quint64 ticket = ++m_lastTicket;
     Q_EMIT settingsQuestion(page, ticket);
-    while (!m_answered.remove(ticket))
-        co_await qCoro(this, &ServiceEvents::settingsQuestionAnswered);
+    while (!m_answered.remove(ticket)) {
+        auto answered = nextSignal(this, &ServiceEvents::settingsQuestionAnswered);
+        co_await answered;
+    }
 }
 
 void ServiceEvents::answerSettingsQuestion(quint64 ticket)

@@ -1,9 +1,9 @@
 #include "utils/common_dialog.h"
 
-#include <QCoroSignal>
 #include <QPointer>
 
 #include "core/navigator.h"
+#include "core/signal_wait.h"
 #include "service/app_translation.h"
 
 using namespace Qt::StringLiterals;
@@ -104,7 +104,8 @@ QCoro::Task<> CommonDialog::show(QString buttonTitle, std::optional<QString> mes
 {
     QPointer<DialogItem> item = instance().add(std::move(buttonTitle), std::move(message),
                                                std::move(onConfirm), std::move(title), std::move(options));
-    co_await qCoro(item.data(), &DialogItem::closed);
+    auto closed = nextSignal(item.data(), &DialogItem::closed);
+    co_await closed;
 }
 
 void CommonDialog::open(const QString &buttonTitle, const QString &title, const QVariantMap &options,

@@ -1,7 +1,6 @@
 #include "utils/selected_text.h"
 
 #include <QClipboard>
-#include <QCoroSignal>
 #include <QCoroTimer>
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -11,6 +10,7 @@
 #include <exception>
 
 #include "core/logging.h"
+#include "core/signal_wait.h"
 #include "platform/hot_key_facility.h"
 #include "utils/common_method.h"
 
@@ -67,7 +67,8 @@ QCoro::Task<SelectedText> SelectedText::capture()
         // began sends no signal to it.
         while (selection.text.isEmpty() && late.elapsed() < kLateCopy.count()) {
             const auto left = kLateCopy - std::chrono::milliseconds(late.elapsed());
-            co_await qCoro(clipboard, &QClipboard::dataChanged, std::min(left, kRecheck));
+            auto changed = nextSignal(clipboard, &QClipboard::dataChanged, std::min(left, kRecheck));
+            co_await changed;
             selection.text = clipboard->text();
         }
     } catch (const std::exception &e) {

@@ -19,6 +19,7 @@
 
 #include "controller/note_controller.h"
 #include "core/storage.h"
+#include "database_lock.h"
 #include "recording_notification_server.h"
 #include "service/note_journal.h"
 #include "service/note_store.h"
@@ -28,6 +29,7 @@
 
 using namespace Qt::StringLiterals;
 using namespace voxaly;
+using voxaly::test::DatabaseLock;
 
 namespace {
 
@@ -115,38 +117,6 @@ void endProcess()
     NoteStore::instance().abandon();
     Storage::close();
 }
-
-/// Another process that holds the database's write lock until released.
-class LockHolder
-{
-public:
-    bool lock()
-    {
-        m_sqlite.setProgram(u"sqlite3"_s);
-        m_sqlite.setArguments({Storage::databasePath()});
-        m_sqlite.start();
-        if (!m_sqlite.waitForStarted())
-            return false;
-        m_sqlite.write("BEGIN EXCLUSIVE;\nSELECT 'locked';\n");
-        while (!m_sqlite.readAllStandardOutput().contains("locked")) {
-            if (!m_sqlite.waitForReadyRead(10000))
-                return false;
-        }
-        return true;
-    }
-    void release()
-    {
-        if (m_sqlite.state() == QProcess::NotRunning)
-            return;
-        m_sqlite.write("COMMIT;\n.quit\n");
-        m_sqlite.closeWriteChannel();
-        m_sqlite.waitForFinished(10000);
-    }
-    ~LockHolder() { release(); }
-
-private:
-    QProcess m_sqlite;
-};
 
 QStringList storedTitles(const QString &where = u"1"_s)
 {
@@ -655,7 +625,7 @@ private Q_SLOTS:
         waitStored();
         // Another process holds the write lock: the lookup reads the stored text (nothing is
         // queued), and the edit that comes while it reads waits for the lock.
-        LockHolder holder;
+        DatabaseLock holder;
         QVERIFY(holder.lock());
         auto lookup = controller.getTranscriptByIdFromStorage(u"n1"_s);
         QCoro::waitFor(controller.updateNote(makeNote(u"n1"_s, u"edited"_s)));
@@ -862,7 +832,7 @@ private Q_SLOTS:
         QCoro::waitFor(controller.addNote(makeNote(u"n1"_s, u"one"_s)));
         waitStored();
 
-        LockHolder other;
+        DatabaseLock other;
         QVERIFY(other.lock());
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"cannot be stored yet; it is kept"_s));
         for (const QString &step : steps) {
@@ -912,7 +882,7 @@ private Q_SLOTS:
             NoteController controller;
             QCoro::waitFor(controller.loadUserIdAndNotes());
             QCoro::waitFor(controller.addNote(makeNote(u"n1"_s, u"one"_s)));
-            LockHolder other;
+            DatabaseLock other;
             QVERIFY(other.lock());
             QCoro::waitFor(controller.addNote(makeNote(u"n2"_s, u"two"_s)));
             pendingFile = readJournal();
@@ -970,7 +940,7 @@ private Q_SLOTS:
                 QCoro::waitFor(controller.loadUserIdAndNotes());
             }
             waitStored();
-            LockHolder other;
+            DatabaseLock other;
             QVERIFY(other.lock());
             QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"cannot be stored yet; it is kept"_s));
             for (const QString &step : steps) {
@@ -1011,7 +981,7 @@ private Q_SLOTS:
         {
             NoteController controller;
             QCoro::waitFor(controller.loadUserIdAndNotes());
-            LockHolder other;
+            DatabaseLock other;
             QVERIFY(other.lock());
             QCoro::waitFor(controller.addNote(makeNote(u"n1"_s, u"first version"_s)));
             QCoro::waitFor(controller.updateNote(makeNote(u"n1"_s, u"latest version"_s)));
@@ -1082,7 +1052,7 @@ private Q_SLOTS:
         QVERIFY(QDir().mkpath(NoteJournal::path()));
         auto unblock = qScopeGuard([] { QDir(NoteJournal::path()).removeRecursively(); });
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"pending-notes file cannot be written"_s));
-        LockHolder other;
+        DatabaseLock other;
         if (databaseBusy) {
             QVERIFY(other.lock());
             QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"cannot be stored yet; it is kept"_s));

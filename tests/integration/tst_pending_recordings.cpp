@@ -129,8 +129,8 @@ QString PendingRecordingsTest::addRecording(const QString &owner, qint64 ageMs, 
     const QString file = u"record_"_s + QString::number(made) + u".m4a"_s;
     if (!QFile::copy(m_speech, RecorderController::recordingsFolder() + u'/' + file))
         return {};
-    RecordingLedger::begin(file, owner, made);
-    RecordingLedger::setDuration(file, seconds);
+    RecordingLedger::instance().begin(file, owner, made);
+    RecordingLedger::instance().setDuration(file, seconds);
     pending()->reload();
     return file;
 }
@@ -199,7 +199,7 @@ void PendingRecordingsTest::answers()
         // The service logs a request just after answering it.
         QTRY_COMPARE(uploads(), 2);
         for (const QString &file : {older, newer}) {
-            const auto entry = RecordingLedger::entry(file);
+            const auto entry = RecordingLedger::instance().entry(file);
             QVERIFY(entry && entry->settled && entry->noteId);
             QVERIFY(notes()->noteWithId(*entry->noteId));
         }
@@ -209,7 +209,7 @@ void PendingRecordingsTest::answers()
         QVERIFY(pending()->nextPause().count() == 0);
         return;
     }
-    const auto entry = RecordingLedger::entry(older);
+    const auto entry = RecordingLedger::instance().entry(older);
     QVERIFY(entry && !entry->settled && !entry->noteId);
     QCOMPARE(entry->failure, failure);
     QVERIFY(listedFiles().contains(older));
@@ -219,7 +219,7 @@ void PendingRecordingsTest::answers()
         QTRY_VERIFY(uploads() >= 1);
         QCOMPARE(listedFiles().size(), 2);
         QCOMPARE(notes()->userNoteCount(), std::size_t(0));
-        QCOMPARE(RecordingLedger::entry(newer)->failure, QString());
+        QCOMPARE(RecordingLedger::instance().entry(newer)->failure, QString());
     } else {
         // A refusal concerns only that recording: the next one went through.
         QTRY_COMPARE(uploads(), 2);
@@ -240,12 +240,12 @@ void PendingRecordingsTest::retryClearsARefusal()
     const QString file = addRecording(kUserId);
     QVERIFY(m_server.queueFault(kAudioPath, u"status=400;body={\"message\":\"Bad upload\"}"_s, 1, u"POST"_s));
     finish(pending()->sendPending());
-    QCOMPARE(RecordingLedger::entry(file)->failure, u"Bad upload"_s);
+    QCOMPARE(RecordingLedger::instance().entry(file)->failure, u"Bad upload"_s);
 
     pending()->retry(file);
     QTRY_COMPARE(listedFiles(), QStringList());
     QCOMPARE(notes()->userNoteCount(), std::size_t(1));
-    QVERIFY(RecordingLedger::entry(file)->settled);
+    QVERIFY(RecordingLedger::instance().entry(file)->settled);
 }
 
 void PendingRecordingsTest::serviceAnsweringAgainSendsAtOnce()
@@ -269,11 +269,11 @@ void PendingRecordingsTest::otherUsersRecordingsStayTheirs()
     QCOMPARE(listedFiles(), QStringList{mine});
     finish(pending()->sendPending());
     QTRY_COMPARE(uploads(), 1);
-    const auto entry = RecordingLedger::entry(theirs);
+    const auto entry = RecordingLedger::instance().entry(theirs);
     QVERIFY(entry && !entry->settled && !entry->noteId);
     // Left for them, file and all.
     QVERIFY(QFileInfo::exists(RecorderController::recordingsFolder() + u'/' + theirs));
-    RecordingLedger::forget(theirs);
+    RecordingLedger::instance().forget(theirs);
 }
 
 void PendingRecordingsTest::linkDecidesWhetherToSendAgain_data()
@@ -305,13 +305,13 @@ void PendingRecordingsTest::linkDecidesWhetherToSendAgain()
         note.text = u"words"_s;
         finish(notes()->addNote(note));
     }
-    RecordingLedger::linkNote(file, noteId);
+    RecordingLedger::instance().linkNote(file, noteId);
     if (settled)
-        RecordingLedger::settle(file);
+        RecordingLedger::instance().settle(file);
     pending()->reload();
 
     QCOMPARE(listedFiles().contains(file), listed);
-    const auto entry = RecordingLedger::entry(file);
+    const auto entry = RecordingLedger::instance().entry(file);
     QVERIFY(entry);
     QCOMPARE(entry->settled, noteKept || settled);
     QCOMPARE(entry->noteId.has_value(), !listed);
@@ -334,7 +334,7 @@ void PendingRecordingsTest::aRereadListStillHoldsTheLinkedNote()
     note.text = u"words"_s;
     finish(notes()->addNote(note));
     QCoro::waitFor(NoteStore::instance().idle());
-    RecordingLedger::linkNote(file, noteId);
+    RecordingLedger::instance().linkNote(file, noteId);
 
     // The list is read anew for the user, as at the next start: while it is being read, the
     // note is not yet in it, and the recording must not be taken for one that never arrived.
@@ -343,7 +343,7 @@ void PendingRecordingsTest::aRereadListStillHoldsTheLinkedNote()
     QCoro::waitFor(PreferencesUtil::saveUserId(kUserId));
     QCoro::waitFor(notes()->loadUserIdAndNotes());
     QTRY_VERIFY(!notes()->loading());
-    QVERIFY(RecordingLedger::entry(file)->settled);
+    QVERIFY(RecordingLedger::instance().entry(file)->settled);
     QCOMPARE(listedFiles(), QStringList());
     QCOMPARE(notes()->userNoteCount(), std::size_t(1));
     QCOMPARE(uploads(), 0);
@@ -356,7 +356,7 @@ void PendingRecordingsTest::deletingRemovesFileAndRow()
     QVERIFY(QFileInfo::exists(path));
     pending()->remove(file);
     QVERIFY(!QFileInfo::exists(path));
-    QVERIFY(!RecordingLedger::entry(file));
+    QVERIFY(!RecordingLedger::instance().entry(file));
     QCOMPARE(listedFiles(), QStringList());
     // A name from elsewhere never reaches outside the folder.
     const QString outside = m_home.filePath(u"keep.txt"_s);
@@ -380,7 +380,7 @@ void PendingRecordingsTest::missingFileIsKeptUntilItComesBack()
              u"The recording's file is missing from the recordings folder."_s);
     finish(pending()->sendPending());
     QCOMPARE(uploads(), 0);
-    QVERIFY(RecordingLedger::entry(file));
+    QVERIFY(RecordingLedger::instance().entry(file));
 
     // Back again: sent, and a note.
     QVERIFY(QFile::rename(away, path));

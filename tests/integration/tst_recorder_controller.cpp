@@ -464,14 +464,14 @@ private Q_SLOTS:
         const QString path = recorder.recordingPath();
         const QString file = QFileInfo(path).fileName();
         // The tray stops the recording while the discard dialog is open; the user confirms it.
-        const bool ledgered = RecordingLedger::entry(file).has_value();
+        const bool ledgered = RecordingLedger::instance().entry(file).has_value();
         const qsizetype discards = m_server->summaries().count(u"Recording Discarded"_s);
         auto stopping = recorder.stopRecording();
         auto discarding = recorder.discardRecording();
         QTRY_VERIFY(uploading);
         QCoro::waitFor(std::move(discarding));
         QVERIFY(QFileInfo::exists(path));
-        QCOMPARE(RecordingLedger::entry(file).has_value(), ledgered);
+        QCOMPARE(RecordingLedger::instance().entry(file).has_value(), ledgered);
         Q_EMIT gate.opened();
         QCoro::waitFor(std::move(stopping));
         QVERIFY(QFileInfo::exists(path));

@@ -222,11 +222,11 @@ private Q_SLOTS:
             QVERIFY(audio.open(QIODevice::WriteOnly));
             audio.write("not really audio");
         }
-        RecordingLedger::begin(files[0], kUser, now - 7200000);
-        RecordingLedger::setDuration(files[0], 754);
-        RecordingLedger::setFailure(files[0], u"Audio file is too large."_s);
-        RecordingLedger::begin(files[1], kUser, now - 60000);
-        RecordingLedger::setDuration(files[1], 42);
+        RecordingLedger::instance().begin(files[0], kUser, now - 7200000);
+        RecordingLedger::instance().setDuration(files[0], 754);
+        RecordingLedger::instance().setFailure(files[0], u"Audio file is too large."_s);
+        RecordingLedger::instance().begin(files[1], kUser, now - 60000);
+        RecordingLedger::instance().setDuration(files[1], 42);
         auto *pending = PendingRecordingController::global();
         pending->reload();
         QCOMPARE(pending->recordings()->rowCount(), 2);

@@ -1,6 +1,5 @@
 #include "page/notes/note_detail_backend.h"
 
-#include <QCoroSignal>
 #include <QCoroTimer>
 #include <QPointer>
 
@@ -10,6 +9,7 @@
 #include "controller/sound_controller.h"
 #include "core/logging.h"
 #include "core/navigator.h"
+#include "core/signal_wait.h"
 #include "core/task.h"
 #include "model/note_list_model.h"
 #include "utils/common_method.h"
@@ -215,13 +215,12 @@ QCoro::Task<> NoteDetailBackend::editTask()
                         args))
         co_return;
     const int editorRoute = navigator.top()->id;
-    for (;;) {
-        const int removed = co_await qCoro(&navigator, &Navigator::routeRemoved);
-        if (!self)
-            co_return;
-        if (removed == editorRoute)
-            break;
-    }
+    const auto editorClosed = [editorRoute](int removed) { return removed == editorRoute; };
+    auto closed =
+        nextSignal(&navigator, &Navigator::routeRemoved, std::chrono::milliseconds(-1), editorClosed);
+    co_await closed;
+    if (!self)
+        co_return;
     auto refreshing = refreshPageTask();
     co_await refreshing;
 }

@@ -6,9 +6,8 @@
 
 #include <stdexcept>
 
-#include <qcorosignal.h>
-
 #include "core/logging.h"
+#include "core/signal_wait.h"
 
 namespace voxaly {
 
@@ -40,8 +39,10 @@ QCoro::Task<QUrl> BrowserWebAuthSession::authenticate(QUrl url, QString callback
     }
 
     QPointer<BrowserWebAuthSession> self(this);
-    if (m_waiting)
-        co_await qCoro(this, &BrowserWebAuthSession::finished);
+    if (m_waiting) {
+        auto finished = nextSignal(this, &BrowserWebAuthSession::finished);
+        co_await finished;
+    }
     if (!self)
         throw std::runtime_error("The sign-in was abandoned");
     switch (m_outcome) {
