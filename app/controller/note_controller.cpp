@@ -454,6 +454,53 @@ QCoro::Task<> NoteController::addNote(TranscriptModel note)
     }
 }
 
+QString NoteController::sessionOwner(const QString &session)
+{
+    return u"session:"_s + session;
+}
+
+QString NoteController::currentOwner() const
+{
+    if (m_userId)
+        return *m_userId;
+    return m_session ? sessionOwner(*m_session) : QString();
+}
+
+bool NoteController::isCurrentOwner(const QString &owner) const
+{
+    return !owner.isEmpty() && (owner == currentOwner() || (m_session && owner == sessionOwner(*m_session)));
+}
+
+QCoro::Task<bool> NoteController::addNoteFor(TranscriptModel note, QString owner)
+{
+    if (owner.isEmpty() || isCurrentOwner(owner)) {
+        auto added = addNote(std::move(note));
+        co_await added;
+        co_return true;
+    }
+    if (owner.startsWith(sessionOwner(QString())))
+        co_return false;
+    // Someone else's, whose session ended while the service answered: theirs alone, and not
+    // shown here.
+    QPointer<NoteController> self(this);
+    NoteStore &store = NoteStore::instance();
+    note.userId = owner;
+    NoteStore::SlotPtr slot = pendingSlot();
+    NoteStore::Record record = recordOf(note);
+    QFuture<bool> journaled = store.journal().record(
+        NoteJournal::Entry{slot->key, NoteJournal::State::Add, owner, m_session, record.json, record.id});
+    store.queueAppend(slot, std::move(record), QFuture<void>(journaled));
+    const quint64 serial = store.lastQueuedSerial();
+    updatePending();
+    auto durable = madeDurable(journaled, serial);
+    if (!co_await durable) {
+        if (self)
+            Q_EMIT self->storeDelayed(kUnsavedTitle, kUnsavedText);
+        throw NoteStoreError("The note could not be saved on this computer yet");
+    }
+    co_return true;
+}
+
 QCoro::Task<bool> NoteController::madeDurable(QFuture<bool> journaled, quint64 serial)
 {
     QPointer<NoteController> self(this);

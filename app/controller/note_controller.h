@@ -82,6 +82,18 @@ public:
     /// it follows, however long the database stays busy. Without a known user id the note is
     /// held for its owner. Throws NoteStoreError when the note is not on disk within durableWait.
     QCoro::Task<> addNote(TranscriptModel note);
+    /// Who what is made now belongs to: the signed-in user's id, or, until that is known,
+    /// sessionOwner() of the sign-in; empty when no one is signed in.
+    QString currentOwner() const;
+    /// The owner of what is made in sign-in session @p session before its user is known.
+    static QString sessionOwner(const QString &session);
+    /// Whether @p owner is the current one: the signed-in user, or their sign-in session.
+    bool isCurrentOwner(const QString &owner) const;
+    /// Keeps @p note for @p owner, as currentOwner() named them when the work began: like
+    /// addNote while they are the current owner, otherwise stored for them out of this user's
+    /// sight. False, with nothing stored, for a sign-in that ended before its user was known.
+    /// Throws as addNote.
+    QCoro::Task<bool> addNoteFor(TranscriptModel note, QString owner);
     /// Replaces the first note with @p note's id; does nothing when there is none. Completes,
     /// and posts "Note Updated", once the change is on disk (in the pending-notes file, or else
     /// stored); throws NoteStoreError when it could be neither within durableWait.

@@ -5,12 +5,12 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <QScopeGuard>
-#include <QUuid>
 
 #include <algorithm>
 #include <exception>
 
 #include "controller/note_controller.h"
+#include "controller/note_transcriber.h"
 #include "controller/recorder_controller.h"
 #include "core/controller_registry.h"
 #include "core/logging.h"
@@ -37,11 +37,6 @@ QString pathOf(const QString &file)
     return RecorderController::recordingsFolder() + u'/' + file;
 }
 
-QString sessionOwner(const QString &session)
-{
-    return u"session:"_s + session;
-}
-
 QSet<QString> &claimedFiles()
 {
     static QSet<QString> files;
@@ -53,12 +48,6 @@ PendingRecordingController *startedInstance()
     auto &registry = ControllerRegistry::instance();
     return registry.isStarted<PendingRecordingController>() ? registry.find<PendingRecordingController>()
                                                             : nullptr;
-}
-
-bool hasContent(const TranscriptModel &note)
-{
-    const auto filled = [](const std::optional<QString> &text) { return text && !text->trimmed().isEmpty(); };
-    return filled(note.summary) || filled(note.text) || !note.title.trimmed().isEmpty();
 }
 
 } // namespace
@@ -98,7 +87,7 @@ QString PendingRecordingController::ownerOf(const std::optional<QString> &userId
     if (PreferencesUtil::isKnownUserId(userId))
         return *userId;
     const std::optional<QString> session = PreferencesUtil::userSession();
-    return session ? sessionOwner(*session) : QString();
+    return session ? NoteController::sessionOwner(*session) : QString();
 }
 
 bool PendingRecordingController::isFinalRefusal(std::optional<int> status)
@@ -161,7 +150,7 @@ void PendingRecordingController::userChanged()
         // Recordings made before the user was known belong to the user of that sign-in.
         if (const std::optional<QString> session = PreferencesUtil::userSession();
             session && !owner.isEmpty())
-            RecordingLedger::instance().transferOwner(sessionOwner(*session), owner);
+            RecordingLedger::instance().transferOwner(NoteController::sessionOwner(*session), owner);
     }
     reload();
     if (!m_owner.isEmpty() && !m_sentForOwner) {
@@ -311,24 +300,25 @@ PendingRecordingController::send(RecordingLedger::Entry entry)
         std::optional<Json> object = RecorderController::noteObjectOf(answer.body);
         if (!object)
             co_return Outcome::Failed;
-        if (!object->contains("_id") || (*object)["_id"].is_null())
-            (*object)["_id"] = QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
-        if (entry.format)
-            (*object)["format"] = *entry.format;
-        TranscriptModel note = TranscriptModel::fromJson(*object);
-        if (!hasContent(note))
-            co_return refuse(u"No readable content found."_s);
-        // The note is stamped with the signed-in user: never someone else's recording.
-        NoteController *notes = NoteController::global();
-        if (notes->userId() != entry.owner)
+        TranscriptModel note =
+            NoteTranscriber::noteOf(std::move(*object), NoteTranscriber::Kind::Audio, format);
+        // The recording's owner's, even when another user signed in while it was sent.
+        auto keeping = NoteTranscriber::keep(std::move(note), entry.owner, file);
+        switch (co_await keeping) {
+        case NoteTranscriber::Outcome::Empty:
+            qCWarning(lcRecorder).noquote() << "Nothing readable in" << file;
+            co_return Outcome::Refused;
+        case NoteTranscriber::Outcome::OwnerGone:
             co_return Outcome::Failed;
-        RecordingLedger::instance().linkNote(file, note.id);
-        auto added = notes->addNote(std::move(note));
-        co_await added;
-        RecordingLedger::instance().settle(file);
-        const QString when = CommonMethod::formatDateTime(QDateTime::fromMSecsSinceEpoch(entry.createdMs));
-        detach(NotificationService::showNotification(u"Transcription Complete"_s,
-                                                     u"Your recording of "_s + when + u" is now a note."_s));
+        case NoteTranscriber::Outcome::Kept:
+            break;
+        }
+        if (NoteController::global()->isCurrentOwner(entry.owner)) {
+            const QString when =
+                CommonMethod::formatDateTime(QDateTime::fromMSecsSinceEpoch(entry.createdMs));
+            detach(NotificationService::showNotification(
+                u"Transcription Complete"_s, u"Your recording of "_s + when + u" is now a note."_s));
+        }
         co_return Outcome::Sent;
     } catch (const std::exception &e) {
         // An answer that cannot be read may read next time; a note that could not be kept is

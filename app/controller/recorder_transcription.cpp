@@ -9,13 +9,13 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QScopeGuard>
-#include <QUuid>
 
 #include <cmath>
 #include <exception>
 #include <stdexcept>
 
 #include "controller/note_controller.h"
+#include "controller/note_transcriber.h"
 #include "controller/pending_recording_controller.h"
 #include "core/logging.h"
 #include "core/navigator.h"
@@ -38,17 +38,6 @@ const QString kHomeScreen = u"MainHomeScreen"_s;
 qint64 nowSeconds()
 {
     return QDateTime::currentSecsSinceEpoch();
-}
-
-QString trimmed(const std::optional<QString> &text)
-{
-    return text ? text->trimmed() : QString();
-}
-
-bool hasId(const Json &object)
-{
-    const auto it = object.find("_id");
-    return it != object.end() && !it->is_null();
 }
 
 } // namespace
@@ -143,6 +132,7 @@ QCoro::Task<> RecorderController::transcriptNote()
     const qint64 startedAt = nowSeconds();
     const std::optional<SecureModel> format = m_selectedFormat;
     const QString file = QFileInfo(m_recordingPath).fileName();
+    const QString requestedBy = NoteController::global()->currentOwner();
     // Unless the answer is handed on to be kept as a note, the recording stays pending and is
     // sent again later.
     auto pending = qScopeGuard([file] { PendingRecordingController::release(file, true); });
@@ -178,12 +168,14 @@ QCoro::Task<> RecorderController::transcriptNote()
             endProcessing();
             co_return;
         }
-        if (!hasId(*object))
-            (*object)["_id"] = std::to_string(QDateTime::currentMSecsSinceEpoch());
         pending.dismiss();
+        // The recording's owner, which the list may have learnt since it started; the answer is
+        // theirs whoever is signed in by now.
+        const std::optional<RecordingLedger::Entry> listed = RecordingLedger::instance().entry(file);
+        const QString owner = listed ? listed->owner : requestedBy;
         // Processing ends once the note is stored, so nothing that follows the end (a quit, the
         // next recording, the list) finds it missing.
-        auto handled = _handleTranscriptNoteResponse(std::move(*object), format, std::nullopt, file);
+        auto handled = _handleTranscriptNoteResponse(std::move(*object), format, std::nullopt, owner, file);
         auto ready = NotificationService::inform(u"Transcription Complete"_s,
                                                  u"Your transcription is ready."_s, startedAt);
         co_await ready;
@@ -200,6 +192,7 @@ QCoro::Task<> RecorderController::transcriptExtensionFormat(QString text)
 {
     QPointer<RecorderController> self(this);
     const std::optional<SecureModel> format = m_selectedFormat;
+    const QString owner = NoteController::global()->currentOwner();
     // Whole seconds, but never the id of another text request still being answered, whose
     // notifications would otherwise replace this one's.
     qint64 notificationId = nowSeconds();
@@ -235,7 +228,7 @@ QCoro::Task<> RecorderController::transcriptExtensionFormat(QString text)
             (*object)["text"] = text.toStdString();
             if (format)
                 (*object)["format"] = format->toJson();
-            auto handled = _handleTranscriptNoteResponse(std::move(*object), format, notificationId);
+            auto handled = _handleTranscriptNoteResponse(std::move(*object), format, notificationId, owner);
             co_await handled;
         }
         if (self)
@@ -249,14 +242,14 @@ QCoro::Task<> RecorderController::transcriptExtensionFormat(QString text)
 QCoro::Task<> RecorderController::_handleTranscriptNoteResponse(Json object,
                                                                 std::optional<SecureModel> format,
                                                                 std::optional<qint64> notificationId,
-                                                                QString recordingFile)
+                                                                QString owner, QString recordingFile)
 {
     QPointer<RecorderController> self(this);
     // A recording whose note was not kept goes back to the pending ones.
-    bool kept = false;
-    auto release = qScopeGuard([recordingFile, &kept] {
+    bool settled = false;
+    auto release = qScopeGuard([recordingFile, &settled] {
         if (!recordingFile.isEmpty())
-            PendingRecordingController::release(recordingFile, !kept);
+            PendingRecordingController::release(recordingFile, !settled);
     });
     const qint64 failureId = notificationId.value_or(nowSeconds());
     auto finish = [self, notificationId] {
@@ -265,64 +258,51 @@ QCoro::Task<> RecorderController::_handleTranscriptNoteResponse(Json object,
     };
     std::optional<QString> failure;
     try {
-        if (format)
-            object["format"] = format->toJson();
-        if (!hasId(object))
-            object["_id"] = QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
-        TranscriptModel note = TranscriptModel::fromJson(object);
-
-        const QString summary = trimmed(note.summary);
-        const QString transcript = trimmed(note.text);
-        const QString title = note.title.trimmed();
-        QString chosen;
-        bool formatResult = false;
-        if (note.format && !summary.isEmpty()) {
-            chosen = summary;
-            formatResult = true;
-        } else if (!transcript.isEmpty()) {
-            chosen = transcript;
-        } else {
-            chosen = title;
-        }
-
-        if (chosen.isEmpty()) {
-            if (!recordingFile.isEmpty()) {
-                RecordingLedger::instance().setFailure(recordingFile, u"No readable content found."_s);
-                kept = true; // nothing to keep; sending it again would give the same
-            }
-            auto nothing =
-                NotificationService::inform(u"No Transcript"_s, u"No readable content found."_s, failureId);
-            co_await nothing;
-            finish();
-            co_return;
-        }
-
-        QGuiApplication::clipboard()->setText(chosen);
-        if (formatResult) {
-            const QString formatTitle = note.format->titleText();
-            const QString body =
-                u"Your "_s + (formatTitle.isEmpty() ? u"Selected format"_s : formatTitle) + u" is ready"_s;
-            auto ready = NotificationService::inform(u"Format Ready"_s, body);
-            co_await ready;
-        } else {
-            auto copied = NotificationService::inform(u"Transcription Complete"_s, u"Copied to clipboard."_s);
-            co_await copied;
-        }
+        const auto kind =
+            recordingFile.isEmpty() ? NoteTranscriber::Kind::Text : NoteTranscriber::Kind::Audio;
+        TranscriptModel note = NoteTranscriber::noteOf(std::move(object), kind, format);
+        const NoteTranscriber::Chosen chosen = NoteTranscriber::chosenText(note);
         NoteController *notes = NoteController::global();
-        if (!notes)
-            throw std::runtime_error("the note store is not available");
-        if (!recordingFile.isEmpty())
-            RecordingLedger::instance().linkNote(recordingFile, note.id);
-        auto stored = notes->addNote(std::move(note));
-        co_await stored;
-        if (!recordingFile.isEmpty()) {
-            RecordingLedger::instance().settle(recordingFile);
-            kept = true;
+        // Someone else may have signed in since: what was said is never theirs to see.
+        const bool ownersSession = notes && notes->isCurrentOwner(owner);
+        if (!chosen.text.isEmpty() && ownersSession) {
+            QGuiApplication::clipboard()->setText(chosen.text);
+            if (chosen.formatResult) {
+                const QString formatTitle = note.format->titleText();
+                const QString body = u"Your "_s +
+                                     (formatTitle.isEmpty() ? u"Selected format"_s : formatTitle) +
+                                     u" is ready"_s;
+                auto ready = NotificationService::inform(u"Format Ready"_s, body);
+                co_await ready;
+            } else {
+                auto copied =
+                    NotificationService::inform(u"Transcription Complete"_s, u"Copied to clipboard."_s);
+                co_await copied;
+            }
         }
-        // A format chosen meanwhile for a later request stays selected.
-        if (self && self->m_selectedFormat.has_value() == format.has_value() &&
-            (!format || self->m_selectedFormat->id == format->id))
-            self->setSelectedFormat(std::nullopt);
+        auto keeping = NoteTranscriber::keep(std::move(note), owner, recordingFile);
+        const NoteTranscriber::Outcome outcome = co_await keeping;
+        switch (outcome) {
+        case NoteTranscriber::Outcome::Empty:
+            settled = true; // nothing to send again
+            if (ownersSession) {
+                auto nothing = NotificationService::inform(u"No Transcript"_s,
+                                                           u"No readable content found."_s, failureId);
+                co_await nothing;
+            }
+            break;
+        case NoteTranscriber::Outcome::OwnerGone:
+            qCInfo(lcRecorder)
+                << "The answer came after its owner's sign-in ended; the recording stays pending";
+            break;
+        case NoteTranscriber::Outcome::Kept:
+            settled = true;
+            // A format chosen meanwhile for a later request stays selected.
+            if (self && self->m_selectedFormat.has_value() == format.has_value() &&
+                (!format || self->m_selectedFormat->id == format->id))
+                self->setSelectedFormat(std::nullopt);
+            break;
+        }
     } catch (const std::exception &e) {
         qCWarning(lcRecorder) << "Could not keep the transcription:" << e.what();
         failure = u"Something went wrong: "_s + errorText(e);

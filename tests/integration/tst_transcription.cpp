@@ -7,9 +7,11 @@
 #include <QClipboard>
 #include <QCoroTask>
 #include <QCoroTimer>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QUuid>
 
@@ -23,6 +25,7 @@
 #include "service/network_http.h"
 #include "service/network_repository.h"
 #include "service/preferences_util.h"
+#include "service/recording_ledger.h"
 
 #include "recording_notification_server.h"
 #include "test_devserver.h"
@@ -70,8 +73,12 @@ private Q_SLOTS:
     void notesAreKeptWithoutANotificationServer();
     void textRequestKeepsTheSentText();
     void overlappingTextRequestsKeepTheirOwnFormat();
+    void answerAfterAnotherUserSignedInIsFiledForItsOwner_data();
+    void answerAfterAnotherUserSignedInIsFiledForItsOwner();
 
 private:
+    /// Makes @p userId the signed-in user, as reading their profile does.
+    static bool becomeUser(const QString &userId);
     std::optional<SecureModel> format(const QString &title) const;
     QList<QJsonObject> loggedRequests(const QString &path);
     auto notes() const { return NoteController::global()->userNotes(); }
@@ -480,6 +487,66 @@ void TranscriptionTest::overlappingTextRequestsKeepTheirOwnFormat()
     }
     QCOMPARE(progressIds.size(), 2);
     QVERIFY(progressIds[0] != progressIds[1]);
+}
+
+bool TranscriptionTest::becomeUser(const QString &userId)
+{
+    QCoro::waitFor(PreferencesUtil::saveUserId(userId));
+    QCoro::waitFor(NoteController::global()->loadUserIdAndNotes());
+    return NoteController::global()->userIdText() == userId;
+}
+
+void TranscriptionTest::answerAfterAnotherUserSignedInIsFiledForItsOwner_data()
+{
+    QTest::addColumn<bool>("audio");
+    QTest::newRow("recording") << true;
+    QTest::newRow("text") << false;
+}
+
+void TranscriptionTest::answerAfterAnotherUserSignedInIsFiledForItsOwner()
+{
+    QFETCH(bool, audio);
+    const QString other = u"user-signed-in-meanwhile"_s;
+    auto restore = qScopeGuard([] { becomeUser(kUserId); });
+    RecordingLedger &ledger = RecordingLedger::instance();
+    const QString file = QFileInfo(m_speech).fileName();
+    if (audio) {
+        const QFuture<bool> listed = ledger.begin(file, kUserId, QDateTime::currentMSecsSinceEpoch());
+        QVERIFY(QTest::qWaitFor([&] { return listed.isFinished(); }) && listed.result());
+    }
+    // The answer is held back until the other user is signed in.
+    QVERIFY(m_server.queueFault(audio ? kAudioPath : kTextPath, u"delay=2000"_s));
+    RecorderController recorder;
+    recorder.setRecordingPath(m_speech);
+    const qsizetype before = notes().size();
+    auto request =
+        audio ? recorder.transcriptNote() : recorder.transcriptExtensionFormat(u"Buy milk tomorrow"_s);
+    QVERIFY(becomeUser(other));
+    QVERIFY(notes().empty());
+    finish(std::move(request));
+    QVERIFY(waitIdle(recorder));
+
+    // Nothing of it reached the other user: not their list, not their clipboard.
+    QVERIFY(notes().empty());
+    QCOMPARE(clipboardText(), QString());
+    for (const auto &call : m_notifications.calls) {
+        QVERIFY2(call.summary != u"Transcription Complete"_s || call.body != u"Copied to clipboard."_s,
+                 qPrintable(call.body));
+    }
+    // Kept for its owner, and the recording is never sent again.
+    QVERIFY(becomeUser(kUserId));
+    QCOMPARE(notes().size(), size_t(before + 1));
+    const TranscriptModel &note = *notes().back();
+    QCOMPARE(note.userId, std::optional<QString>(kUserId));
+    if (audio) {
+        QVERIFY2(note.text && note.text->contains(u"tomorrow"_s, Qt::CaseInsensitive),
+                 qPrintable(note.text.value_or(u"(none)"_s)));
+        QVERIFY(ledger.entry(file)->settled);
+        QCOMPARE(ledger.entry(file)->noteId, std::optional<QString>(note.id));
+        ledger.forget(file);
+    } else {
+        QCOMPARE(note.text, std::optional<QString>(u"Buy milk tomorrow"_s));
+    }
 }
 
 QTEST_MAIN(TranscriptionTest)
