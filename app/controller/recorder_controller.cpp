@@ -58,6 +58,12 @@ RecorderController::RecorderController(std::unique_ptr<AudioRecorder> recorder)
     : m_recorder(recorder ? std::move(recorder) : AudioRecorder::create())
 {
     m_transcriptionStep = [this](QString) { return transcriptNote(); };
+    // An input unplugged mid-recording ends it as a stop would: what was said so far is sent.
+    QPointer<RecorderController> self(this);
+    m_recorder->setInterruptionHandler([self](QString why) {
+        if (self && self->m_isRecording && !self->m_ending)
+            detach(self->endRecording(true, why + u" What was recorded is being transcribed."_s));
+    });
     // The next user of this computer must not get the last one's words.
     connect(&ServiceEvents::instance(), &ServiceEvents::signedOut, this, [this] {
         if (m_isRecording)
@@ -309,15 +315,15 @@ QCoro::Task<> RecorderController::switchPause(bool pause)
 
 QCoro::Task<> RecorderController::stopRecording()
 {
-    return endRecording(true);
+    return endRecording(true, QString());
 }
 
 QCoro::Task<> RecorderController::keepRecordingForLater()
 {
-    return endRecording(false);
+    return endRecording(false, QString());
 }
 
-QCoro::Task<> RecorderController::endRecording(bool send)
+QCoro::Task<> RecorderController::endRecording(bool send, QString why)
 {
     QPointer<RecorderController> self(this);
     const std::shared_ptr<AudioRecorder> recorder = m_recorder;
@@ -335,9 +341,10 @@ QCoro::Task<> RecorderController::endRecording(bool send)
     m_ending = true;
     try {
         // Without a notification server the recording must still be stoppable.
-        QCoro::Task<> shown = NotificationService::inform(
-            u"Recording Stopped"_s,
-            send ? u"Transcription in Progress"_s : u"It will be sent when you sign in again."_s);
+        const QString body = !why.isEmpty() ? why
+                             : send         ? u"Transcription in Progress"_s
+                                            : u"It will be sent when you sign in again."_s;
+        QCoro::Task<> shown = NotificationService::inform(u"Recording Stopped"_s, body);
         co_await shown;
         if (!self)
             co_return;

@@ -147,16 +147,19 @@ private:
     QString _getFilePath();
     void _startRecordingTimer();
     void _stopRecordingTimer();
-    QCoro::Task<> endRecording(bool send);
+    /// Stops the recording and sends it (@p send) or leaves it pending; @p why, when given, is
+    /// what the "Recording Stopped" notification says instead of the usual.
+    QCoro::Task<> endRecording(bool send, QString why);
     void _startAmplitudeUpdates();
     void _stopAmplitudeUpdates();
     QCoro::Task<> sampleLevel();
     // Each request passes its own format and notification id, so that overlapping requests
     // never mix them up.
+    /// The note is @p owner's (see NoteController::currentOwner), told only to their session.
     /// @p recordingFile names the recording the answer came from, if any: it is linked to the
     /// note, or left pending when none is kept.
     QCoro::Task<> _handleTranscriptNoteResponse(Json object, std::optional<SecureModel> format,
-                                                std::optional<qint64> notificationId,
+                                                std::optional<qint64> notificationId, QString owner,
                                                 QString recordingFile = {});
     void beginProcessing();
     void endProcessing();

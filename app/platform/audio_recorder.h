@@ -3,6 +3,8 @@
 #include <QCoroTask>
 #include <QString>
 
+#include <functional>
+
 #include <memory>
 
 namespace voxaly {
@@ -54,6 +56,11 @@ public:
 
     virtual bool isRecording() const = 0;
     virtual bool isPaused() const = 0;
+
+    /// Called once, on the handle's thread and never from within another call, when capture
+    /// ends by itself while recording: the input was unplugged or failed. @p why says so in
+    /// the user's words. What was captured up to then is kept; stop() completes the file.
+    virtual void setInterruptionHandler(std::function<void(QString why)> handler) = 0;
 
     static constexpr double SilenceDb = -160.0;
 };

@@ -186,6 +186,36 @@ private Q_SLOTS:
         QTRY_COMPARE(setting.inputs()->rowCount(), rowsBefore);
         QCOMPARE(setting.chosenRow(), setting.inputs()->rowOf(u"tone_high"_s));
     }
+
+    void unpluggedWhileRecordingStopsAndSendsWhatWasSaid()
+    {
+        QVERIFY(MicrophoneChoice::choose(kUser, {u"tone_high"_s, u"High"_s}));
+        RecorderController recorder;
+        QStringList sent;
+        recorder.setTranscriptionStep([&sent](QString path) -> QCoro::Task<> {
+            sent << path;
+            co_return;
+        });
+        QCoro::waitFor(recorder.startRecording());
+        QVERIFY(recorder.isRecording());
+        QTRY_VERIFY_WITH_TIMEOUT(recorder.recordingDuration() >= 2, 10000);
+        m_notifications.calls.clear();
+
+        run(u"pactl"_s, {u"unload-module"_s, m_high});
+        // Stopped as the stop key would, and the user told why.
+        QTRY_VERIFY_WITH_TIMEOUT(!recorder.isRecording(), 10000);
+        QTRY_COMPARE(sent, QStringList{recorder.recordingPath()});
+        const QStringList told = notified();
+        QVERIFY2(told.size() == 1 && told.first().startsWith(u"Recording Stopped / ‘"_s) &&
+                     told.first().endsWith(u"’ was disconnected. What was recorded is being transcribed."_s),
+                 qPrintable(told.join(u" | "_s)));
+        // What the input sent until then is a complete file.
+        const double heard = roughFrequency(recorder.recordingPath(), m_dir.filePath(u"unplugged.wav"_s));
+        QVERIFY2(std::abs(heard - 1500) < 150, qPrintable(QString::number(heard)));
+
+        m_high = loadTone(u"tone_high"_s, 1500);
+        QTRY_VERIFY(inputOf(u"tone_high"_s));
+    }
 };
 
 QTEST_MAIN(MicrophoneChoiceTest)

@@ -63,6 +63,10 @@ public:
     QCoro::Task<double> currentLevel() override { return m_real->currentLevel(); }
     bool isRecording() const override { return m_real->isRecording(); }
     bool isPaused() const override { return m_real->isPaused(); }
+    void setInterruptionHandler(std::function<void(QString)> handler) override
+    {
+        m_real->setInterruptionHandler(std::move(handler));
+    }
 
 private:
     std::unique_ptr<AudioRecorder> m_real;

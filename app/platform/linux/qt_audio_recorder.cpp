@@ -10,6 +10,7 @@
 #include <QPromise>
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
@@ -37,6 +38,22 @@ QtAudioRecorder::QtAudioRecorder()
     m_worker->moveToThread(&m_thread);
     connect(&m_thread, &QThread::finished, m_worker, &QObject::deleteLater);
     m_thread.start();
+    // The sound server may move a stream whose input went away to another one, or to none: the
+    // recording would run on over silence. Qt 6.4's PulseAudio backend keeps its list of inputs
+    // current but never tells: it is looked at every second while recording.
+    connect(&m_devices, &QMediaDevices::audioInputsChanged, this, &QtAudioRecorder::checkInput);
+    m_inputCheck.setInterval(1000);
+    connect(&m_inputCheck, &QTimer::timeout, this, &QtAudioRecorder::checkInput);
+}
+
+void QtAudioRecorder::checkInput()
+{
+    if (!m_recording)
+        return;
+    const QList<QAudioDevice> inputs = QMediaDevices::audioInputs();
+    if (std::none_of(inputs.cbegin(), inputs.cend(),
+                     [this](const QAudioDevice &input) { return input.id() == m_device.id(); }))
+        interrupted(u"‘"_s + m_device.description() + u"’ was disconnected."_s);
 }
 
 QtAudioRecorder::~QtAudioRecorder()
@@ -151,6 +168,8 @@ QCoro::Task<> QtAudioRecorder::start(RecordConfig config, QString path)
     m_path = path;
     m_recording = true;
     m_paused = false;
+    m_interrupted = false;
+    m_inputCheck.start();
     qCDebug(lcRecorder) << "Capturing into" << path;
 }
 
@@ -169,7 +188,29 @@ bool QtAudioRecorder::openSource()
         return false;
     }
     connect(m_input, &QIODevice::readyRead, this, &QtAudioRecorder::readAvailable);
+    connect(m_source.get(), &QAudioSource::stateChanged, this, [this](QAudio::State state) {
+        if (state == QAudio::StoppedState && m_source && m_source->error() != QAudio::NoError)
+            interrupted(u"The microphone stopped sending sound."_s);
+    });
     return true;
+}
+
+void QtAudioRecorder::interrupted(const QString &why)
+{
+    if (!m_recording || m_interrupted)
+        return;
+    m_interrupted = true;
+    qCWarning(lcRecorder).noquote() << "Capture ended by itself:" << why;
+    // Everything captured up to now belongs to the recording.
+    readAvailable();
+    // Never from within the sound stream's own signal: the handler stops and releases it.
+    QMetaObject::invokeMethod(
+        this,
+        [this, why] {
+            if (m_recording && m_onInterrupted)
+                m_onInterrupted(why);
+        },
+        Qt::QueuedConnection);
 }
 
 QCoro::Task<> QtAudioRecorder::firstSamples()
@@ -312,6 +353,7 @@ QCoro::Task<QString> QtAudioRecorder::stop()
         co_return QString();
     readAvailable();
     releaseSource();
+    m_inputCheck.stop();
     m_recording = false;
     m_paused = false;
     m_level = SilenceDb;

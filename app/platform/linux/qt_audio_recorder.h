@@ -3,8 +3,10 @@
 #include <QAudioDevice>
 #include <QByteArray>
 #include <QFuture>
+#include <QMediaDevices>
 #include <QObject>
 #include <QThread>
+#include <QTimer>
 
 #include <functional>
 #include <memory>
@@ -52,6 +54,10 @@ public:
     QCoro::Task<double> currentLevel() override;
     bool isRecording() const override { return m_recording; }
     bool isPaused() const override { return m_paused; }
+    void setInterruptionHandler(std::function<void(QString why)> handler) override
+    {
+        m_onInterrupted = std::move(handler);
+    }
 
 private:
     void readAvailable();
@@ -63,8 +69,16 @@ private:
     void releaseSource();
     /// Opens the microphone stream; false when it cannot be opened.
     bool openSource();
+    /// Ends the recording when its input is no longer connected.
+    void checkInput();
+    /// Tells of an end of capture that no call asked for, once per recording.
+    void interrupted(const QString &why);
 
     QThread m_thread;
+    QMediaDevices m_devices;
+    QTimer m_inputCheck;
+    std::function<void(QString)> m_onInterrupted;
+    bool m_interrupted = false;
     EncoderWorker *m_worker = nullptr;
     std::unique_ptr<QAudioSource> m_source;
     QAudioDevice m_device;
