@@ -1,9 +1,12 @@
 #include "platform/secure_store.h"
 
-#include <QCoroSignal>
 #include <qt6keychain/keychain.h>
 
+#include <memory>
+
+#include "core/delete_later.h"
 #include "core/logging.h"
+#include "core/signal_wait.h"
 
 using namespace Qt::StringLiterals;
 
@@ -12,14 +15,20 @@ namespace voxaly {
 namespace {
 const QString kService = u"Voxaly Desktop Companion"_s;
 
-// QtKeychain reports through signals; jobs delete themselves after finishing.
-template<class Job> QCoro::Task<Job *> run(Job *job)
+template<class Job> using JobPtr = std::unique_ptr<Job, DeleteLater>;
+
+// QtKeychain reports through a signal, which a job may send from within start() when it
+// fails at once, or when it was queued behind another job: the wait begins before the start.
+// The job stays until it has been read.
+template<class Job> QCoro::Task<JobPtr<Job>> run(Job *job)
 {
-    job->setAutoDelete(true);
+    JobPtr<Job> owned(job);
+    job->setAutoDelete(false);
     job->setInsecureFallback(false);
+    auto finished = nextSignal(job, &QKeychain::Job::finished);
     job->start();
-    co_await qCoro(job, &QKeychain::Job::finished);
-    co_return job;
+    co_await finished;
+    co_return owned;
 }
 } // namespace
 
@@ -27,7 +36,8 @@ QCoro::Task<SecureStore::ReadResult> SecureStore::read(QString key)
 {
     auto *job = new QKeychain::ReadPasswordJob(kService);
     job->setKey(key);
-    job = co_await run(job);
+    auto running = run(job);
+    const auto done = co_await running;
     ReadResult result;
     if (job->error() == QKeychain::NoError) {
         result.value = job->textData();
@@ -43,7 +53,8 @@ QCoro::Task<bool> SecureStore::write(QString key, QString value)
     auto *job = new QKeychain::WritePasswordJob(kService);
     job->setKey(key);
     job->setTextData(value);
-    job = co_await run(job);
+    auto running = run(job);
+    const auto done = co_await running;
     if (job->error() != QKeychain::NoError) {
         qCWarning(lcAuth) << "Secure store write failed:" << job->errorString();
         co_return false;
@@ -55,7 +66,8 @@ QCoro::Task<bool> SecureStore::remove(QString key)
 {
     auto *job = new QKeychain::DeletePasswordJob(kService);
     job->setKey(key);
-    job = co_await run(job);
+    auto running = run(job);
+    const auto done = co_await running;
     if (job->error() == QKeychain::EntryNotFound)
         co_return false;
     if (job->error() != QKeychain::NoError) {

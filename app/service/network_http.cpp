@@ -14,6 +14,7 @@
 #include <exception>
 #include <memory>
 
+#include "core/delete_later.h"
 #include "core/logging.h"
 #include "core/task.h"
 #include "service/auth_service.h"
@@ -26,15 +27,6 @@ using namespace Qt::StringLiterals;
 namespace voxaly {
 
 namespace {
-
-struct DeleteLater
-{
-    void operator()(QObject *object) const
-    {
-        if (object)
-            object->deleteLater();
-    }
-};
 
 bool isJsonContentType(const QString &contentType)
 {
