@@ -430,7 +430,6 @@ void NoteController::fetchNotes()
 
 QCoro::Task<> NoteController::addNote(TranscriptModel note)
 {
-    QPointer<NoteController> self(this);
     NoteStore &store = NoteStore::instance();
     const bool held = !m_userId;
     note.userId = m_userId;
@@ -446,12 +445,8 @@ QCoro::Task<> NoteController::addNote(TranscriptModel note)
     m_userNotes.push_back(Entry{slot, std::move(item), held});
     fetchNotes();
     updatePending();
-    auto durable = madeDurable(journaled, serial);
-    if (!co_await durable) {
-        if (self)
-            Q_EMIT self->storeDelayed(kUnsavedTitle, kUnsavedText);
-        throw NoteStoreError("The note could not be saved on this computer yet");
-    }
+    auto durable = keepDurable(journaled, serial, "The note could not be saved on this computer yet");
+    co_await durable;
 }
 
 QString NoteController::sessionOwner(const QString &session)
@@ -482,7 +477,6 @@ QCoro::Task<bool> NoteController::addNoteFor(TranscriptModel note, QString owner
         co_return false;
     // Someone else's, whose session ended while the service answered: theirs alone, and not
     // shown here.
-    QPointer<NoteController> self(this);
     NoteStore &store = NoteStore::instance();
     note.userId = owner;
     NoteStore::SlotPtr slot = pendingSlot();
@@ -492,13 +486,20 @@ QCoro::Task<bool> NoteController::addNoteFor(TranscriptModel note, QString owner
     store.queueAppend(slot, std::move(record), QFuture<void>(journaled));
     const quint64 serial = store.lastQueuedSerial();
     updatePending();
-    auto durable = madeDurable(journaled, serial);
-    if (!co_await durable) {
-        if (self)
-            Q_EMIT self->storeDelayed(kUnsavedTitle, kUnsavedText);
-        throw NoteStoreError("The note could not be saved on this computer yet");
-    }
+    auto durable = keepDurable(journaled, serial, "The note could not be saved on this computer yet");
+    co_await durable;
     co_return true;
+}
+
+QCoro::Task<> NoteController::keepDurable(QFuture<bool> journaled, quint64 serial, const char *failure)
+{
+    QPointer<NoteController> self(this);
+    auto durable = madeDurable(journaled, serial);
+    if (co_await durable)
+        co_return;
+    if (self)
+        Q_EMIT self->storeDelayed(kUnsavedTitle, kUnsavedText);
+    throw NoteStoreError(failure);
 }
 
 QCoro::Task<bool> NoteController::madeDurable(QFuture<bool> journaled, quint64 serial)
@@ -543,20 +544,14 @@ QCoro::Task<> NoteController::updateNote(TranscriptModel note)
         serial = store.lastQueuedSerial();
     }
     fetchNotes();
-    auto durable = madeDurable(journaled, serial);
-    const bool saved = co_await durable;
-    if (!self)
-        co_return;
-    if (!saved) {
-        Q_EMIT self->storeDelayed(kUnsavedTitle, kUnsavedText);
-        throw NoteStoreError("The change could not be saved on this computer yet");
-    }
-    self->postNoteUpdatedNotification();
+    auto durable = keepDurable(journaled, serial, "The change could not be saved on this computer yet");
+    co_await durable;
+    if (self)
+        self->postNoteUpdatedNotification();
 }
 
 QCoro::Task<> NoteController::deleteNote(QString id)
 {
-    QPointer<NoteController> self(this);
     NoteStore &store = NoteStore::instance();
     std::vector<NoteStore::SlotPtr> stored;
     QFuture<bool> journaled;
@@ -587,12 +582,8 @@ QCoro::Task<> NoteController::deleteNote(QString id)
     updatePending();
     if (!journaled.isValid())
         co_return;
-    auto durable = madeDurable(journaled, serial);
-    if (!co_await durable) {
-        if (self)
-            Q_EMIT self->storeDelayed(kUnsavedTitle, kUnsavedText);
-        throw NoteStoreError("The removal could not be saved on this computer yet");
-    }
+    auto durable = keepDurable(journaled, serial, "The removal could not be saved on this computer yet");
+    co_await durable;
 }
 
 QCoro::Task<std::optional<TranscriptModel>>

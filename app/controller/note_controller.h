@@ -165,6 +165,9 @@ private:
     /// True once the change journaled by @p journaled is on disk: its line written, or else the
     /// write with @p serial (0: none) stored.
     QCoro::Task<bool> madeDurable(QFuture<bool> journaled, quint64 serial);
+    /// Completes once madeDurable says so; otherwise tells the user and throws NoteStoreError
+    /// with @p failure.
+    QCoro::Task<> keepDurable(QFuture<bool> journaled, quint64 serial, const char *failure);
     /// The pending-notes key that the changes of @p entry's note are recorded under.
     static QString journalKeyOf(const Entry &entry);
     QCoro::Task<> recoverPendingNotes();
