@@ -30,6 +30,10 @@ using namespace Qt::StringLiterals;
 namespace voxaly {
 
 namespace {
+
+/// How long a new recording waits for its row in the recordings list before capture starts.
+constexpr std::chrono::milliseconds kListedWait(500);
+
 // The record and stop bindings always hold the primary and option modifiers; a sentence names
 // them in the desktop's words ("Cmd + Opt + S", "Super + Alt + S").
 QString shortcutWords(const QString &key)
@@ -238,7 +242,14 @@ QCoro::Task<> RecorderController::startRecording()
         // process is found again at the next start.
         file = QFileInfo(m_recordingPath).fileName();
         PendingRecordingController::claim(file);
-        RecordingLedger::instance().begin(file, owner, QDateTime::currentMSecsSinceEpoch());
+        RecordingLedger &ledger = RecordingLedger::instance();
+        ledger.begin(file, owner, QDateTime::currentMSecsSinceEpoch());
+        // A moment for the row to reach the disk, while the microphone is being opened anyway;
+        // a database held by another process does not hold up the recording for long.
+        auto listed = ledger.flushed(kListedWait);
+        co_await listed;
+        if (!self)
+            co_return;
         QCoro::Task<> started = recorder->start(config, m_recordingPath);
         co_await started;
         // A recorder left running here completes its file when the last owner lets it go.
