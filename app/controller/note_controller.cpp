@@ -362,14 +362,20 @@ QCoro::Task<> NoteController::_loadAllNotes()
             };
             for (const NoteStore::Write &write : store.pendingOf(owner, snapshot->seen)) {
                 switch (write.kind) {
-                case NoteStore::Write::Append:
-                    // Among the rows already: stored by a run that ended before it heard so.
-                    if (std::any_of(loaded.begin(), loaded.end(),
-                                    [&](const Entry &e) { return same(write.slot, e.slot); }))
-                        break;
-                    if (NotePtr item = itemOf(write))
-                        loaded.push_back(Entry{write.slot, std::move(item)});
+                case NoteStore::Write::Append: {
+                    // Among the rows already: stored by a run that ended before it heard so. The
+                    // writer stores this later version over that row; the working copy shows it.
+                    const auto stored = std::find_if(loaded.begin(), loaded.end(), [&](const Entry &e) {
+                        return same(write.slot, e.slot);
+                    });
+                    if (NotePtr item = itemOf(write)) {
+                        if (stored != loaded.end())
+                            stored->note = std::move(item);
+                        else
+                            loaded.push_back(Entry{write.slot, std::move(item)});
+                    }
                     break;
+                }
                 case NoteStore::Write::Replace:
                     for (Entry &entry : loaded) {
                         if (same(write.slot, entry.slot)) {

@@ -1001,6 +1001,35 @@ private Q_SLOTS:
         QCOMPARE(shownTitles(restarted), QStringList{u"latest version"_s});
     }
 
+    void aRestartWhileTheDatabaseIsBusyShowsTheLatestVersion()
+    {
+        // A rename reached the pending-notes file and not the database, and another process
+        // still holds the database when the app starts again.
+        DatabaseLock other;
+        {
+            NoteController controller;
+            QCoro::waitFor(controller.loadUserIdAndNotes());
+            QCoro::waitFor(controller.addNote(makeNote(u"n1"_s, u"first version"_s)));
+            waitStored();
+            QVERIFY(other.lock());
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"cannot be stored yet; it is kept"_s));
+            QVERIFY(!QCoro::waitFor(fails(controller.updateNote(makeNote(u"n1"_s, u"latest version"_s)))));
+            endProcess();
+        }
+        QCOMPARE(storedTitles(), QStringList{u"first version"_s});
+
+        NoteController restarted;
+        QCoro::waitFor(restarted.loadUserIdAndNotes());
+        // Shown as it was last saved, and a checkbox ticked now keeps that version.
+        QCOMPARE(shownTitles(restarted), QStringList{u"latest version"_s});
+        QVERIFY(!QCoro::waitFor(fails(restarted.updateStoredNote(
+            u"n1"_s, [](TranscriptModel &note) { note.summary = u"- [x] ticked"_s; }))));
+        other.release();
+        waitStored();
+        QCOMPARE(storedTitles(), QStringList{u"latest version"_s});
+        QCOMPARE(restarted.noteWithId(u"n1"_s)->summary, std::optional<QString>(u"- [x] ticked"_s));
+    }
+
     void aRowPositionTakenByAnotherNoteIsLeftAlone()
     {
         // A removal read back from the pending-notes file names a row by its position; a note
