@@ -362,7 +362,8 @@ QCoro::Task<HttpResult> NetworkHttp::send(QByteArray verb, QUrl url, std::option
         failure.message.replace(url.toString(), url.adjusted(QUrl::RemoveQuery).toString());
         if (reportLostConnection)
             errorHook(failure);
-        qCWarning(lcHttp).noquote() << failure.message;
+        qCWarning(lcHttp).noquote() << failure.message << u'(' + QString::fromLatin1(verb)
+                                    << url.path() + u')';
         co_await handleError(failure);
         co_return result;
     } catch (const std::exception &e) {
