@@ -538,6 +538,7 @@ QCoro::Task<> NoteController::updateNote(TranscriptModel note)
     NoteStore &store = NoteStore::instance();
     note.userId = it->held ? std::nullopt : m_userId;
     it->note = std::make_shared<const NoteItem>(std::move(note));
+    it->saved.reset();
     NoteStore::Record record = recordOf(it->note->note());
     // The change is on disk before the user is told it is saved: if the process ends before the
     // database takes it, the next start stores it.
@@ -599,9 +600,10 @@ NoteController::getTranscriptByIdFromStorage(std::optional<QString> id)
         co_return std::optional<TranscriptModel>();
     QPointer<NoteController> self(this);
     NoteStore &store = NoteStore::instance();
-    // While changes wait, the working copy is what the store will hold.
+    // While changes wait, the store will hold what was last handed to it, which the working
+    // copy shows unless typing since has changed it.
     if (!m_userId || store.hasPending(m_userId))
-        co_return noteWithId(*id);
+        co_return savedNoteWithId(*id);
     const std::optional<QString> owner = m_userId;
     const quint64 queuedBefore = store.lastQueuedSerial();
     auto reading = store.readTexts(owner, *id);
@@ -611,7 +613,7 @@ NoteController::getTranscriptByIdFromStorage(std::optional<QString> id)
     // A change queued while the texts were read (a title saved during a checkbox's lookup) may
     // not be among them; an edit of what was read would store the older text over it.
     if (store.lastQueuedSerial() != queuedBefore && owner == self->m_userId)
-        co_return self->noteWithId(*id);
+        co_return self->savedNoteWithId(*id);
     if (!texts)
         throw NoteStoreError("The notes could not be read");
     for (const QString &text : *texts) {
@@ -631,12 +633,23 @@ std::optional<TranscriptModel> NoteController::noteWithId(const QString &id) con
     return std::nullopt;
 }
 
+std::optional<TranscriptModel> NoteController::savedNoteWithId(const QString &id) const
+{
+    for (const Entry &entry : m_userNotes) {
+        if (entry.note->id() == id)
+            return entry.savedNote()->note();
+    }
+    return std::nullopt;
+}
+
 void NoteController::editInMemory(const QString &id, const std::function<void(TranscriptModel &)> &edit)
 {
     bool changed = false;
     for (Entry &entry : m_userNotes) {
         if (entry.note->id() != id)
             continue;
+        if (!entry.saved)
+            entry.saved = entry.note;
         TranscriptModel note = entry.note->note();
         edit(note);
         entry.note = std::make_shared<const NoteItem>(std::move(note));

@@ -158,7 +158,13 @@ private:
         NoteStore::SlotPtr slot; ///< where the note is stored
         NotePtr note;            ///< holds the stored text while the note is as it was loaded
         bool held = false;       ///< waiting for its owner's id
+        /// The note as stored or queued to be, when typing not yet saved has changed `note`.
+        NotePtr saved = nullptr;
+
+        const NotePtr &savedNote() const { return saved ? saved : note; }
     };
+    /// The note with @p id as the store holds it once its queued writes are in.
+    std::optional<TranscriptModel> savedNoteWithId(const QString &id) const;
 
     /// Reads the notes of the current user; the caller has counted it in m_loadsRunning.
     QCoro::Task<> _loadAllNotes();

@@ -1030,6 +1030,41 @@ private Q_SLOTS:
         QCOMPARE(restarted.noteWithId(u"n1"_s)->summary, std::optional<QString>(u"- [x] ticked"_s));
     }
 
+    void savingOneFieldLeavesTheOtherFieldsTypingUnsaved_data()
+    {
+        QTest::addColumn<bool>("writesQueued");
+        QTest::newRow("nothing queued") << false;
+        QTest::newRow("writes queued behind a busy database") << true;
+    }
+
+    void savingOneFieldLeavesTheOtherFieldsTypingUnsaved()
+    {
+        // A title typed and not saved stays out of storage when the transcript is saved.
+        QFETCH(bool, writesQueued);
+        NoteController controller;
+        QCoro::waitFor(controller.loadUserIdAndNotes());
+        QCoro::waitFor(controller.addNote(makeNote(u"n1"_s, u"stored title"_s)));
+        waitStored();
+        DatabaseLock other;
+        if (writesQueued) {
+            QVERIFY(other.lock());
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"cannot be stored yet; it is kept"_s));
+            QCoro::waitFor(controller.addNote(makeNote(u"n2"_s, u"another note"_s)));
+            QTRY_VERIFY(controller.storeWaiting());
+        }
+        controller.editInMemory(u"n1"_s, [](TranscriptModel &note) { note.title = u"typed title"_s; });
+        QCOMPARE(controller.noteWithId(u"n1"_s)->title, u"typed title"_s);
+        QVERIFY(!QCoro::waitFor(fails(controller.updateStoredNote(
+            u"n1"_s, [](TranscriptModel &note) { note.text = u"saved transcript"_s; }))));
+        other.release();
+        waitStored();
+        QCOMPARE(storedTitles(u"note_id = 'n1'"_s), QStringList{u"stored title"_s});
+        NoteController restarted;
+        QCoro::waitFor(restarted.loadUserIdAndNotes());
+        QCOMPARE(restarted.noteWithId(u"n1"_s)->title, u"stored title"_s);
+        QCOMPARE(restarted.noteWithId(u"n1"_s)->text, u"saved transcript"_s);
+    }
+
     void aRowPositionTakenByAnotherNoteIsLeftAlone()
     {
         // A removal read back from the pending-notes file names a row by its position; a note
