@@ -47,6 +47,8 @@ FocusScope {
             popExit: fadeOut.createObject(stack) as Transition
             replaceEnter: fade.createObject(stack) as Transition
             replaceExit: fadeOut.createObject(stack) as Transition
+
+            onBusyChanged: Navigator.setTransitionRunning(busy)
         }
 
         // The card's rounded corners: a frame in the window's colour whose inner edge is the

@@ -41,6 +41,12 @@ Navigator::Navigator()
     });
 }
 
+void Navigator::setTransitionRunning(bool running)
+{
+    // System tests wait for the second line before they click.
+    qCInfo(lcUi).noquote() << (running ? "Screen transition started" : "Screen transition ended");
+}
+
 Navigator &Navigator::instance()
 {
     static Navigator *navigator = new Navigator;

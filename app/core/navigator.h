@@ -67,6 +67,10 @@ public:
     /// @brief A back request from the user: the top screen may refuse it.
     Q_INVOKABLE void requestBack();
 
+    /// @brief The view tells when a change of screens starts and ends moving on screen; the
+    /// screens take no clicks meanwhile.
+    Q_INVOKABLE void setTransitionRunning(bool running);
+
     /// Names of the screens the table lists, each with the QML file that draws it.
     static QStringList screens();
     /// @brief The QML file that draws @p screen; empty when it has none.

@@ -129,9 +129,18 @@ std::optional<AccessibleNode> HostUnderTest::findNode(const QString &name, const
     return node;
 }
 
+bool HostUnderTest::inTransition() const
+{
+    return m_log.lastIndexOf("Screen transition started") > m_log.lastIndexOf("Screen transition ended");
+}
+
 bool HostUnderTest::press(const QString &name, const QString &role, bool topmost)
 {
-    const auto node = waitForNode(name, role, topmost);
+    // Found over AT-SPI only once the program has run the change that shows the node, so the
+    // start of its transition is in the log by now.
+    if (!waitForNode(name, role, topmost) || !waitUntil([this] { return !inTransition(); }, StepTimeout))
+        return false;
+    const auto node = findNode(name, role, topmost);
     return node && X11Driver::click(node->extents.center());
 }
 

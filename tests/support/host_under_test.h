@@ -68,7 +68,11 @@ public:
     std::optional<AccessibleNode> findNode(const QString &name, const QString &role = {},
                                            bool topmost = false) const;
 
-    /// Clicks the middle of what waitForNode finds.
+    /// Whether the screens are changing now, as far as the log has told.
+    bool inTransition() const;
+
+    /// Clicks the middle of what waitForNode finds, once no change of screens is under way:
+    /// a screen fading in drops clicks.
     bool press(const QString &name, const QString &role = {}, bool topmost = false);
 
     QList<AccessibleNode> showingNodes() const { return m_atspi.showingNodes(m_application); }
