@@ -8,8 +8,11 @@ namespace voxaly {
 
 ControllerRegistry &ControllerRegistry::instance()
 {
-    static ControllerRegistry registry;
-    return registry;
+    // Left to the operating system at exit, as the views are (see AppMain): deleting the
+    // controllers after the application object has gone wakes bindings of views that were
+    // never torn down, and those then lay out text without a font database.
+    static auto *registry = new ControllerRegistry;
+    return *registry;
 }
 
 Controller *ControllerRegistry::putImpl(const QByteArray &type, std::unique_ptr<Controller> controller,
