@@ -16,6 +16,7 @@
 #include <exception>
 #include <memory>
 #include <stdexcept>
+#include <utility>
 
 #include "controller/recorder_controller.h"
 #include "controller/shortcut_controller.h"
@@ -29,6 +30,7 @@
 #include "core/task.h"
 #include "platform/qt_window_facility.h"
 #include "platform/render_backend.h"
+#include "platform/tray_facility.h"
 #include "platform/web_auth.h"
 #include "service/app_translation.h"
 #include "service/network_http.h"
@@ -278,6 +280,13 @@ namespace {
 
 QCoro::Task<> exitOnceStored()
 {
+    try {
+        // First, so that the icon goes the moment the user asks, not after the waits below.
+        auto removal = TrayFacility::instance().destroy();
+        co_await removal;
+    } catch (const std::exception &e) {
+        qCInfo(lcCore).noquote() << "No tray icon to remove:" << e.what();
+    }
     // Every change is in the pending-notes file already; a short wait lets a brief lock of the
     // database pass, so that the next start has nothing left to apply.
     const QDeadlineTimer deadline(std::chrono::seconds(3));
@@ -299,6 +308,10 @@ QCoro::Task<> exitOnceStored()
 
 void exitApplication()
 {
+    // The tray, the window, Ctrl+Q and a second start may all ask at once: one exit is enough.
+    static bool exiting = false;
+    if (std::exchange(exiting, true))
+        return;
     detach(exitOnceStored());
 }
 

@@ -283,8 +283,6 @@ QCoro::Task<> TrayService::handleMenuItemClick(TrayMenuItem item)
         auto stop = recorder()->stopRecording();
         co_await stop;
     } else if (key == kQuitKey) {
-        auto removal = TrayFacility::instance().destroy();
-        co_await removal;
         exitApplication();
     } else {
         auto custom = _handleCustomItem(std::move(item));
