@@ -15,6 +15,14 @@ Window {
     color: "#DC2626"
     title: "Voxaly Desktop Companion"
 
+    // Quit from anywhere in the window, dialogs included: on a desktop without a tray this and
+    // the settings' Quit row are the only ways out.
+    Shortcut {
+        sequence: "Ctrl+Q"
+        context: Qt.ApplicationShortcut
+        onActivated: VoxalyDesktopApp.quit()
+    }
+
     Loader {
         anchors.fill: parent
         active: VoxalyDesktopApp.started

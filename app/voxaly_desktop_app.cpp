@@ -1,5 +1,6 @@
 #include "voxaly_desktop_app.h"
 
+#include "app_main.h"
 #include "core/navigator.h"
 #include "service/preferences_util.h"
 
@@ -36,6 +37,11 @@ QCoro::Task<QString> VoxalyDesktopApp::getInitialPage()
 QString VoxalyDesktopApp::initialPageFor(const std::optional<QString> &token)
 {
     return token && !token->isEmpty() ? u"MainHomeScreen"_s : u"OnboardingScreen"_s;
+}
+
+void VoxalyDesktopApp::quit()
+{
+    exitApplication();
 }
 
 } // namespace voxaly

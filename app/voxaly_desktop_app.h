@@ -28,6 +28,9 @@ public:
     static QCoro::Task<QString> getInitialPage();
     static QString initialPageFor(const std::optional<QString> &token);
 
+    /// @brief Quits the program the way the tray's Quit does: what is being saved is saved first.
+    Q_INVOKABLE void quit();
+
 Q_SIGNALS:
     void startedChanged();
 

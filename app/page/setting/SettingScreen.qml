@@ -4,7 +4,7 @@ import QtQuick.Layouts
 import Voxaly
 
 // The settings section: who is signed in, the web profile settings, the microphone, shortcuts and
-// sign-out.
+// sign-out; at the bottom Quit, which a desktop without a tray offers nowhere else.
 Item {
     id: root
     objectName: "SettingScreen"
@@ -225,6 +225,22 @@ Item {
                                 border.color: AppColors.borderGrey
                             }
                         }
+                    }
+                }
+
+                // How the app runs on this computer; kept last, below every account setting.
+                ColumnLayout {
+                    objectName: "appRows"
+                    Layout.fillWidth: true
+                    Layout.topMargin: 8 * LayoutScale.sy
+                    spacing: 8 * LayoutScale.sy
+                    SettingActionRow {
+                        objectName: "quitButton"
+                        Layout.fillWidth: true
+                        text: Tr.t("Quit")
+                        keys: "Ctrl+Q"
+                        labelColor: AppColors.accentRed
+                        onClicked: VoxalyDesktopApp.quit()
                     }
                 }
             }
