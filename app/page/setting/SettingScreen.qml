@@ -4,7 +4,8 @@ import QtQuick.Layouts
 import Voxaly
 
 // The settings section: who is signed in, the web profile settings, the microphone, shortcuts and
-// sign-out; at the bottom Quit, which a desktop without a tray offers nowhere else.
+// sign-out; at the bottom, starting at login and Quit, which a desktop without a tray offers
+// nowhere else.
 Item {
     id: root
     objectName: "SettingScreen"
@@ -229,11 +230,30 @@ Item {
                 }
 
                 // How the app runs on this computer; kept last, below every account setting.
+                StartAtLoginSetting {
+                    id: startAtLogin
+                }
                 ColumnLayout {
                     objectName: "appRows"
                     Layout.fillWidth: true
                     Layout.topMargin: 8 * LayoutScale.sy
                     spacing: 8 * LayoutScale.sy
+                    SettingSwitchRow {
+                        id: startAtLoginSwitch
+                        objectName: "startAtLoginSwitch"
+                        Layout.fillWidth: true
+                        text: Tr.t("Start at login")
+                        checked: startAtLogin.startsAtLogin
+                        // The press moves the switch at once; once the file has changed (or
+                        // not), it follows the file again.
+                        onToggled: startAtLogin.setStartsAtLogin(checked)
+                        Connections {
+                            target: startAtLogin
+                            function onSettled() {
+                                startAtLoginSwitch.checked = Qt.binding(() => startAtLogin.startsAtLogin)
+                            }
+                        }
+                    }
                     SettingActionRow {
                         objectName: "quitButton"
                         Layout.fillWidth: true
