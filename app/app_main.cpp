@@ -38,6 +38,7 @@
 #include "service/preferences_util.h"
 #include "service/push_messaging.h"
 #include "service/recording_ledger.h"
+#include "service/window_geometry.h"
 #include "utils/common_dialog.h"
 #include "voxaly_desktop_app.h"
 
@@ -249,6 +250,7 @@ QCoro::Task<> AppMain::main()
         if (qEnvironmentVariableIntValue("VOXALY_REPORT_FRAMES") == 1)
             reportFrames(window, u"frame"_s, false);
         WindowFacility::install(std::make_unique<QtWindowFacility>(window));
+        m_geometry = std::make_unique<WindowGeometry>(window);
 
         // 2. System appearance changes are ignored while running: nothing listens for them.
         co_await ThemeController::global()->loadTheme();
@@ -265,6 +267,7 @@ QCoro::Task<> AppMain::main()
         WindowOptions options;
         options.size = QSize(400, 560);
         options.minimumSize = QSize(400, 560);
+        options.geometry = WindowGeometry::restorable().value_or(QRect());
         options.center = true;
         options.backgroundColor = QColor(220, 38, 38);
         options.skipTaskbar = false;

@@ -15,6 +15,7 @@ class QQmlApplicationEngine;
 namespace voxaly {
 
 class SingleInstance;
+class WindowGeometry;
 
 /// The application's entry: command line, single instance, then the start-up sequence.
 class AppMain : public QObject
@@ -47,6 +48,7 @@ private:
     /// Shows what the services report, for the root view's whole life.
     Presenter m_presenter;
     std::unique_ptr<QQmlApplicationEngine> m_engine;
+    std::unique_ptr<WindowGeometry> m_geometry;
 };
 
 /// Removes the tray icon, lets the queued note changes and the recordings list reach the disk

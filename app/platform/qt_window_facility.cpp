@@ -55,9 +55,14 @@ QCoro::Task<> QtWindowFacility::waitUntilReadyToShow(WindowOptions options,
     m_window->setFlag(Qt::WindowCloseButtonHint, true);
     m_window->setFlag(Qt::WindowMinimizeButtonHint, true);
     m_window->setFlag(Qt::WindowMaximizeButtonHint, true);
-    if (options.size.isValid())
+    if (options.geometry.isValid()) {
+        if (QScreen *screen = QGuiApplication::screenAt(options.geometry.center()))
+            m_window->setScreen(screen);
+        m_window->setGeometry(options.geometry);
+    } else if (options.size.isValid()) {
         m_window->resize(options.size);
-    if (options.center) {
+    }
+    if (options.center && !options.geometry.isValid()) {
         QScreen *screen = QGuiApplication::screenAt(QCursor::pos());
         if (!screen)
             screen = QGuiApplication::primaryScreen();

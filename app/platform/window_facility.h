@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QCoroTask>
+#include <QRect>
 #include <QSize>
 #include <QString>
 
@@ -30,6 +31,9 @@ struct WindowOptions
 {
     QSize size;
     QSize minimumSize;
+    /// Where the window was last time, client area in screen coordinates; when valid it is
+    /// used in place of size and centring.
+    QRect geometry;
     bool center = true;
     QColor backgroundColor;
     bool skipTaskbar = false;

@@ -1,0 +1,106 @@
+#include "service/window_geometry.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QScreen>
+#include <QWindow>
+
+#include "core/logging.h"
+#include "service/preference_store.h"
+
+using namespace Qt::StringLiterals;
+
+namespace voxaly {
+
+namespace {
+// A drag moves the window many times a second; the disk sees where it came to rest.
+constexpr int kSettleMs = 500;
+} // namespace
+
+WindowGeometry::WindowGeometry(QWindow *window) : m_window(window)
+{
+    m_settle.setSingleShot(true);
+    m_settle.setInterval(kSettleMs);
+    connect(&m_settle, &QTimer::timeout, this, &WindowGeometry::save);
+    const auto changed = [this] { m_settle.start(); };
+    connect(window, &QWindow::xChanged, this, changed);
+    connect(window, &QWindow::yChanged, this, changed);
+    connect(window, &QWindow::widthChanged, this, changed);
+    connect(window, &QWindow::heightChanged, this, changed);
+    // A move just before Quit has not settled yet.
+    connect(qApp, &QCoreApplication::aboutToQuit, this, &WindowGeometry::save);
+}
+
+WindowGeometry::~WindowGeometry() = default;
+
+void WindowGeometry::save()
+{
+    m_settle.stop();
+    // Minimised, maximised or full screen is not where the window should come back to; hidden,
+    // it has not been placed yet.
+    if (!m_window || !m_window->isVisible() || m_window->windowStates() != Qt::WindowNoState)
+        return;
+    const QRect geometry = m_window->geometry();
+    if (!geometry.isValid() || m_saved == geometry)
+        return;
+    if (PreferenceStore::setString(kStoreKey, encode(geometry)))
+        m_saved = geometry;
+}
+
+QString WindowGeometry::encode(const QRect &geometry)
+{
+    const QJsonObject object{{u"x"_s, geometry.x()},
+                             {u"y"_s, geometry.y()},
+                             {u"width"_s, geometry.width()},
+                             {u"height"_s, geometry.height()}};
+    return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
+}
+
+std::optional<QRect> WindowGeometry::decode(const QString &stored)
+{
+    const QJsonDocument document = QJsonDocument::fromJson(stored.toUtf8());
+    if (!document.isObject())
+        return std::nullopt;
+    const QJsonObject object = document.object();
+    for (const QString &key : {u"x"_s, u"y"_s, u"width"_s, u"height"_s}) {
+        const QJsonValue value = object.value(key);
+        if (!value.isDouble() || value.toDouble() != double(value.toInt()))
+            return std::nullopt;
+    }
+    const QRect geometry(object.value(u"x"_s).toInt(), object.value(u"y"_s).toInt(),
+                         object.value(u"width"_s).toInt(), object.value(u"height"_s).toInt());
+    if (!geometry.isValid())
+        return std::nullopt;
+    return geometry;
+}
+
+std::optional<QRect> WindowGeometry::restorable(const std::optional<QString> &stored,
+                                                const QList<QRect> &screens)
+{
+    if (!stored)
+        return std::nullopt;
+    const std::optional<QRect> geometry = decode(*stored);
+    if (!geometry)
+        return std::nullopt;
+    for (const QRect &screen : screens) {
+        if (screen.contains(*geometry))
+            return geometry;
+    }
+    return std::nullopt;
+}
+
+std::optional<QRect> WindowGeometry::restorable()
+{
+    QList<QRect> screens;
+    for (const QScreen *screen : QGuiApplication::screens())
+        screens.append(screen->geometry());
+    const std::optional<QString> stored = PreferenceStore::getString(kStoreKey);
+    const std::optional<QRect> geometry = restorable(stored, screens);
+    if (stored && !geometry)
+        qCInfo(lcUi) << "The saved window place is off every screen now; the window opens centred";
+    return geometry;
+}
+
+} // namespace voxaly
