@@ -1,7 +1,7 @@
 // What `cmake --install` puts under a prefix is a program that runs on its own: the host finds
 // its library and the encoder inside the prefix, not in the build tree, the desktop entry
-// starts that installed program for the sign-in scheme, and the program reaches its first
-// screen.
+// starts that installed program for the sign-in scheme and its actions (the dock's menu) reach
+// the running program, and the program reaches its first screen.
 //
 // Run inside scripts/with-testenv.sh (X server, window manager, D-Bus session, keyring).
 
@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSettings>
@@ -60,6 +61,24 @@ QProcessEnvironment withoutLibraryPath(QProcessEnvironment env)
     return env;
 }
 
+/// The keys of one group of a desktop entry, as written. QSettings would read a semicolon as the
+/// start of a comment and a comma as a list.
+QMap<QString, QString> entryGroup(const QString &file, const QString &group)
+{
+    QFile entry(file);
+    QMap<QString, QString> keys;
+    if (!entry.open(QIODevice::ReadOnly))
+        return keys;
+    bool inGroup = false;
+    for (const QString &line : QString::fromUtf8(entry.readAll()).split(u'\n')) {
+        if (line.startsWith(u'['))
+            inGroup = line == u'[' + group + u']';
+        else if (const qsizetype eq = line.indexOf(u'='); inGroup && eq > 0)
+            keys.insert(line.left(eq), line.mid(eq + 1));
+    }
+    return keys;
+}
+
 /// Where the dynamic loader finds @p library for @p binary, read from ldd; empty when not found.
 QString resolvedPath(const QByteArray &lddOutput, const QString &library)
 {
@@ -84,6 +103,8 @@ private Q_SLOTS:
     void librariesResolveInsidePrefix();
     void desktopEntryStartsInstalledProgram();
     void installedProgramReachesFirstScreen();
+    void entryActionsReachRunningProgram_data();
+    void entryActionsReachRunningProgram();
 
 private:
     QString installed(const QString &relative) const { return m_prefix.filePath(relative); }
@@ -169,8 +190,12 @@ void InstallTest::librariesResolveInsidePrefix()
 
 void InstallTest::desktopEntryStartsInstalledProgram()
 {
-    QSettings entry(installed(u"share/applications/voxaly-desktop-companion.desktop"_s),
-                    QSettings::IniFormat);
+    const QString file = installed(u"share/applications/voxaly-desktop-companion.desktop"_s);
+    const ToolResult valid =
+        runTool(u"desktop-file-validate"_s, {file}, QProcessEnvironment::systemEnvironment());
+    QVERIFY2(valid.exitCode == 0 && !valid.out.contains("error:"), valid.out.constData());
+    QCOMPARE(entryGroup(file, u"Desktop Entry"_s).value(u"Actions"_s), u"Record;Stop;Show;Quit;"_s);
+    QSettings entry(file, QSettings::IniFormat);
     entry.beginGroup(u"Desktop Entry"_s);
     QCOMPARE(entry.value(u"Exec"_s).toString(), installed(kHost) + u" %u"_s);
     // QSettings reads a list where the entry ends its value with a separator.
@@ -201,6 +226,48 @@ void InstallTest::installedProgramReachesFirstScreen()
     const QString library = QFileInfo(installed(kLibDir + u"/libApp.so"_s)).canonicalFilePath();
     QVERIFY2(mapped.contains(library.toLocal8Bit()), mapped.constData());
     QVERIFY(m_host.isRunning());
+}
+
+void InstallTest::entryActionsReachRunningProgram_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("option");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("answer");
+    // Signed out, recording is refused by the running program itself.
+    QTest::newRow("Record") << u"Record"_s << u"--record"_s << 1 << u"Not signed in"_s;
+    QTest::newRow("Stop") << u"Stop"_s << u"--stop"_s << 1 << u"Not signed in"_s;
+    QTest::newRow("Show") << u"Show"_s << u"--show"_s << 0 << u"The window is shown."_s;
+    // Last: the program it reaches ends.
+    QTest::newRow("Quit") << u"Quit"_s << u"--quit"_s << 0 << u"Quitting."_s;
+}
+
+void InstallTest::entryActionsReachRunningProgram()
+{
+    QFETCH(QString, action);
+    QFETCH(QString, option);
+    QFETCH(int, exitCode);
+    QFETCH(QString, answer);
+
+    QVERIFY2(m_host.isRunning(), "the installed program started by the test before runs on");
+    const QMap<QString, QString> entry = entryGroup(
+        installed(u"share/applications/voxaly-desktop-companion.desktop"_s), u"Desktop Action "_s + action);
+    QVERIFY(!entry.value(u"Name"_s).isEmpty());
+    // The prefix holds no character an Exec line would quote: its words are split as a launcher does.
+    const QStringList words = entry.value(u"Exec"_s).split(u' ');
+    QCOMPARE(words, (QStringList{installed(kHost), option}));
+
+    const QString origin = qEnvironmentVariable("VOXALY_DEVSERVER_URL", u"http://127.0.0.1:9/"_s);
+    QProcessEnvironment env = withoutLibraryPath(HostUnderTest::environment(origin));
+    env.insert(u"TMPDIR"_s, m_dir.path()); // where the running program's single-instance socket is
+    const ToolResult ran = runTool(words.at(0), words.mid(1), env);
+    QCOMPARE(ran.exitCode, exitCode);
+    const QString said = QString::fromUtf8(ran.out + ran.err);
+    QVERIFY2(said.contains(answer), qPrintable(said));
+    if (option == u"--quit"_s)
+        QCOMPARE(m_host.waitForExit(), std::optional<int>(0));
+    else
+        QVERIFY(m_host.isRunning());
 }
 
 QTEST_MAIN(InstallTest)
