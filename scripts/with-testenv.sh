@@ -6,6 +6,7 @@
 #   scripts/with-testenv.sh [--own] COMMAND [ARGS...]
 # --own starts a desktop of the command's own even inside another one: each test program runs
 # in one, so that tests can run side by side.
+# VOXALY_TESTENV_TRAY=0 leaves the tray out, as on a desktop that has none (stock GNOME).
 # Exported to COMMAND: DISPLAY, HOME, XDG_*, PULSE_SERVER, VOXALY_DEVSERVER_URL,
 # VOXALY_API_BASE_URL, VOXALY_WEB_APP_URL, VOXALY_WEBSITE_URL, VOXALY_DEVSERVER_DATA,
 # VOXALY_TESTENV_ROOT.
@@ -53,13 +54,18 @@ if [ -z "${VOXALY_IN_TESTENV:-}" ]; then
         tray_pid=$!
         pids+=($tray_pid)
     }
-    start_tray
+    tray_up=""
+    if [ "${VOXALY_TESTENV_TRAY:-1}" = "0" ]; then
+        tray_up=none
+    else
+        start_tray
+    fi
     # On a loaded machine the panel can take many seconds to come up; tests expect it there. A
     # panel that ended before it came up (seen once in a full parallel run) is started again,
     # and what it said is shown.
-    tray_up=""
     tray_starts=1
     for _ in $(seq 1 300); do
+        [ -z "$tray_up" ] || break
         xwininfo -root -tree 2>/dev/null | grep -q '("panel" "trayer")' && { tray_up=1; break; }
         if ! kill -0 "$tray_pid" 2>/dev/null && [ "$tray_starts" -lt 3 ]; then
             echo "with-testenv: the tray ended before it came up; starting it again. It said:" >&2

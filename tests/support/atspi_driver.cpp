@@ -124,15 +124,15 @@ QList<std::pair<QString, QString>> AtspiDriver::children(const QString &service,
     return result;
 }
 
-bool AtspiDriver::isShowing(const QString &service, const QString &path) const
+uint AtspiDriver::states(const QString &service, const QString &path) const
 {
     const QDBusMessage reply =
         call(service, path, QStringLiteral("org.a11y.atspi.Accessible"), QStringLiteral("GetState"));
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
-        return false;
+        return 0;
     QList<uint> words;
     reply.arguments().constFirst().value<QDBusArgument>() >> words;
-    return words.size() > 0 && (words.at(0) & (1u << StateShowing));
+    return words.isEmpty() ? 0 : words.at(0);
 }
 
 QRect AtspiDriver::extents(const QString &service, const QString &path) const
@@ -155,12 +155,14 @@ void AtspiDriver::walk(const QString &service, const QString &path, QList<Access
     if (depth > 64)
         return;
     for (const auto &[childService, childPath] : children(service, path)) {
-        if (!isShowing(childService, childPath))
+        const uint state = states(childService, childPath);
+        if (!(state & (1u << StateShowing)))
             continue;
         AccessibleNode node;
         node.service = childService;
         node.path = childPath;
         node.showing = true;
+        node.checked = state & (1u << StateChecked);
         node.name = property(childService, childPath, QStringLiteral("Name")).toString();
         const QDBusMessage role = call(childService, childPath, QStringLiteral("org.a11y.atspi.Accessible"),
                                        QStringLiteral("GetRoleName"));

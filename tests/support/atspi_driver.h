@@ -26,6 +26,7 @@ struct AccessibleNode
     QString role;
     QRect extents; // screen coordinates
     bool showing = false;
+    bool checked = false; // a switch's or check box's state
 };
 
 class AtspiDriver
@@ -51,6 +52,7 @@ public:
     QStringList showingNames(const QString &service) const;
 
 private:
+    static constexpr uint StateChecked = 4;
     static constexpr uint StateShowing = 25;
 
     QDBusMessage call(const QString &service, const QString &path, const QString &interface,
@@ -60,7 +62,8 @@ private:
 
     QList<std::pair<QString, QString>> children(const QString &service, const QString &path) const;
 
-    bool isShowing(const QString &service, const QString &path) const;
+    /// The first word of the node's state set (AT-SPI's StateType bits below 32).
+    uint states(const QString &service, const QString &path) const;
 
     QRect extents(const QString &service, const QString &path) const;
 

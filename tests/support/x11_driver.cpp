@@ -137,6 +137,25 @@ bool X11Driver::click(const QPoint &rootPos)
         .ok();
 }
 
+bool X11Driver::scroll(const QPoint &rootPos, int steps)
+{
+    // Wheel buttons: 4 up, 5 down.
+    return runTool(QStringLiteral("xdotool"),
+                   {QStringLiteral("mousemove"), QString::number(rootPos.x()), QString::number(rootPos.y()),
+                    QStringLiteral("click"), QStringLiteral("--repeat"), QString::number(qAbs(steps)),
+                    steps < 0 ? QStringLiteral("4") : QStringLiteral("5")})
+        .ok();
+}
+
+bool X11Driver::place(WindowId id, const QRect &client)
+{
+    return runTool(QStringLiteral("xdotool"),
+                   {QStringLiteral("windowsize"), hex(id), QString::number(client.width()),
+                    QString::number(client.height()), QStringLiteral("windowmove"), hex(id),
+                    QString::number(client.x()), QString::number(client.y())})
+        .ok();
+}
+
 QImage X11Driver::grab(WindowId id)
 {
     const ToolResult r =

@@ -65,6 +65,13 @@ public:
 
     static bool click(const QPoint &rootPos);
 
+    /// Turns the mouse wheel over @p rootPos: @p steps notches, down when positive.
+    static bool scroll(const QPoint &rootPos, int steps);
+
+    /// Asks the window manager to give @p id this size, then this place, as a user dragging
+    /// its frame would.
+    static bool place(WindowId id, const QRect &client);
+
     /// The window's current content as the screen shows it.
     static QImage grab(WindowId id);
 

@@ -1,0 +1,298 @@
+// The program on a desktop with no tray at all, as stock GNOME is: the window alone lets the
+// user quit (the Quit row of Settings, Ctrl+Q), have the program start at login, and it opens
+// where it was left.
+//
+// Run inside scripts/with-testenv.sh with VOXALY_TESTENV_TRAY=0 (tests/CMakeLists.txt does):
+// an X server, window manager and D-Bus session with no tray host.
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QTest>
+
+#include "host_under_test.h"
+#include "recording_notification_server.h"
+#include "service/preference_store.h"
+#include "service/window_geometry.h"
+#include "system_steps.h"
+#include "test_devserver.h"
+#include "tray_panel.h"
+#include "x11_driver.h"
+
+using namespace Qt::StringLiterals;
+using voxaly::PreferenceStore;
+using voxaly::WindowGeometry;
+using voxaly::test::AccessibleNode;
+using voxaly::test::HostUnderTest;
+using voxaly::test::runTool;
+using voxaly::test::shot;
+using voxaly::test::trayPanel;
+using voxaly::test::waitUntil;
+using voxaly::test::X11Driver;
+
+namespace {
+constexpr int kStepTimeout = HostUnderTest::StepTimeout;
+const QString kTitle = u"Voxaly Desktop Companion"_s;
+
+QString autostartEntry()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+           u"/autostart/voxaly-desktop-companion.desktop"_s;
+}
+
+std::optional<QRect> storedGeometry()
+{
+    const std::optional<QString> stored = PreferenceStore::getString(WindowGeometry::kStoreKey);
+    return stored ? WindowGeometry::decode(*stored) : std::nullopt;
+}
+} // namespace
+
+class WindowWithoutTrayTest : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup() { m_host.stop(); }
+
+    void quitFromTheWindow_data();
+    void quitFromTheWindow();
+    void startAtLoginSwitch();
+    void placeComesBackAfterRestart();
+    void savedPlaceUsedOnlyWhenItFits_data();
+    void savedPlaceUsedOnlyWhenItFits();
+
+private:
+    bool startSignedIn();
+    std::optional<X11Driver::WindowId> window() const;
+    bool openSettings();
+    /// Scrolls the screen until the node named @p name lies wholly inside the window, at rest.
+    std::optional<AccessibleNode> bringIntoView(const QString &name);
+    bool quit();
+
+    RecordingNotificationServer m_notifications;
+    TestDevserver m_devserver;
+    HostUnderTest m_host;
+};
+
+void WindowWithoutTrayTest::initTestCase()
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY") || qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
+        QSKIP("needs the desktop of scripts/with-testenv.sh");
+    const QString missing = m_host.missingPrerequisites({u"desktop-file-validate"_s});
+    QVERIFY2(missing.isEmpty(), qPrintable(u"missing: "_s + missing));
+    // What this test is about: nothing here can show a tray icon.
+    QVERIFY2(!trayPanel(), "the test desktop has a tray; run with VOXALY_TESTENV_TRAY=0");
+    QVERIFY(m_notifications.start());
+    QVERIFY(m_devserver.start());
+    QVERIFY(!m_devserver.storeSignedInUser(u"Nora Notray"_s, u"nora@example.test"_s).isEmpty());
+}
+
+void WindowWithoutTrayTest::init()
+{
+    QFile::remove(autostartEntry());
+    PreferenceStore::remove(WindowGeometry::kStoreKey);
+}
+
+bool WindowWithoutTrayTest::startSignedIn()
+{
+    return m_host.start(HostUnderTest::environment(m_devserver.origin())) &&
+           m_host.waitForScreen(u"MainHomeScreen"_s);
+}
+
+std::optional<X11Driver::WindowId> WindowWithoutTrayTest::window() const
+{
+    const QList<X11Driver::WindowId> ids = X11Driver::windowsOf(m_host.processId(), kTitle);
+    if (ids.size() != 1)
+        return std::nullopt;
+    return ids.constFirst();
+}
+
+bool WindowWithoutTrayTest::openSettings()
+{
+    return m_host.press(u"Settings"_s, u"page tab"_s) && m_host.waitForNode(u"Start at login"_s).has_value();
+}
+
+std::optional<AccessibleNode> WindowWithoutTrayTest::bringIntoView(const QString &name)
+{
+    const std::optional<X11Driver::WindowId> id = window();
+    if (!id)
+        return std::nullopt;
+    QRect view = X11Driver::geometry(*id);
+    // The section tabs lie over the bottom of the screen's scrolling content.
+    if (const auto tabs = m_host.findNode(u"Settings"_s, u"page tab"_s))
+        view.setBottom(tabs->extents.top() - 1);
+    std::optional<AccessibleNode> node;
+    std::optional<QRect> last;
+    const bool inView = waitUntil(
+        [&] {
+            node = m_host.findNode(name);
+            const bool still = node && last == node->extents;
+            last = node ? std::optional<QRect>(node->extents) : std::nullopt;
+            if (node && view.contains(node->extents))
+                return still;
+            // Not there yet: below the view, or not laid out as showing at all.
+            X11Driver::scroll(view.center(),
+                              !node || node->extents.center().y() > view.center().y() ? 3 : -3);
+            return false;
+        },
+        kStepTimeout);
+    return inView ? node : std::nullopt;
+}
+
+bool WindowWithoutTrayTest::quit()
+{
+    const std::optional<X11Driver::WindowId> id = window();
+    return id && X11Driver::activate(*id) && waitUntil([&] { return X11Driver::activeWindow() == *id; }) &&
+           X11Driver::key(u"ctrl+q"_s) && m_host.waitForExit() == std::optional<int>(0);
+}
+
+void WindowWithoutTrayTest::quitFromTheWindow_data()
+{
+    QTest::addColumn<bool>("inSettings");
+    QTest::addColumn<bool>("byKeys");
+    QTest::newRow("the Quit row of Settings") << true << false;
+    QTest::newRow("Ctrl+Q on the notes") << false << true;
+    QTest::newRow("Ctrl+Q in Settings") << true << true;
+}
+
+void WindowWithoutTrayTest::quitFromTheWindow()
+{
+    QFETCH(bool, inSettings);
+    QFETCH(bool, byKeys);
+
+    QVERIFY2(startSignedIn(), qPrintable(m_host.describe()));
+    if (inSettings)
+        QVERIFY2(openSettings(), qPrintable(m_host.describe()));
+    if (byKeys) {
+        const std::optional<X11Driver::WindowId> id = window();
+        QVERIFY(id);
+        QVERIFY(X11Driver::activate(*id));
+        QVERIFY(waitUntil([&] { return X11Driver::activeWindow() == *id; }));
+        QVERIFY(X11Driver::key(u"ctrl+q"_s));
+    } else {
+        const std::optional<AccessibleNode> row = bringIntoView(u"Quit"_s);
+        QVERIFY2(row, qPrintable(m_host.describe()));
+        QCOMPARE(row->role, u"push button"_s);
+        shot(u"window_without_tray_quit_row"_s);
+        QVERIFY(X11Driver::click(row->extents.center()));
+    }
+
+    const std::optional<int> status = m_host.waitForExit();
+    QVERIFY2(status.has_value(), qPrintable(m_host.describe()));
+    QCOMPARE(*status, 0);
+}
+
+void WindowWithoutTrayTest::startAtLoginSwitch()
+{
+    const QString entry = autostartEntry();
+    QVERIFY(!QFileInfo::exists(entry));
+    QVERIFY2(startSignedIn(), qPrintable(m_host.describe()));
+    QVERIFY2(openSettings(), qPrintable(m_host.describe()));
+    std::optional<AccessibleNode> toggle = bringIntoView(u"Start at login"_s);
+    QVERIFY2(toggle, qPrintable(m_host.describe()));
+    QVERIFY(!toggle->checked);
+
+    // On: the entry appears, for this user only, and starts this very program.
+    QVERIFY(X11Driver::click(toggle->extents.center()));
+    QVERIFY2(waitUntil([&] { return QFileInfo::exists(entry); }), qPrintable(m_host.describe()));
+    QVERIFY(
+        waitUntil([&] { return m_host.findNode(u"Start at login"_s).value_or(AccessibleNode{}).checked; }));
+    shot(u"window_without_tray_start_at_login_on"_s);
+    // The owner's bits are also the user's; no one else's are set.
+    QCOMPARE(QFileInfo(entry).permissions() & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser),
+             QFile::ReadOwner | QFile::WriteOwner);
+    const auto valid = runTool(u"desktop-file-validate"_s, {entry});
+    QVERIFY2(valid.ok(), valid.out.constData());
+    QFile file(entry);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QString program = QFileInfo(HostUnderTest::program()).canonicalFilePath();
+    QVERIFY2(file.readAll().split('\n').contains("Exec=\"" + program.toUtf8() + '"'), qPrintable(program));
+    file.close();
+
+    // The switch shows the file, also after a restart.
+    QVERIFY(quit());
+    QVERIFY2(startSignedIn(), qPrintable(m_host.describe()));
+    QVERIFY2(openSettings(), qPrintable(m_host.describe()));
+    toggle = bringIntoView(u"Start at login"_s);
+    QVERIFY2(toggle, qPrintable(m_host.describe()));
+    QVERIFY(toggle->checked);
+
+    // Off: the entry goes.
+    QVERIFY(X11Driver::click(toggle->extents.center()));
+    QVERIFY2(waitUntil([&] { return !QFileInfo::exists(entry); }), qPrintable(m_host.describe()));
+    QVERIFY(
+        waitUntil([&] { return !m_host.findNode(u"Start at login"_s).value_or(AccessibleNode{}).checked; }));
+}
+
+void WindowWithoutTrayTest::placeComesBackAfterRestart()
+{
+    QVERIFY2(startSignedIn(), qPrintable(m_host.describe()));
+    std::optional<X11Driver::WindowId> id = window();
+    QVERIFY(id);
+    const QRect wanted(96, 72, 520, 640);
+    QVERIFY(X11Driver::place(*id, wanted));
+    QRect left;
+    QVERIFY2(waitUntil([&] {
+                 left = X11Driver::geometry(*id);
+                 // Where the window manager put it, give or take its frame.
+                 return left.size() == wanted.size() &&
+                        (left.topLeft() - wanted.topLeft()).manhattanLength() < 64;
+             }),
+             qPrintable(m_host.describe()));
+    // Kept once the window has come to rest there.
+    QVERIFY2(waitUntil([&] { return storedGeometry() == left; }),
+             qPrintable(u"stored %1, window %2"_s.arg(
+                 PreferenceStore::getString(WindowGeometry::kStoreKey).value_or(u"nothing"_s),
+                 WindowGeometry::encode(left))));
+    QVERIFY(quit());
+
+    QVERIFY2(startSignedIn(), qPrintable(m_host.describe()));
+    id = window();
+    QVERIFY(id);
+    QVERIFY2(waitUntil([&] { return X11Driver::geometry(*id) == left; }),
+             qPrintable(WindowGeometry::encode(X11Driver::geometry(*id)) + u" instead of "_s +
+                        WindowGeometry::encode(left)));
+}
+
+void WindowWithoutTrayTest::savedPlaceUsedOnlyWhenItFits_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<bool>("used");
+    QTest::newRow("on the screen") << WindowGeometry::encode({200, 100, 480, 600}) << true;
+    QTest::newRow("past the right edge") << WindowGeometry::encode({1000, 100, 480, 600}) << false;
+    QTest::newRow("on a screen that is gone") << WindowGeometry::encode({1600, 100, 480, 600}) << false;
+    QTest::newRow("taller than the screen") << WindowGeometry::encode({200, 0, 480, 900}) << false;
+    QTest::newRow("not a place") << u"{\"x\":\"left\"}"_s << false;
+}
+
+void WindowWithoutTrayTest::savedPlaceUsedOnlyWhenItFits()
+{
+    QFETCH(QString, stored);
+    QFETCH(bool, used);
+
+    QVERIFY(PreferenceStore::setString(WindowGeometry::kStoreKey, stored));
+    QVERIFY2(startSignedIn(), qPrintable(m_host.describe()));
+    const std::optional<X11Driver::WindowId> id = window();
+    QVERIFY(id);
+    if (used) {
+        const QRect expected = *WindowGeometry::decode(stored);
+        QVERIFY2(waitUntil([&] { return X11Driver::geometry(*id) == expected; }),
+                 qPrintable(WindowGeometry::encode(X11Driver::geometry(*id))));
+        return;
+    }
+    // Otherwise the first start's place: the usual size, in the middle of the screen.
+    QVERIFY(waitUntil([&] { return X11Driver::geometry(*id).size() == QSize(400, 560); }));
+    const QRect client = X11Driver::geometry(*id);
+    const QList<int> frame = X11Driver::frameExtents(*id);
+    const QRect screen = X11Driver::screenGeometry();
+    const QPoint middle((screen.width() - 400) / 2, (screen.height() - 560) / 2);
+    QVERIFY2(qAbs(client.x() - middle.x()) <= frame[0] + frame[1] + 1,
+             qPrintable(WindowGeometry::encode(client)));
+    QVERIFY2(qAbs(client.y() - middle.y()) <= frame[2] + frame[3] + 1,
+             qPrintable(WindowGeometry::encode(client)));
+}
+
+QTEST_MAIN(WindowWithoutTrayTest)
+#include "tst_window_without_tray.moc"
