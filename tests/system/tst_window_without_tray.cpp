@@ -151,15 +151,18 @@ bool WindowWithoutTrayTest::quit()
 void WindowWithoutTrayTest::quitFromTheWindow_data()
 {
     QTest::addColumn<bool>("inSettings");
+    QTest::addColumn<bool>("overDialog");
     QTest::addColumn<bool>("byKeys");
-    QTest::newRow("the Quit row of Settings") << true << false;
-    QTest::newRow("Ctrl+Q on the notes") << false << true;
-    QTest::newRow("Ctrl+Q in Settings") << true << true;
+    QTest::newRow("the Quit row of Settings") << true << false << false;
+    QTest::newRow("Ctrl+Q on the notes") << false << false << true;
+    QTest::newRow("Ctrl+Q in Settings") << true << false << true;
+    QTest::newRow("Ctrl+Q over a dialog") << false << true << true;
 }
 
 void WindowWithoutTrayTest::quitFromTheWindow()
 {
     QFETCH(bool, inSettings);
+    QFETCH(bool, overDialog);
     QFETCH(bool, byKeys);
 
     QVERIFY2(startSignedIn(), qPrintable(m_host.describe()));
@@ -170,6 +173,21 @@ void WindowWithoutTrayTest::quitFromTheWindow()
         QVERIFY(id);
         QVERIFY(X11Driver::activate(*id));
         QVERIFY(waitUntil([&] { return X11Driver::activeWindow() == *id; }));
+        if (overDialog) {
+            // Escape on the notes asks whether to exit; the first key may come before the
+            // screen has taken its place, so it is pressed until the question shows.
+            QVERIFY2(waitUntil(
+                         [&] {
+                             if (m_host.screens().value(m_host.screens().size() - 1) == u"dialog"_s)
+                                 return true;
+                             X11Driver::key(u"Escape"_s);
+                             return false;
+                         },
+                         kStepTimeout),
+                     qPrintable(m_host.describe()));
+            QVERIFY2(m_host.waitForNode(u"Are you sure you want to exit the app?"_s),
+                     qPrintable(m_host.describe()));
+        }
         QVERIFY(X11Driver::key(u"ctrl+q"_s));
     } else {
         const std::optional<AccessibleNode> row = bringIntoView(u"Quit"_s);
