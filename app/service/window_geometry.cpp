@@ -24,12 +24,20 @@ WindowGeometry::WindowGeometry(QWindow *window) : m_window(window)
     m_settle.setSingleShot(true);
     m_settle.setInterval(kSettleMs);
     connect(&m_settle, &QTimer::timeout, this, &WindowGeometry::save);
-    const auto changed = [this] { m_settle.start(); };
+    const auto changed = [this] {
+        // Minimised, maximised or full screen is not where the window should come back to;
+        // hidden, it has not been placed yet.
+        if (!m_window || !m_window->isVisible() || m_window->windowStates() != Qt::WindowNoState)
+            return;
+        m_latest = m_window->geometry();
+        m_settle.start();
+    };
     connect(window, &QWindow::xChanged, this, changed);
     connect(window, &QWindow::yChanged, this, changed);
     connect(window, &QWindow::widthChanged, this, changed);
     connect(window, &QWindow::heightChanged, this, changed);
-    // A move just before Quit has not settled yet.
+    // A move just before Quit has not settled yet, and the window is closed by then: the
+    // place it last had is written.
     connect(qApp, &QCoreApplication::aboutToQuit, this, &WindowGeometry::save);
 }
 
@@ -38,15 +46,10 @@ WindowGeometry::~WindowGeometry() = default;
 void WindowGeometry::save()
 {
     m_settle.stop();
-    // Minimised, maximised or full screen is not where the window should come back to; hidden,
-    // it has not been placed yet.
-    if (!m_window || !m_window->isVisible() || m_window->windowStates() != Qt::WindowNoState)
+    if (!m_latest || !m_latest->isValid() || m_saved == m_latest)
         return;
-    const QRect geometry = m_window->geometry();
-    if (!geometry.isValid() || m_saved == geometry)
-        return;
-    if (PreferenceStore::setString(kStoreKey, encode(geometry)))
-        m_saved = geometry;
+    if (PreferenceStore::setString(kStoreKey, encode(*m_latest)))
+        m_saved = m_latest;
 }
 
 QString WindowGeometry::encode(const QRect &geometry)

@@ -33,12 +33,13 @@ public:
     static QString encode(const QRect &geometry);
     static std::optional<QRect> decode(const QString &stored);
 
-    /// Saves now, when the window is in a state worth keeping.
+    /// Saves the last place the window had in its normal state, when not saved yet.
     void save();
 
 private:
     QPointer<QWindow> m_window;
     QTimer m_settle;
+    std::optional<QRect> m_latest;
     std::optional<QRect> m_saved;
 };
 

@@ -59,6 +59,7 @@ private Q_SLOTS:
     void quitFromTheWindow_data();
     void quitFromTheWindow();
     void startAtLoginSwitch();
+    void placeComesBackAfterRestart_data();
     void placeComesBackAfterRestart();
     void savedPlaceUsedOnlyWhenItFits_data();
     void savedPlaceUsedOnlyWhenItFits();
@@ -244,8 +245,19 @@ void WindowWithoutTrayTest::startAtLoginSwitch()
         waitUntil([&] { return !m_host.findNode(u"Start at login"_s).value_or(AccessibleNode{}).checked; }));
 }
 
+void WindowWithoutTrayTest::placeComesBackAfterRestart_data()
+{
+    QTest::addColumn<bool>("killed");
+    // Before the place has been written in passing: Quit writes it.
+    QTest::newRow("quit right after the move") << false;
+    // Nothing runs at the end: the place was written once the window came to rest.
+    QTest::newRow("killed once at rest") << true;
+}
+
 void WindowWithoutTrayTest::placeComesBackAfterRestart()
 {
+    QFETCH(bool, killed);
+
     QVERIFY2(startSignedIn(), qPrintable(m_host.describe()));
     std::optional<X11Driver::WindowId> id = window();
     QVERIFY(id);
@@ -259,12 +271,15 @@ void WindowWithoutTrayTest::placeComesBackAfterRestart()
                         (left.topLeft() - wanted.topLeft()).manhattanLength() < 64;
              }),
              qPrintable(m_host.describe()));
-    // Kept once the window has come to rest there.
-    QVERIFY2(waitUntil([&] { return storedGeometry() == left; }),
-             qPrintable(u"stored %1, window %2"_s.arg(
-                 PreferenceStore::getString(WindowGeometry::kStoreKey).value_or(u"nothing"_s),
-                 WindowGeometry::encode(left))));
-    QVERIFY(quit());
+    if (killed) {
+        QVERIFY2(waitUntil([&] { return storedGeometry() == left; }),
+                 qPrintable(u"stored %1, window %2"_s.arg(
+                     PreferenceStore::getString(WindowGeometry::kStoreKey).value_or(u"nothing"_s),
+                     WindowGeometry::encode(left))));
+        m_host.kill();
+    } else {
+        QVERIFY(quit());
+    }
 
     QVERIFY2(startSignedIn(), qPrintable(m_host.describe()));
     id = window();
