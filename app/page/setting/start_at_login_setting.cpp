@@ -5,6 +5,9 @@
 #include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <optional>
+#include <utility>
+
 #include "core/notice_queue.h"
 #include "core/task.h"
 #include "service/autostart_entry.h"
@@ -25,21 +28,33 @@ void StartAtLoginSetting::setStartsAtLogin(bool on)
 
 QCoro::Task<> StartAtLoginSetting::change(bool on)
 {
+    if (m_changing) {
+        // Two writers could finish in either order: the newest wish runs after this one.
+        m_wanted = on;
+        co_return;
+    }
+    m_changing = true;
     QPointer<StartAtLoginSetting> self(this);
     const QString program = QCoreApplication::applicationFilePath();
-    // The file is synced to disk on commit: off the interface thread.
-    QFuture<bool> done = QtConcurrent::run(
-        [on, program] { return on ? AutostartEntry::write(program) : AutostartEntry::remove(); });
-    const bool changed = co_await done;
-    if (!changed) {
-        NoticeQueue::instance().enqueue(u"Start at login"_s,
-                                        on ? u"The app could not be set to start at login."_s
-                                           : u"The app could not stop starting at login."_s);
+    std::optional<bool> next = on;
+    while (next) {
+        const bool wanted = *next;
+        // The file is synced to disk on commit: off the interface thread.
+        QFuture<bool> done = QtConcurrent::run(
+            [wanted, program] { return wanted ? AutostartEntry::write(program) : AutostartEntry::remove(); });
+        const bool changed = co_await done;
+        if (!changed) {
+            NoticeQueue::instance().enqueue(u"Start at login"_s,
+                                            wanted ? u"The app could not be set to start at login."_s
+                                                   : u"The app could not stop starting at login."_s);
+        }
+        if (!self)
+            co_return;
+        next = std::exchange(self->m_wanted, std::nullopt);
     }
-    if (!self)
-        co_return;
-    self->setState(AutostartEntry::exists());
-    Q_EMIT self->settled();
+    m_changing = false;
+    setState(AutostartEntry::exists());
+    Q_EMIT settled();
 }
 
 void StartAtLoginSetting::setState(bool on)

@@ -4,6 +4,8 @@
 #include <QObject>
 #include <QQmlEngine>
 
+#include <optional>
+
 namespace voxaly {
 
 /// The settings screen's "Start at login" switch: whether the program's XDG autostart entry
@@ -33,6 +35,8 @@ Q_SIGNALS:
 private:
     void setState(bool on);
     bool m_startsAtLogin = false;
+    bool m_changing = false;
+    std::optional<bool> m_wanted; // asked for while a change was under way
 };
 
 } // namespace voxaly
