@@ -248,7 +248,7 @@ QCoro::Task<> AppMain::main()
             reportFrames(window, u"frame"_s, false);
         WindowFacility::install(std::make_unique<QtWindowFacility>(window));
 
-        // 2. System appearance changes are ignored while running: nothing listens for them.
+        // 2. The stored choices and the desktop's colour scheme, before the first screen shows.
         co_await ThemeController::global()->loadTheme();
         co_await PushMessaging::initialize();
         co_await AppTranslation::instance().loadJson();
