@@ -50,7 +50,8 @@ class SettingAppearanceTest : public QObject
     bool pick(QQuickItem *box, const QString &name)
     {
         auto *popup = box->property("popup").value<QObject *>();
-        if (!voxaly::test::clickWhereDrawn(m_view.get(), box) || !QTest::qWaitFor([&] { return popup->property("opened").toBool(); }))
+        if (!voxaly::test::clickWhereDrawn(m_view.get(), box) ||
+            !QTest::qWaitFor([&] { return popup->property("opened").toBool(); }))
             return false;
         // The list makes entries only where it is scrolled to: it is brought to the entry first.
         int index = -1;
@@ -154,6 +155,13 @@ private Q_SLOTS:
         QTRY_COMPARE(labelColour(), textColour(false));
         QCOMPARE(combo(u"Theme"_s, u"System"_s), box);
         voxaly::test::screenshot(m_view.get(), u"settings_desktop_dark"_s);
+        // The open list is drawn in the dark colours too.
+        QQuickItem *languages = combo(u"Language"_s, u"System"_s);
+        QVERIFY(voxaly::test::clickWhereDrawn(m_view.get(), languages));
+        QTRY_VERIFY(entry(languages, u"Deutsch"_s));
+        voxaly::test::screenshot(m_view.get(), u"settings_desktop_dark_languages"_s);
+        QTest::keyClick(m_view.get(), Qt::Key_Escape);
+        QTRY_VERIFY(!languages->property("popup").value<QObject *>()->property("visible").toBool());
         m_portal->setColorScheme(kPreferLight);
         QTRY_COMPARE(labelColour(), textColour(true));
     }
