@@ -77,7 +77,7 @@ AppearanceFacility::ColorScheme PortalAppearance::schemeOf(uint value)
 QCoro::Task<std::optional<AppearanceFacility::ColorScheme>> PortalAppearance::colorScheme()
 {
     if (!QDBusConnection::sessionBus().isConnected())
-        co_return std::nullopt;
+        co_return std::optional<ColorScheme>();
     QDBusPendingCall readOne = callPortal(u"ReadOne"_s);
     QDBusMessage reply = co_await readOne;
     // Portals before version 2 of the interface have Read only.
@@ -89,7 +89,7 @@ QCoro::Task<std::optional<AppearanceFacility::ColorScheme>> PortalAppearance::co
     if (reply.type() == QDBusMessage::ErrorMessage || reply.arguments().isEmpty()) {
         // No portal, or one without this setting: the desktop states no preference. Not a fault.
         qCDebug(lcPlatform).noquote() << "No colour scheme from the desktop portal:" << reply.errorName();
-        co_return std::nullopt;
+        co_return std::optional<ColorScheme>();
     }
     co_return schemeFrom(reply.arguments().constFirst());
 }
