@@ -252,7 +252,7 @@ QCoro::Task<> AppMain::main()
         WindowFacility::install(std::make_unique<QtWindowFacility>(window));
         m_geometry = std::make_unique<WindowGeometry>(window);
 
-        // 2. System appearance changes are ignored while running: nothing listens for them.
+        // 2. The stored choices and the desktop's colour scheme, before the first screen shows.
         co_await ThemeController::global()->loadTheme();
         co_await PushMessaging::initialize();
         co_await AppTranslation::instance().loadJson();

@@ -23,6 +23,9 @@ if [ -z "${VOXALY_IN_TESTENV:-}" ]; then
     export VOXALY_TESTENV_ROOT="$env_root" HOME="$env_root/home" XDG_RUNTIME_DIR="$env_root/run" \
         XDG_CONFIG_HOME="$env_root/config" XDG_DATA_HOME="$env_root/data" XDG_CACHE_HOME="$env_root/cache"
     unset DBUS_SESSION_BUS_ADDRESS
+    # The interface follows the desktop's language: tests read English unless they set another.
+    export LANG=C.UTF-8
+    unset LANGUAGE LC_ALL LC_MESSAGES
     pids=()
     cleanup() {
         for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done

@@ -1,8 +1,5 @@
 #include "controller/theme_controller.h"
 
-#include <QCoroTimer>
-#include <QGuiApplication>
-#include <QPalette>
 #include <QPointer>
 #include <QTimer>
 
@@ -13,11 +10,17 @@
 #include "core/signal_wait.h"
 #include "core/task.h"
 #include "service/app_translation.h"
+#include "service/interface_language.h"
 #include "service/preference_store.h"
 
 using namespace Qt::StringLiterals;
 
 namespace voxaly {
+
+namespace {
+const QString kThemeModeKey = u"themeMode"_s;
+const QString kLanguageCodeKey = u"languageCode"_s;
+} // namespace
 
 ThemeController::ThemeController() = default;
 
@@ -44,32 +47,46 @@ QString ThemeController::themeModeName() const
     return u"system"_s;
 }
 
-bool ThemeController::isSystemLightTheme()
+QVariantList ThemeController::languages()
 {
-    if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
-        return true;
-    return QGuiApplication::palette().color(QPalette::Window).lightness() >= 128;
+    QVariantList out;
+    for (const QString &code : InterfaceLanguage::codes())
+        out.append(QVariantMap{{u"code"_s, code}, {u"name"_s, InterfaceLanguage::ownName(code)}});
+    return out;
+}
+
+QVariantList ThemeController::languageOptions(const QString &systemText) const
+{
+    QVariantList out{QVariantMap{{u"value"_s, QString()}, {u"text"_s, systemText}}};
+    for (const QString &code : InterfaceLanguage::codes())
+        out.append(QVariantMap{{u"value"_s, code}, {u"text"_s, InterfaceLanguage::ownName(code)}});
+    return out;
+}
+
+bool ThemeController::isSystemLightTheme() const
+{
+    return m_systemScheme != AppearanceFacility::ColorScheme::PreferDark;
 }
 
 void ThemeController::onStart()
 {
-    // The running application ignores appearance changes; the observer is kept for symmetry
-    // with the stop hook only.
-    m_loadersRunning = 2;
+    m_systemObserver = connect(&AppearanceFacility::instance(), &AppearanceFacility::colorSchemeChanged, this,
+                               &ThemeController::onSystemColorScheme);
+    m_loadersRunning = 3;
     detach(loadPreferences());
-    detach(loadTheme());
     detach(loadLanguage());
+    detach(readSystemAppearance());
     syncWithSystemTheme();
 }
 
 void ThemeController::onStop()
 {
+    disconnect(m_systemObserver);
 }
 
 QCoro::Task<> ThemeController::loadTheme()
 {
-    setIsLightTheme(true);
-    co_return;
+    co_await loaded();
 }
 
 QCoro::Task<> ThemeController::loaded()
@@ -78,6 +95,12 @@ QCoro::Task<> ThemeController::loaded()
         auto done = nextSignal(this, &ThemeController::preferencesLoaded);
         co_await done;
     }
+}
+
+void ThemeController::loaderFinished()
+{
+    if (--m_loadersRunning == 0)
+        Q_EMIT preferencesLoaded();
 }
 
 namespace {
@@ -99,7 +122,7 @@ QCoro::Task<> ThemeController::loadPreferences()
     if (!self)
         co_return;
     try {
-        const QString mode = PreferenceStore::getString(u"themeMode"_s).value_or(themeModeName());
+        const QString mode = PreferenceStore::getString(kThemeModeKey).value_or(u"system"_s);
         setThemeMode(mode == u"dark"_s    ? ThemeMode::Dark
                      : mode == u"light"_s ? ThemeMode::Light
                                           : ThemeMode::System);
@@ -109,14 +132,10 @@ QCoro::Task<> ThemeController::loadPreferences()
             setIsLightTheme(isSystemLightTheme());
         else
             setIsLightTheme(false);
-        setLanguageCode(PreferenceStore::getString(u"languageCode"_s).value_or(u"en"_s));
-        AppTranslation::instance().setLocale(m_languageCode);
     } catch (const std::exception &e) {
         qCWarning(lcUi).noquote() << "Failed to load preferences: " << e.what();
     }
-    if (--m_loadersRunning == 0)
-        Q_EMIT preferencesLoaded();
-    co_return;
+    loaderFinished();
 }
 
 QCoro::Task<> ThemeController::loadLanguage()
@@ -126,23 +145,82 @@ QCoro::Task<> ThemeController::loadLanguage()
     if (!self)
         co_return;
     try {
-        const QString code = PreferenceStore::getString(u"languageCode"_s).value_or(u"en"_s);
-        setIsEnglish(code == u"en"_s);
-        // Any other stored language keeps the locale the preference loader chose for it.
-        if (m_isEnglish)
-            AppTranslation::instance().setLocale(u"en_US"_s);
+        const QString stored = PreferenceStore::getString(kLanguageCodeKey).value_or(QString());
+        setLanguageChoice(stored);
+        applyLanguage(stored.isEmpty() ? InterfaceLanguage::ofSystem() : stored);
     } catch (const std::exception &e) {
         qCWarning(lcUi).noquote() << "Failed to load language: " << e.what();
     }
-    if (--m_loadersRunning == 0)
-        Q_EMIT preferencesLoaded();
-    co_return;
+    loaderFinished();
+}
+
+QCoro::Task<> ThemeController::readSystemAppearance()
+{
+    QPointer<ThemeController> self(this);
+    std::optional<AppearanceFacility::ColorScheme> scheme;
+    try {
+        auto read = AppearanceFacility::instance().colorScheme();
+        scheme = co_await read;
+    } catch (const std::exception &e) {
+        qCWarning(lcUi).noquote() << "Failed to read the desktop's colour scheme: " << e.what();
+    }
+    if (!self)
+        co_return;
+    if (scheme)
+        onSystemColorScheme(*scheme);
+    loaderFinished();
+}
+
+void ThemeController::onSystemColorScheme(AppearanceFacility::ColorScheme scheme)
+{
+    m_systemScheme = scheme;
+    syncWithSystemTheme();
 }
 
 void ThemeController::syncWithSystemTheme()
 {
     if (m_themeMode == ThemeMode::System)
         setIsLightTheme(isSystemLightTheme());
+}
+
+void ThemeController::chooseThemeMode(const QString &mode)
+{
+    if (mode == u"light"_s || mode == u"dark"_s) {
+        if (!PreferenceStore::setString(kThemeModeKey, mode))
+            qCWarning(lcUi) << "The theme could not be stored; it applies until the application quits";
+        setThemeMode(mode == u"light"_s ? ThemeMode::Light : ThemeMode::Dark);
+        setIsLightTheme(mode == u"light"_s);
+    } else if (mode == u"system"_s) {
+        PreferenceStore::remove(kThemeModeKey);
+        setThemeMode(ThemeMode::System);
+        syncWithSystemTheme();
+    } else {
+        qCWarning(lcUi).noquote() << "Unknown theme mode" << mode;
+    }
+}
+
+void ThemeController::chooseLanguage(const QString &code)
+{
+    if (code.isEmpty()) {
+        PreferenceStore::remove(kLanguageCodeKey);
+        setLanguageChoice(QString());
+        applyLanguage(InterfaceLanguage::ofSystem());
+    } else if (InterfaceLanguage::codes().contains(code)) {
+        if (!PreferenceStore::setString(kLanguageCodeKey, code))
+            qCWarning(lcUi) << "The language could not be stored; it applies until the application quits";
+        setLanguageChoice(code);
+        applyLanguage(code);
+    } else {
+        qCWarning(lcUi).noquote() << "Unknown interface language" << code;
+    }
+}
+
+void ThemeController::applyLanguage(const QString &code)
+{
+    setLanguageCode(code);
+    setIsEnglish(code == u"en"_s);
+    // English has one table, en_US; another language finds its table by the language alone.
+    AppTranslation::instance().setLocale(m_isEnglish ? u"en_US"_s : code);
 }
 
 void ThemeController::setThemeMode(ThemeMode mode)
@@ -167,6 +245,14 @@ void ThemeController::setLanguageCode(const QString &code)
         return;
     m_languageCode = code;
     Q_EMIT languageCodeChanged();
+}
+
+void ThemeController::setLanguageChoice(const QString &code)
+{
+    if (m_languageChoice == code)
+        return;
+    m_languageChoice = code;
+    Q_EMIT languageChoiceChanged();
 }
 
 void ThemeController::setIsEnglish(bool english)

@@ -116,8 +116,29 @@ bool waitForFrame(QQuickWindow *window)
     return drawn.wait(30000);
 }
 
+void scrollIntoView(QQuickItem *item)
+{
+    QQuickItem *flick = item ? item->parentItem() : nullptr;
+    while (flick && !flick->inherits("QQuickFlickable"))
+        flick = flick->parentItem();
+    if (!flick)
+        return;
+    // As little as brings the whole item into the list's view, as a user scrolls.
+    const QRectF shown = item->mapRectToItem(flick, QRectF(0, 0, item->width(), item->height()));
+    qreal delta = 0;
+    if (shown.bottom() > flick->height())
+        delta = shown.bottom() - flick->height();
+    if (shown.top() - delta < 0)
+        delta = shown.top();
+    if (delta == 0)
+        return;
+    const qreal most = qMax(0.0, flick->property("contentHeight").toReal() - flick->height());
+    flick->setProperty("contentY", qBound(0.0, flick->property("contentY").toReal() + delta, most));
+}
+
 bool clickWhereDrawn(QQuickView *view, QQuickItem *item)
 {
+    scrollIntoView(item);
     if (!item || !waitForFrame(view))
         return false;
     QTest::mouseClick(view, Qt::LeftButton, {},

@@ -47,8 +47,12 @@ QQuickItem *findVisible(QQuickItem *under, const QString &objectName);
 /// changed has been laid out and rendered; false when none comes.
 bool waitForFrame(QQuickWindow *window);
 
-/// Clicks the middle of @p item as it is drawn. Layouts place their items when the next frame
-/// is prepared, so one frame is awaited first. False when there is no item or no frame came.
+/// Scrolls the list that holds @p item, if any, until the whole item shows.
+void scrollIntoView(QQuickItem *item);
+
+/// Clicks the middle of @p item as it is drawn, scrolled into view first. Layouts place their
+/// items when the next frame is prepared, so one frame is awaited first. False when there is no
+/// item or no frame came.
 bool clickWhereDrawn(QQuickView *view, QQuickItem *item);
 
 } // namespace voxaly::test

@@ -3,9 +3,9 @@ import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Voxaly
 
-// The settings section: who is signed in, the web profile settings, the microphone, shortcuts and
-// sign-out; at the bottom, starting at login and Quit, which a desktop without a tray offers
-// nowhere else.
+// The settings section: who is signed in, the web profile settings, the theme, the language, the
+// microphone, shortcuts and sign-out; at the bottom, starting at login and Quit, which a desktop
+// without a tray offers nowhere else.
 Item {
     id: root
     objectName: "SettingScreen"
@@ -113,6 +113,27 @@ Item {
                     onClicked: root.settings.openProfileSettings()
                 }
 
+                // The appearance and the language: the desktop's unless the user chooses.
+                SettingChoiceRow {
+                    objectName: "themeChoice"
+                    label: Tr.t("theme")
+                    options: [
+                        { value: "system", text: Tr.t("follow_system") },
+                        { value: "light", text: Tr.t("theme_light") },
+                        { value: "dark", text: Tr.t("theme_dark") }
+                    ]
+                    current: Controllers.theme.themeMode
+                    onChosen: (value) => Controllers.theme.chooseThemeMode(value)
+                }
+                SettingChoiceRow {
+                    objectName: "languageChoice"
+                    label: Tr.t("language")
+                    // Each language in its own name, whatever the language in use.
+                    options: Controllers.theme.languageOptions(Tr.t("follow_system"))
+                    current: Controllers.theme.languageChoice
+                    onChosen: (value) => Controllers.theme.chooseLanguage(value)
+                }
+
                 MicrophoneSetting {
                     id: microphone
                 }
@@ -208,6 +229,8 @@ Item {
                         popup: Popup {
                             objectName: "microphonePopup"
                             y: microphoneChoice.height + 4
+                            // Kept inside the window: near its bottom the list opens above.
+                            margins: 8
                             width: microphoneChoice.width
                             implicitHeight: Math.min(contentItem.implicitHeight + topPadding + bottomPadding, 280)
                             padding: 4
