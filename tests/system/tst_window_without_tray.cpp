@@ -112,7 +112,9 @@ std::optional<X11Driver::WindowId> WindowWithoutTrayTest::window() const
 
 bool WindowWithoutTrayTest::openSettings()
 {
-    return m_host.press(u"Settings"_s, u"page tab"_s) && m_host.waitForNode(u"Start at login"_s).has_value();
+    // The top of the screen: its last rows may lie below the view until it is scrolled.
+    return m_host.press(u"Settings"_s, u"page tab"_s) &&
+           m_host.waitForNode(u"Profile Settings"_s, u"push button"_s).has_value();
 }
 
 std::optional<AccessibleNode> WindowWithoutTrayTest::bringIntoView(const QString &name)
