@@ -205,25 +205,49 @@ private Q_SLOTS:
 
     // After the keyboard is mapped anew, the combination is grabbed on the key that now
     // produces its letter, and the key that used to produce it no longer acts.
-    void followsKeyboardMappingChanges()
+    void followsKeyboardMappingChanges_data()
     {
+        QTest::addColumn<QString>("program");
+        QTest::addColumn<QStringList>("remap");
+        QTest::addColumn<QStringList>("restore");
         const int r = keycodeOf(u"r"_s);
         const int x = keycodeOf(u"x"_s);
-        QVERIFY(r != 0 && x != 0);
+        const auto assign = [](int a, const QString &atA, int b, const QString &atB) {
+            return QStringList{u"-e"_s, u"keycode %1 = %2"_s.arg(a).arg(atA), u"-e"_s,
+                               u"keycode %1 = %2"_s.arg(b).arg(atB)};
+        };
+        QTest::newRow("a key moved with xmodmap")
+            << u"xmodmap"_s << assign(r, u"x X"_s, x, u"r R"_s) << assign(r, u"r R"_s, x, u"x X"_s);
+        // A new keymap: XKB announces it with its own notification.
+        QTest::newRow("a layout set with setxkbmap")
+            << u"setxkbmap"_s << QStringList{u"us"_s, u"-variant"_s, u"dvorak"_s} << QStringList{u"us"_s};
+    }
+
+    void followsKeyboardMappingChanges()
+    {
+        QFETCH(QString, program);
+        QFETCH(QStringList, remap);
+        QFETCH(QStringList, restore);
+        const int before = keycodeOf(u"r"_s);
+        QVERIFY(before != 0);
         int pressed = 0;
         QCoro::waitFor(keys().registerHotKey(u"record"_s, superAlt('r'), [&] { ++pressed; }));
         auto *x11 = dynamic_cast<X11HotKeys *>(&keys());
         QVERIFY(x11);
-        const auto swap = [&](const QString &atR, const QString &atX) {
-            return QProcess::execute(u"xmodmap"_s, {u"-e"_s, u"keycode %1 = %2"_s.arg(r).arg(atR), u"-e"_s,
-                                                    u"keycode %1 = %2"_s.arg(x).arg(atX)});
-        };
-        const auto restore = qScopeGuard([&] { swap(u"r R"_s, u"x X"_s); });
-        QCOMPARE(x11->grabbedKeycodes(u"record"_s), QList<int>{r});
-        QCOMPARE(swap(u"x X"_s, u"r R"_s), 0);
-        QTRY_COMPARE(x11->grabbedKeycodes(u"record"_s), QList<int>{x});
+        QCOMPARE(x11->grabbedKeycodes(u"record"_s), QList<int>{before});
 
-        press(u"super+alt+x"_s); // the key that was R
+        QCOMPARE(QProcess::execute(program, remap), 0);
+        const auto restored = qScopeGuard([&] { QProcess::execute(program, restore); });
+        const int after = keycodeOf(u"r"_s);
+        QVERIFY(after != 0 && after != before);
+        QTRY_COMPARE(x11->grabbedKeycodes(u"record"_s), QList<int>{after});
+
+        // The key that used to be R, now another letter.
+        const QRegularExpression line(u"^keycode\\s+%1 = (\\S+)"_s.arg(before),
+                                      QRegularExpression::MultilineOption);
+        const QString there = line.match(run(u"xmodmap"_s, {u"-pke"_s})).captured(1);
+        QVERIFY(!there.isEmpty());
+        press(u"super+alt+"_s + there);
         pressSentinelAndWait();
         QCOMPARE(pressed, 0);
         press(u"super+alt+r"_s);
