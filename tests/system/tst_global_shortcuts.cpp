@@ -188,16 +188,14 @@ void GlobalShortcutsTest::recordPauseResumeStopByKeys()
 {
     m_notifications.calls.clear();
     const qsizetype before = m_host.screens().size();
-    // Held for three seconds over another application's window, the key starts one recording
-    // and toggles nothing.
+    // The keys are pressed over another application's window, which keeps the focus.
     QLineEdit other;
     other.setWindowTitle(u"Another application"_s);
     other.resize(500, 40);
     other.show();
     other.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&other, 30000));
-    QVERIFY(runTool(u"xset"_s, {u"r"_s, u"on"_s}).ok());
-    hold(u"super+alt+r"_s, u"3"_s);
+    press(u"super+alt+r"_s);
     // The notices name the keys this user stored.
     QVERIFY2(waitNotified(u"Recording Started"_s, u"To Stop Press - Super + Alt + S"_s),
              m_host.log().constData());
@@ -205,17 +203,19 @@ void GlobalShortcutsTest::recordPauseResumeStopByKeys()
     QVERIFY(speak());
     shot(u"shortcuts-recording"_s);
 
-    press(u"super+alt+r"_s);
+    // Held for three seconds while X repeats it, the key pauses once and toggles nothing more.
+    QVERIFY(runTool(u"xset"_s, {u"r"_s, u"on"_s}).ok());
+    hold(u"super+alt+r"_s, u"3"_s);
     QVERIFY(waitNotified(u"Recording Paused"_s, u"To Resume Press - Super + Alt + R"_s));
-    // X reports keys in order: whatever the held key did came before this pause.
+    press(u"super+alt+r"_s);
+    QVERIFY(waitNotified(u"Recording Resumed"_s));
+    // X reports keys in order: whatever the held key did came before this resume.
     QStringList recording;
     for (const auto &call : m_notifications.calls) {
         if (call.summary.startsWith(u"Recording"_s))
             recording << call.summary;
     }
-    QCOMPARE(recording, (QStringList{u"Recording Started"_s, u"Recording Paused"_s}));
-    press(u"super+alt+r"_s);
-    QVERIFY(waitNotified(u"Recording Resumed"_s));
+    QCOMPARE(recording, (QStringList{u"Recording Started"_s, u"Recording Paused"_s, u"Recording Resumed"_s}));
     QVERIFY(speak());
 
     press(u"super+alt+s"_s);
