@@ -11,10 +11,13 @@
 #include <exception>
 
 #include "controller/pending_recording_controller.h"
+#include "controller/shortcut_controller.h"
+#include "core/controller_registry.h"
 #include "core/logging.h"
 #include "core/navigator.h"
 #include "core/storage.h"
 #include "core/task.h"
+#include "model/default_shortcuts.h"
 #include "platform/hot_key_facility.h"
 #include "platform/window_facility.h"
 #include "service/microphone_choice.h"
@@ -34,12 +37,15 @@ namespace {
 /// How long a new recording waits for its row in the recordings list before capture starts.
 constexpr std::chrono::milliseconds kListedWait(500);
 
-// The record and stop bindings always hold the primary and option modifiers; a sentence names
-// them in the desktop's words ("Cmd + Opt + S", "Super + Alt + S").
-QString shortcutWords(const QString &key)
+// The keys of the record or stop binding in force, in the desktop's words ("Cmd + Opt + S",
+// "Ctrl + Super + Alt + S").
+QString shortcutWords(const QString &id)
 {
-    const QList<HotKeyModifier> modifiers{HotKeyModifier::Meta, HotKeyModifier::Alt};
-    return PlatformWording::instance().keyCombination(modifiers, key, PlatformWording::Form::Word);
+    auto &registry = ControllerRegistry::instance();
+    // Only a running one is asked: looking a controller up would start it.
+    if (registry.isStarted<ShortcutController>())
+        return registry.find<ShortcutController>()->keysFor(id, PlatformWording::Form::Word);
+    return ShortcutController::defaultKeysFor(id, PlatformWording::Form::Word);
 }
 
 QCoro::Task<> toggleMainWindow()
@@ -162,7 +168,7 @@ QCoro::Task<> RecorderController::_registerShortcuts()
     auto &hotKeys = HotKeyFacility::instance();
 
     const QString recordId = QUuid::createUuid().toString(QUuid::WithoutBraces);
-    HotKey record{'r', {HotKeyModifier::Meta}};
+    const HotKey record = DefaultShortcuts::recorderKey();
     std::function<void()> onRecordKey = [self] {
         if (!self)
             return;
@@ -184,7 +190,7 @@ QCoro::Task<> RecorderController::_registerShortcuts()
         co_return;
 
     const QString windowId = QUuid::createUuid().toString(QUuid::WithoutBraces);
-    HotKey window{'s', {HotKeyModifier::Shift, HotKeyModifier::Meta}};
+    const HotKey window = DefaultShortcuts::windowKey();
     std::function<void()> onWindowKey = [] { detach(toggleMainWindow()); };
     try {
         co_await hotKeys.registerHotKey(windowId, window, std::move(onWindowKey));
@@ -264,7 +270,7 @@ QCoro::Task<> RecorderController::startRecording()
         _startAmplitudeUpdates();
         _startRecordingTimer();
         QCoro::Task<> shown = NotificationService::inform(u"Recording Started"_s,
-                                                          u"To Stop Press - "_s + shortcutWords(u"S"_s));
+                                                          u"To Stop Press - "_s + shortcutWords(u"stop"_s));
         co_await shown;
     } catch (const std::exception &e) {
         if (!self)
@@ -314,9 +320,9 @@ QCoro::Task<> RecorderController::switchPause(bool pause)
         }
         QCoro::Task<> shown =
             pause ? NotificationService::inform(u"Recording Paused"_s,
-                                                u"To Resume Press - "_s + shortcutWords(u"R"_s))
+                                                u"To Resume Press - "_s + shortcutWords(u"record"_s))
                   : NotificationService::inform(u"Recording Resumed"_s,
-                                                u"To Stop Press - "_s + shortcutWords(u"S"_s));
+                                                u"To Stop Press - "_s + shortcutWords(u"stop"_s));
         co_await shown;
     } catch (const std::exception &e) {
         if (self)

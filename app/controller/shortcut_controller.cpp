@@ -11,6 +11,7 @@
 #include "core/logging.h"
 #include "core/navigator.h"
 #include "core/task.h"
+#include "model/default_shortcuts.h"
 #include "platform/hot_key_facility.h"
 #include "service/notification_service.h"
 #include "service/platform_wording.h"
@@ -40,6 +41,12 @@ std::optional<Json> readStoredObject()
         return std::nullopt;
     return object;
 }
+
+QString keysOf(const ShortcutModel &binding, PlatformWording::Form form)
+{
+    return PlatformWording::instance().keyCombination(binding.modifiers,
+                                                      ShortcutModel::_keyLabel(binding.key), form);
+}
 } // namespace
 
 ShortcutController::ShortcutController()
@@ -58,8 +65,6 @@ ShortcutController *ShortcutController::global()
 
 void ShortcutController::onStart()
 {
-    m_primaryModifier = HotKeyModifier::Meta;
-    m_optionModifier = HotKeyModifier::Alt;
     detach(initUserShortcuts());
     connect(m_recorder, &RecorderController::isRecordingChanged, this,
             [this] { detach(_registerAllShortcuts()); });
@@ -85,10 +90,26 @@ ShortcutController::Binding ShortcutController::binding(const QString &id) const
     return nullptr;
 }
 
+QString ShortcutController::keysFor(const QString &id, PlatformWording::Form form) const
+{
+    if (const Binding b = binding(id))
+        return keysOf(*b, form);
+    return defaultKeysFor(id, form);
+}
+
+QString ShortcutController::defaultKeysFor(const QString &id, PlatformWording::Form form)
+{
+    for (const ShortcutModel &b : DefaultShortcuts::bindings(PlatformWording::currentPlatform())) {
+        if (b.id == id)
+            return keysOf(b, form);
+    }
+    return {};
+}
+
 QString ShortcutController::recordKeys() const
 {
-    const QList<HotKeyModifier> modifiers{m_primaryModifier, m_optionModifier};
-    return PlatformWording::instance().keyCombination(modifiers, u"R"_s, PlatformWording::Form::Sign);
+    // A user's stored binding may differ from today's default: name the user's own.
+    return keysFor(u"record"_s, PlatformWording::Form::Sign);
 }
 
 QVariantList ShortcutController::shortcutsForView() const
@@ -157,15 +178,8 @@ bool ShortcutController::_loadUserShortcuts()
 void ShortcutController::_createDefaultShortcuts()
 {
     m_shortcuts.clear();
-    const QList<HotKeyModifier> modifiers{m_primaryModifier, m_optionModifier};
-    m_shortcuts << std::make_shared<ShortcutModel>(
-        ShortcutModel{u"record"_s, u"Record"_s, 'r', modifiers, std::nullopt, false});
-    m_shortcuts << std::make_shared<ShortcutModel>(
-        ShortcutModel{u"stop"_s, u"Stop Recording"_s, 's', modifiers, std::nullopt, false});
-    for (int n = 0; n <= 9; ++n) {
-        m_shortcuts << std::make_shared<ShortcutModel>(ShortcutModel{
-            u"summary"_s + QString::number(n), QString(), '0' + n, modifiers, std::nullopt, true});
-    }
+    for (const ShortcutModel &b : DefaultShortcuts::bindings(PlatformWording::currentPlatform()))
+        m_shortcuts << std::make_shared<ShortcutModel>(b);
     Q_EMIT shortcutsChanged();
     saveUserShortcutsNow();
 }
@@ -267,8 +281,8 @@ bool ShortcutController::addMissingSummarySlots()
         const QString id = u"summary"_s + QString::number(n);
         if (binding(id))
             continue;
-        m_shortcuts << std::make_shared<ShortcutModel>(ShortcutModel{
-            id, QString(), '0' + n, {HotKeyModifier::Meta, HotKeyModifier::Alt}, std::nullopt, true});
+        m_shortcuts << std::make_shared<ShortcutModel>(
+            DefaultShortcuts::summarySlot(n, PlatformWording::currentPlatform()));
         added = true;
     }
     if (added)

@@ -10,6 +10,7 @@
 
 #include "core/controller.h"
 #include "model/shortcut_model.h"
+#include "service/platform_wording.h"
 
 namespace voxaly {
 
@@ -42,6 +43,11 @@ public:
     Binding binding(const QString &id) const;
     std::optional<QString> currentUserId() const { return m_currentUserId; }
     QVariantList shortcutsForView() const;
+    /// The keys of binding @p id ("record", "stop", …) as a sentence names them ("Ctrl + Super +
+    /// Alt + S"): the user's own binding, the default one while none is loaded.
+    QString keysFor(const QString &id, PlatformWording::Form form) const;
+    /// The keys of the default binding @p id, for when no bindings are loaded.
+    static QString defaultKeysFor(const QString &id, PlatformWording::Form form);
 
     /// Loads (or creates and stores) the current user's bindings, registers them and refreshes
     /// the tray. Does nothing while no user id is stored.
@@ -80,7 +86,7 @@ private:
     QCoro::Task<> _handleRecordingShortcut(Binding shortcut);
     QCoro::Task<> _handleSummaryShortcut(Binding shortcut);
     void saveUserShortcutsNow();
-    /// The default record keys as a sentence names them ("⌘ + ⌥ + R", "Super + Alt + R").
+    /// The record keys in force as a sentence names them ("⌘ + ⌥ + R", "Ctrl + Super + Alt + R").
     QString recordKeys() const;
 
     RecorderController *m_recorder = nullptr;
@@ -88,8 +94,6 @@ private:
     std::optional<QString> m_currentUserId;
     // Counts the loads started: one that a later load overtook leaves the bindings to it.
     quint64 m_loads = 0;
-    HotKeyModifier m_primaryModifier = HotKeyModifier::Meta;
-    HotKeyModifier m_optionModifier = HotKeyModifier::Alt;
 };
 
 } // namespace voxaly

@@ -144,9 +144,9 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("notifications");
         QTest::addColumn<int>("files");
 
-        const QString started = u"Recording Started|To Stop Press - Super + Alt + S"_s;
-        const QString paused = u"Recording Paused|To Resume Press - Super + Alt + R"_s;
-        const QString resumed = u"Recording Resumed|To Stop Press - Super + Alt + S"_s;
+        const QString started = u"Recording Started|To Stop Press - Ctrl + Super + Alt + S"_s;
+        const QString paused = u"Recording Paused|To Resume Press - Ctrl + Super + Alt + R"_s;
+        const QString resumed = u"Recording Resumed|To Stop Press - Ctrl + Super + Alt + S"_s;
         const QString stopped = u"Recording Stopped|Transcription in Progress"_s;
         const QString discarded = u"Recording Discarded|Your recording has been deleted."_s;
 

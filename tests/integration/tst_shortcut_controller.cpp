@@ -19,6 +19,7 @@
 #include "platform/hot_key_facility.h"
 #include "recording_notification_server.h"
 #include "service/network_http.h"
+#include "service/platform_wording.h"
 #include "service/preference_store.h"
 #include "service/preferences_util.h"
 #include "test_devserver.h"
@@ -134,9 +135,9 @@ private Q_SLOTS:
         QCOMPARE(ids, (QStringList{u"record"_s, u"stop"_s, u"summary0"_s, u"summary1"_s, u"summary2"_s,
                                    u"summary3"_s, u"summary4"_s, u"summary5"_s, u"summary6"_s, u"summary7"_s,
                                    u"summary8"_s, u"summary9"_s}));
-        QCOMPARE(labels.first(), u"Super+Alt+R"_s);
-        QCOMPARE(labels.at(1), u"Super+Alt+S"_s);
-        QCOMPARE(labels.last(), u"Super+Alt+9"_s);
+        QCOMPARE(labels.first(), u"Ctrl+Super+Alt+R"_s);
+        QCOMPARE(labels.at(1), u"Ctrl+Super+Alt+S"_s);
+        QCOMPARE(labels.last(), u"Ctrl+Super+Alt+9"_s);
         QCOMPARE(shortcuts.first()->action, u"Record"_s);
         QCOMPARE(shortcuts.at(1)->action, u"Stop Recording"_s);
 
@@ -144,10 +145,44 @@ private Q_SLOTS:
         QVERIFY(stored.is_array());
         QCOMPARE(stored.size(), size_t(12));
         QVERIFY(stored[0]["id"] == Json("record"));
-        QVERIFY(stored[0]["modifiers"] == Json::parse("[4,0]"));
+        QVERIFY(stored[0]["modifiers"] == Json::parse("[2,4,0]"));
         QCOMPARE(HotKeyFacility::instance().registeredIdentifiers().size(), 12);
 
         // The stop binding is really in force on the X server.
+        press(u"ctrl+super+alt+s"_s);
+        QTRY_VERIFY(
+            notified().contains(u"No Active Recording / Press Ctrl + Super + Alt + R to Start Recording"_s));
+    }
+
+    // Bindings stored under earlier defaults stay the user's: nothing rewrites them, they are
+    // the keys in force, and the notices name them.
+    void storedBindingsAreKeptAsTheyWere()
+    {
+        const QList<HotKeyModifier> superAlt{HotKeyModifier::Meta, HotKeyModifier::Alt};
+        Json earlier = Json::array();
+        earlier.push_back(
+            ShortcutModel{u"record"_s, u"Record"_s, 'r', superAlt, std::nullopt, false}.toJson());
+        earlier.push_back(
+            ShortcutModel{u"stop"_s, u"Stop Recording"_s, 's', superAlt, std::nullopt, false}.toJson());
+        for (int n = 0; n <= 9; ++n)
+            earlier.push_back(
+                ShortcutModel{u"summary"_s + QString::number(n), {}, '0' + n, superAlt, std::nullopt, true}
+                    .toJson());
+        const Json object{{"user-old", earlier.dump()}};
+        QVERIFY(
+            PreferenceStore::setString(ShortcutController::kStoreKey, QString::fromStdString(object.dump())));
+        useUser(u"user-old"_s);
+        QCOMPARE(controller()->binding(u"stop"_s)->humanLabel(), u"Super+Alt+S"_s);
+        QCOMPARE(controller()->binding(u"summary8"_s)->humanLabel(), u"Super+Alt+8"_s);
+        QCOMPARE(controller()->keysFor(u"stop"_s, PlatformWording::Form::Word), u"Super + Alt + S"_s);
+        QCOMPARE(HotKeyFacility::instance().registeredIdentifiers().size(), 12);
+        QCOMPARE(PreferenceStore::getString(ShortcutController::kStoreKey),
+                 QString::fromStdString(object.dump()));
+
+        // The new default keys are not this user's; the stored ones work.
+        press(u"ctrl+super+alt+s"_s);
+        settle();
+        QCOMPARE(notified(), QStringList());
         press(u"super+alt+s"_s);
         QTRY_VERIFY(notified().contains(u"No Active Recording / Press Super + Alt + R to Start Recording"_s));
     }
@@ -206,15 +241,16 @@ private Q_SLOTS:
         useUser(u"user-a"_s);
         controller()->updateSummarySlot(u"summary5"_s, format("f-todo", "To-Do List"));
         QCOMPARE(controller()->binding(u"summary5"_s)->action, u"To-Do List"_s);
-        QTRY_VERIFY(notified().contains(u"Shortcut Updated (Unsaved) / ‘To-Do List’ assigned to Super+Alt+5. "
-                                        u"Don’t forget to tap ‘Save Changes’."_s));
+        QTRY_VERIFY(
+            notified().contains(u"Shortcut Updated (Unsaved) / ‘To-Do List’ assigned to Ctrl+Super+Alt+5. "
+                                u"Don’t forget to tap ‘Save Changes’."_s));
 
         // The same format on another slot is refused and names the slot that holds it.
         controller()->updateSummarySlot(u"summary2"_s, format("f-todo", "Renamed"));
         QVERIFY(!controller()->binding(u"summary2"_s)->format);
-        QTRY_VERIFY(
-            notified().contains(u"Duplicate Format Detected / ‘Renamed’ is already assigned to Super+Alt+5. "
-                                u"Each format can only have one hotkey."_s));
+        QTRY_VERIFY(notified().contains(
+            u"Duplicate Format Detected / ‘Renamed’ is already assigned to Ctrl+Super+Alt+5. "
+            u"Each format can only have one hotkey."_s));
         // Re-assigning to the slot that holds it is no duplicate.
         const qsizetype told = m_notifications.calls.size();
         controller()->updateSummarySlot(u"summary5"_s, format("f-todo", "To-Do List"));
@@ -256,7 +292,7 @@ private Q_SLOTS:
         QCOMPARE(controller()->shortcuts().size(), 11);
         const auto slot0 = controller()->binding(u"summary0"_s);
         QVERIFY(slot0 && slot0->isSummarySlot && !slot0->format);
-        QCOMPARE(slot0->humanLabel(), u"Super+Alt+0"_s);
+        QCOMPARE(slot0->humanLabel(), u"Ctrl+Super+Alt+0"_s);
         QVERIFY(!controller()->addMissingSummarySlots());
         QCOMPARE(storedBindings(u"user-c"_s).size(), size_t(1));
         QCoro::waitFor(controller()->saveAndRegisterShortcuts());
@@ -283,7 +319,7 @@ private Q_SLOTS:
         QTRY_VERIFY(notified().contains(u"Shortcut Registration Error / Failed to register Super+D."_s));
         QCOMPARE(HotKeyFacility::instance().registeredIdentifiers().size(), 1);
         press(u"super+alt+s"_s);
-        QTRY_VERIFY(notified().contains(u"No Active Recording / Press Super + Alt + R to Start Recording"_s));
+        QTRY_VERIFY(notified().contains(u"No Active Recording / Press Super + D to Start Recording"_s));
     }
 
     void aRecorderChangeRegistersAgain()
@@ -301,9 +337,9 @@ private Q_SLOTS:
     void signedOutEveryBindingOnlyAsksToSignIn_data()
     {
         QTest::addColumn<QString>("keys");
-        QTest::newRow("record") << u"super+alt+r"_s;
-        QTest::newRow("stop") << u"super+alt+s"_s;
-        QTest::newRow("summary slot") << u"super+alt+3"_s;
+        QTest::newRow("record") << u"ctrl+super+alt+r"_s;
+        QTest::newRow("stop") << u"ctrl+super+alt+s"_s;
+        QTest::newRow("summary slot") << u"ctrl+super+alt+3"_s;
     }
 
     void signedOutEveryBindingOnlyAsksToSignIn()
@@ -322,9 +358,10 @@ private Q_SLOTS:
     {
         useUser(u"user-new"_s);
         QVERIFY(!controller()->binding(u"summary3"_s)->format);
-        press(u"super+alt+3"_s);
+        press(u"ctrl+super+alt+3"_s);
         settle();
-        QTRY_COMPARE(notified(), QStringList{u"Shortcut Error / No summary format assigned — Super+Alt+3"_s});
+        QTRY_COMPARE(notified(),
+                     QStringList{u"Shortcut Error / No summary format assigned — Ctrl+Super+Alt+3"_s});
     }
 
     // Text typed into a small window of the test, selected or not, then the slot's keys.
@@ -335,7 +372,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("notification");
         QTest::addColumn<QString>("clipboard");
         QTest::newRow("nothing selected")
-            << false << QString() << u"No Text Selected / Super+Alt+3"_s << u"the user's own"_s;
+            << false << QString() << u"No Text Selected / Ctrl+Super+Alt+3"_s << u"the user's own"_s;
         QTest::newRow("service fails") << true << u"status=500"_s << QString() << u"the user's own"_s;
     }
 
@@ -364,7 +401,7 @@ private Q_SLOTS:
 
         auto *recorder = ControllerRegistry::instance().find<RecorderController>();
         recorder->setSelectedFormat(std::nullopt);
-        press(u"super+alt+3"_s);
+        press(u"ctrl+super+alt+3"_s);
         // The slot's format is the recorder's before the selection is read.
         QTRY_COMPARE(recorder->selectedFormat().value_or(SecureModel()).idText(), u"f-todo"_s);
         if (selected) {

@@ -237,8 +237,8 @@ void TrayServiceTest::menuForEachState_data()
     QTest::addColumn<QString>("icon");
     QTest::addColumn<QStringList>("menu");
 
-    const QString start = u"start_recording|Super+Alt+R"_s + kGap + u"Start Recording"_s;
-    const QString stop = u"stop_recording|Super+Alt+S"_s + kGap + u"Stop Recording"_s;
+    const QString start = u"start_recording|Ctrl+Super+Alt+R"_s + kGap + u"Start Recording"_s;
+    const QString stop = u"stop_recording|Ctrl+Super+Alt+S"_s + kGap + u"Stop Recording"_s;
     const QString off = TrayService::kNotRecordingIcon;
     auto formats = [](const QString &ticked) {
         QStringList lines{u"|All Formats >"_s};
@@ -255,7 +255,8 @@ void TrayServiceTest::menuForEachState_data()
                                                u"---"_s,
                                                start,
                                                u"---"_s,
-                                               u"summary3|Super+Alt+3"_s + kGap + u"Key Points (disabled)"_s,
+                                               u"summary3|Ctrl+Super+Alt+3"_s + kGap +
+                                                   u"Key Points (disabled)"_s,
                                                u"---"_s} +
                                        formats({}) + quit;
     QTest::newRow("idle, no slot has a format")
@@ -269,8 +270,8 @@ void TrayServiceTest::menuForEachState_data()
                        u"---"_s,
                        stop,
                        u"---"_s,
-                       u"summary1|Super+Alt+1"_s + kGap + u"To-Do List"_s,
-                       u"summary7|Super+Alt+7"_s + kGap + u"Q&A"_s,
+                       u"summary1|Ctrl+Super+Alt+1"_s + kGap + u"To-Do List"_s,
+                       u"summary7|Ctrl+Super+Alt+7"_s + kGap + u"Q&A"_s,
                        u"---"_s} +
                formats(u"Q&A"_s) + quit;
     QTest::newRow("paused") << true << true << true << QStringList() << QString() << true << off
@@ -282,7 +283,7 @@ void TrayServiceTest::menuForEachState_data()
                                                     u"---"_s,
                                                     start,
                                                     u"---"_s,
-                                                    u"summary0|Super+Alt+0"_s + kGap + u"Key Points"_s,
+                                                    u"summary0|Ctrl+Super+Alt+0"_s + kGap + u"Key Points"_s,
                                                     u"---"_s,
                                                     u"|All Formats >"_s} +
                                             quit;

@@ -42,10 +42,10 @@ void press(const QString &keys)
     runTool(u"xdotool"_s, {u"key"_s, keys});
 }
 
-/// Keeps the keys down for a while, as a person's fingers do.
-void hold(const QString &keys)
+/// Keeps the keys down for a while, as a person's fingers do; X repeats them meanwhile.
+void hold(const QString &keys, const QString &seconds = u"0.4"_s)
 {
-    runTool(u"xdotool"_s, {u"keydown"_s, keys, u"sleep"_s, u"0.4"_s, u"keyup"_s, keys});
+    runTool(u"xdotool"_s, {u"keydown"_s, keys, u"sleep"_s, seconds, u"keyup"_s, keys}, 30000);
 }
 
 struct Outcome
@@ -96,7 +96,8 @@ void GlobalShortcutsTest::initTestCase()
     QVERIFY(m_notifications.start());
     QVERIFY(m_devserver.start());
 
-    // A user signed in earlier, who gave summary slot 3 the checklist format.
+    // A user signed in earlier, who gave summary slot 3 the checklist format. The bindings were
+    // stored under the earlier Super+Alt defaults, and stay the user's.
     const QString userId = m_devserver.storeSignedInUser(u"Kim Keys"_s, u"kim@example.test"_s);
     QVERIFY(!userId.isEmpty());
     m_token = QCoro::waitFor(voxaly::SecureStore::read(u"userToken"_s)).value.value_or(QString());
@@ -187,16 +188,34 @@ void GlobalShortcutsTest::recordPauseResumeStopByKeys()
 {
     m_notifications.calls.clear();
     const qsizetype before = m_host.screens().size();
+    // The keys are pressed over another application's window, which keeps the focus.
+    QLineEdit other;
+    other.setWindowTitle(u"Another application"_s);
+    other.resize(500, 40);
+    other.show();
+    other.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&other, 30000));
     press(u"super+alt+r"_s);
-    QVERIFY2(waitNotified(u"Recording Started"_s), m_host.log().constData());
+    // The notices name the keys this user stored.
+    QVERIFY2(waitNotified(u"Recording Started"_s, u"To Stop Press - Super + Alt + S"_s),
+             m_host.log().constData());
     QVERIFY2(m_host.waitForScreen(u"RecorderScreen"_s, before), qPrintable(m_host.describe()));
     QVERIFY(speak());
     shot(u"shortcuts-recording"_s);
 
-    press(u"super+alt+r"_s);
-    QVERIFY(waitNotified(u"Recording Paused"_s));
+    // Held for three seconds while X repeats it, the key pauses once and toggles nothing more.
+    QVERIFY(runTool(u"xset"_s, {u"r"_s, u"on"_s}).ok());
+    hold(u"super+alt+r"_s, u"3"_s);
+    QVERIFY(waitNotified(u"Recording Paused"_s, u"To Resume Press - Super + Alt + R"_s));
     press(u"super+alt+r"_s);
     QVERIFY(waitNotified(u"Recording Resumed"_s));
+    // X reports keys in order: whatever the held key did came before this resume.
+    QStringList recording;
+    for (const auto &call : m_notifications.calls) {
+        if (call.summary.startsWith(u"Recording"_s))
+            recording << call.summary;
+    }
+    QCOMPARE(recording, (QStringList{u"Recording Started"_s, u"Recording Paused"_s, u"Recording Resumed"_s}));
     QVERIFY(speak());
 
     press(u"super+alt+s"_s);

@@ -205,9 +205,9 @@ void RecordNoteTest::recordPauseResumeStop()
     for (const auto &call : m_notifications.calls)
         told << call.summary + u": "_s + call.body;
     const QStringList recording{
-        u"Recording Started: To Stop Press - Super + Alt + S"_s,
-        u"Recording Paused: To Resume Press - Super + Alt + R"_s,
-        u"Recording Resumed: To Stop Press - Super + Alt + S"_s,
+        u"Recording Started: To Stop Press - Ctrl + Super + Alt + S"_s,
+        u"Recording Paused: To Resume Press - Ctrl + Super + Alt + R"_s,
+        u"Recording Resumed: To Stop Press - Ctrl + Super + Alt + S"_s,
         u"Recording Stopped: Transcription in Progress"_s,
     };
     QVERIFY2(told.size() == 6, qPrintable(told.join(u" | "_s)));

@@ -21,10 +21,12 @@
 #include "controller/theme_controller.h"
 #include "core/app_settings.h"
 #include "core/navigator.h"
+#include "model/default_shortcuts.h"
 #include "page/setting/shortcuts_screen_state.h"
 #include "recording_notification_server.h"
 #include "screen_view.h"
 #include "service/network_http.h"
+#include "service/platform_wording.h"
 #include "service/preference_store.h"
 #include "service/preferences_util.h"
 #include "test_devserver.h"
@@ -64,12 +66,7 @@ Json formatJson(const Format &format)
 /// format) assigned.
 QList<ShortcutModel> bindings(const QStringList &without = {}, const QMap<QString, Format> &formats = {})
 {
-    const QList<HotKeyModifier> modifiers{HotKeyModifier::Meta, HotKeyModifier::Alt};
-    QList<ShortcutModel> list{{u"record"_s, u"Record"_s, 'r', modifiers, std::nullopt, false},
-                              {u"stop"_s, u"Stop Recording"_s, 's', modifiers, std::nullopt, false}};
-    for (int n = 0; n <= 9; ++n)
-        list << ShortcutModel{
-            u"summary"_s + QString::number(n), QString(), '0' + n, modifiers, std::nullopt, true};
+    QList<ShortcutModel> list = DefaultShortcuts::bindings(PlatformWording::currentPlatform());
     QList<ShortcutModel> kept;
     for (ShortcutModel &binding : list) {
         if (without.contains(binding.id))
@@ -219,19 +216,19 @@ private Q_SLOTS:
             QCOMPARE(slotModel->index(n).data(ShortcutSlotModel::SlotIdRole).toString(), id);
             const auto binding = ShortcutController::global()->binding(id);
             QVERIFY(binding);
-            QCOMPARE(binding->humanLabel(), u"Super+Alt+"_s + QString::number(n));
+            QCOMPARE(binding->humanLabel(), u"Ctrl+Super+Alt+"_s + QString::number(n));
             QVERIFY(!binding->format);
             QCOMPARE(storedIds().contains(id), !missing.contains(id));
         }
         const QList<QQuickItem *> labels = findAllNamed(root(), u"slotLabel"_s);
         QVERIFY(labels.size() >= 3);
-        QCOMPARE(labels.first()->property("text").toString(), u"Super+Alt+0"_s);
-        QCOMPARE(labels.at(1)->property("text").toString(), u"Super+Alt+1"_s);
+        QCOMPARE(labels.first()->property("text").toString(), u"Ctrl+Super+Alt+0"_s);
+        QCOMPARE(labels.at(1)->property("text").toString(), u"Ctrl+Super+Alt+1"_s);
 
         QCOMPARE(bool(findText(root(), u"Record"_s)), defaultsShown);
-        QCOMPARE(bool(findText(root(), u"Super+Alt+R"_s)), defaultsShown);
+        QCOMPARE(bool(findText(root(), u"Ctrl+Super+Alt+R"_s)), defaultsShown);
         QCOMPARE(bool(findText(root(), u"Stop Recording"_s)), defaultsShown);
-        QCOMPARE(bool(findText(root(), u"Super+Alt+S"_s)), defaultsShown);
+        QCOMPARE(bool(findText(root(), u"Ctrl+Super+Alt+S"_s)), defaultsShown);
 
         click(findText(root(), u"Save Changes"_s));
         QTRY_COMPARE(Navigator::instance().topRouteName(), u"/MainHomeScreen"_s);
@@ -334,7 +331,7 @@ private Q_SLOTS:
         click(entry(u"Glossary"_s));
         waitForNotification(u"Shortcut Updated (Unsaved)"_s);
         QCOMPARE(m_notifications.calls.last().body,
-                 u"‘Glossary’ assigned to Super+Alt+2. Don’t forget to tap ‘Save Changes’."_s);
+                 u"‘Glossary’ assigned to Ctrl+Super+Alt+2. Don’t forget to tap ‘Save Changes’."_s);
         const auto slot = ShortcutController::global()->binding(u"summary2"_s);
         QVERIFY(slot && slot->format);
         QCOMPARE(slot->format->idText(), QString::fromLatin1(kGlossary.id));
@@ -368,7 +365,7 @@ private Q_SLOTS:
         waitForNotification(u"Duplicate Format Detected"_s);
         QCOMPARE(
             m_notifications.calls.last().body,
-            u"‘Quick Summary’ is already assigned to Super+Alt+7. Each format can only have one hotkey."_s);
+            u"‘Quick Summary’ is already assigned to Ctrl+Super+Alt+7. Each format can only have one hotkey."_s);
         QVERIFY(!ShortcutController::global()->binding(u"summary4"_s)->format);
         QCOMPARE(dropDown->property("displayText").toString(), u"Select Format"_s);
         QCOMPARE(dropDown->property("currentIndex").toInt(), -1);

@@ -10,6 +10,7 @@
 
 #include <stdexcept>
 
+#include "model/default_shortcuts.h"
 #include "model/shortcut_model.h"
 #include "service/app_translation.h"
 #include "service/platform_wording.h"
@@ -18,8 +19,8 @@ using namespace Qt::StringLiterals;
 using namespace voxaly;
 
 namespace {
-using M = HotKeyModifier;
-const QList<HotKeyModifier> kDefaultModifiers{M::Meta, M::Alt};
+const QList<HotKeyModifier> kLinuxModifiers = DefaultShortcuts::modifiers(u"linux"_s);
+const QList<HotKeyModifier> kMacModifiers = DefaultShortcuts::modifiers(u"macos"_s);
 
 // Whole words only: "Option" and "Opt" are macOS key names, "Optional" is not.
 const QRegularExpression
@@ -66,12 +67,12 @@ QStringList madeTexts(const QString &language)
     for (const char key : QByteArrayLiteral("rs0123456789")) {
         ShortcutModel shortcut;
         shortcut.key = key;
-        shortcut.modifiers = kDefaultModifiers;
+        shortcut.modifiers = kLinuxModifiers;
         texts << shortcut.humanLabel(linuxTable);
     }
     for (const QString &key : {u"R"_s, u"S"_s}) {
-        texts << linuxTable.keyCombination(kDefaultModifiers, key, PlatformWording::Form::Word)
-              << linuxTable.keyCombination(kDefaultModifiers, key, PlatformWording::Form::Sign);
+        texts << linuxTable.keyCombination(kLinuxModifiers, key, PlatformWording::Form::Word)
+              << linuxTable.keyCombination(kLinuxModifiers, key, PlatformWording::Form::Sign);
     }
     for (const QString &key : {u"microphone_permission_message"_s, u"notification_permission_message"_s,
                                u"microphone_settings_missing"_s, u"notification_settings_missing"_s,
@@ -155,15 +156,15 @@ private Q_SLOTS:
         QTest::addColumn<QString>("expected");
         const PlatformWording &mac = PlatformWording::forPlatform(u"macos"_s);
         const auto text = [&mac](const QString &key) { return mac.text(key, u"en"_s); };
-        QTest::newRow("stop words") << u"To Stop Press - "_s + mac.keyCombination(kDefaultModifiers, u"S"_s,
+        QTest::newRow("stop words") << u"To Stop Press - "_s + mac.keyCombination(kMacModifiers, u"S"_s,
                                                                                   PlatformWording::Form::Word)
                                     << u"To Stop Press - Cmd + Opt + S"_s;
         QTest::newRow("resume words")
             << u"To Resume Press - "_s +
-                   mac.keyCombination(kDefaultModifiers, u"R"_s, PlatformWording::Form::Word)
+                   mac.keyCombination(kMacModifiers, u"R"_s, PlatformWording::Form::Word)
             << u"To Resume Press - Cmd + Opt + R"_s;
         QTest::newRow("start signs") << u"Press "_s +
-                                            mac.keyCombination(kDefaultModifiers, u"R"_s,
+                                            mac.keyCombination(kMacModifiers, u"R"_s,
                                                                PlatformWording::Form::Sign) +
                                             u" to Start Recording"_s
                                      << u"Press ⌘ + ⌥ + R to Start Recording"_s;

@@ -47,6 +47,25 @@ uint16_t maskOf(HotKeyModifier modifier)
 
 constexpr std::chrono::milliseconds kKeyPoll{15};
 
+// XKB's event types, the byte after the extension's event code (XKB protocol, "Events").
+constexpr uint8_t kXkbNewKeyboardNotify = 0;
+constexpr uint8_t kXkbMapNotify = 1;
+
+bool isMappingChange(const xcb_generic_event_t *event, uint8_t xkbFirstEvent)
+{
+    const uint8_t type = event->response_type & ~0x80;
+    if (type == XCB_MAPPING_NOTIFY) {
+        const auto *mapping = reinterpret_cast<const xcb_mapping_notify_event_t *>(event);
+        return mapping->request == XCB_MAPPING_KEYBOARD || mapping->request == XCB_MAPPING_MODIFIER;
+    }
+    // Every XKB event has the extension's first event code; its kind is the next byte.
+    if (xkbFirstEvent != 0 && type == xkbFirstEvent) {
+        const uint8_t xkbType = reinterpret_cast<const uint8_t *>(event)[1];
+        return xkbType == kXkbNewKeyboardNotify || xkbType == kXkbMapNotify;
+    }
+    return false;
+}
+
 QString describe(const HotKey &hotKey)
 {
     QStringList parts;
@@ -120,6 +139,11 @@ bool X11HotKeys::ensureConnection()
     const xcb_setup_t *setup = xcb_get_setup(m_connection);
     xcb_screen_iterator_t it = xcb_setup_roots_iterator(setup);
     m_root = it.data ? it.data->root : 0;
+    static constexpr char kXkbName[] = "XKEYBOARD";
+    xcb_query_extension_reply_t *xkb = xcb_query_extension_reply(
+        m_connection, xcb_query_extension(m_connection, sizeof kXkbName - 1, kXkbName), nullptr);
+    m_xkbFirstEvent = xkb && xkb->present ? xkb->first_event : 0;
+    std::free(xkb);
     QCoreApplication::instance()->installNativeEventFilter(this);
     m_filterInstalled = true;
     // This object outlives the application, whose connection goes with it: give the keys
@@ -133,19 +157,14 @@ bool X11HotKeys::ensureConnection()
     return m_root != 0;
 }
 
-QCoro::Task<> X11HotKeys::registerHotKey(QString identifier, HotKey hotKey, std::function<void()> onKeyDown)
+std::vector<X11HotKeys::Grab> X11HotKeys::grabsFor(const HotKey &hotKey) const
 {
-    if (!ensureConnection())
-        throw HotKeyError("Global shortcuts need an X11 session");
-    const QString name = describe(hotKey);
-    if (hotKey.key <= 0 || hotKey.key > 0x7e)
-        throw HotKeyError("Cannot register " + name.toStdString() + ": the key has no X11 key symbol");
-
     uint16_t mask = 0;
     for (HotKeyModifier m : hotKey.modifiers)
         mask |= maskOf(m);
 
-    // Letters and digits have X key symbols equal to their code points.
+    // Letters and digits have X key symbols equal to their code points. The symbols are read
+    // afresh each time: after a mapping change they may sit on other keys.
     xcb_key_symbols_t *symbols = xcb_key_symbols_alloc(m_connection);
     xcb_keycode_t *codes = xcb_key_symbols_get_keycode(symbols, xcb_keysym_t(hotKey.key));
     std::vector<uint8_t> keycodes;
@@ -155,34 +174,53 @@ QCoro::Task<> X11HotKeys::registerHotKey(QString identifier, HotKey hotKey, std:
     xcb_key_symbols_free(symbols);
     std::sort(keycodes.begin(), keycodes.end());
     keycodes.erase(std::unique(keycodes.begin(), keycodes.end()), keycodes.end());
-    if (keycodes.empty())
-        throw HotKeyError("Cannot register " + name.toStdString() + ": no key of the keyboard produces it");
 
-    Registration registration;
-    registration.identifier = identifier;
-    registration.onKeyDown = std::move(onKeyDown);
+    std::vector<Grab> grabs;
     for (uint8_t code : keycodes) {
         for (uint16_t locks : kLockStates) {
             const Grab grab{code, uint16_t(mask | locks)};
             // A combination that names a lock itself has fewer distinct states.
-            if (std::none_of(registration.grabs.begin(), registration.grabs.end(), [&](const Grab &g) {
+            if (std::none_of(grabs.begin(), grabs.end(), [&](const Grab &g) {
                     return g.keycode == grab.keycode && g.modifiers == grab.modifiers;
                 }))
-                registration.grabs.push_back(grab);
+                grabs.push_back(grab);
         }
     }
+    return grabs;
+}
+
+bool X11HotKeys::grab(const std::vector<Grab> &grabs)
+{
     std::vector<xcb_void_cookie_t> cookies;
-    for (const Grab &g : registration.grabs)
+    for (const Grab &g : grabs)
         cookies.push_back(xcb_grab_key_checked(m_connection, 1, m_root, g.modifiers, g.keycode,
                                                XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
-    bool refused = false;
+    bool granted = true;
     for (const xcb_void_cookie_t &cookie : cookies) {
         if (xcb_generic_error_t *error = xcb_request_check(m_connection, cookie)) {
-            refused = true;
+            granted = false;
             std::free(error);
         }
     }
-    if (refused) {
+    return granted;
+}
+
+QCoro::Task<> X11HotKeys::registerHotKey(QString identifier, HotKey hotKey, std::function<void()> onKeyDown)
+{
+    if (!ensureConnection())
+        throw HotKeyError("Global shortcuts need an X11 session");
+    const QString name = describe(hotKey);
+    if (hotKey.key <= 0 || hotKey.key > 0x7e)
+        throw HotKeyError("Cannot register " + name.toStdString() + ": the key has no X11 key symbol");
+
+    Registration registration;
+    registration.identifier = identifier;
+    registration.hotKey = hotKey;
+    registration.onKeyDown = std::move(onKeyDown);
+    registration.grabs = grabsFor(hotKey);
+    if (registration.grabs.empty())
+        throw HotKeyError("Cannot register " + name.toStdString() + ": no key of the keyboard produces it");
+    if (!grab(registration.grabs)) {
         // Give back whatever part of the combination was granted, unless another of our
         // registrations holds it.
         ungrabUnshared(registration.grabs, identifier);
@@ -191,6 +229,38 @@ QCoro::Task<> X11HotKeys::registerHotKey(QString identifier, HotKey hotKey, std:
     m_registrations.push_back(std::move(registration));
     qCDebug(lcPlatform).noquote() << "Registered the global shortcut" << name;
     co_return;
+}
+
+void X11HotKeys::followKeyboardMapping()
+{
+    m_followPending = false;
+    if (!m_connection)
+        return;
+    ungrabAll();
+    for (Registration &r : m_registrations) {
+        r.grabs = grabsFor(r.hotKey);
+        // A key that moved onto a combination another application holds is lost until the
+        // next registration; the others stay in force.
+        if (r.grabs.empty() || !grab(r.grabs))
+            qCWarning(lcPlatform).noquote() << "After the keyboard mapping changed, the global shortcut"
+                                            << describe(r.hotKey) << "could not be grabbed again";
+    }
+    xcb_flush(m_connection);
+    qCDebug(lcPlatform) << "Grabbed the global shortcuts again for the new keyboard mapping";
+}
+
+QList<int> X11HotKeys::grabbedKeycodes(const QString &identifier) const
+{
+    QList<int> codes;
+    for (const Registration &r : m_registrations) {
+        if (r.identifier != identifier)
+            continue;
+        for (const Grab &g : r.grabs)
+            if (!codes.contains(g.keycode))
+                codes << g.keycode;
+    }
+    std::sort(codes.begin(), codes.end());
+    return codes;
 }
 
 bool X11HotKeys::grabbedElsewhere(const Grab &grab, const QString &except) const
@@ -254,8 +324,23 @@ bool X11HotKeys::nativeEventFilter(const QByteArray &eventType, void *message, q
     if (eventType != "xcb_generic_event_t" || m_registrations.empty())
         return false;
     auto *event = static_cast<xcb_generic_event_t *>(message);
-    // Releases are not actions; only the press counts.
-    if ((event->response_type & ~0x80) != XCB_KEY_PRESS)
+    const uint8_t type = event->response_type & ~0x80;
+    if (isMappingChange(event, m_xkbFirstEvent)) {
+        // Once per burst of notifications (xmodmap sends one per changed key), after Qt has
+        // read the new mapping too; the event stays Qt's.
+        if (!m_followPending) {
+            m_followPending = true;
+            QTimer::singleShot(0, this, &X11HotKeys::followKeyboardMapping);
+        }
+        return false;
+    }
+    if (type == XCB_KEY_RELEASE) {
+        // Seen whichever window it is reported to: a key left down would swallow its next press.
+        const auto *release = reinterpret_cast<xcb_key_release_event_t *>(event);
+        m_repeat.released(release->detail, release->time);
+        return false;
+    }
+    if (type != XCB_KEY_PRESS)
         return false;
     auto *press = reinterpret_cast<xcb_key_press_event_t *>(event);
     if (press->event != m_root)
@@ -272,6 +357,9 @@ bool X11HotKeys::nativeEventFilter(const QByteArray &eventType, void *message, q
     }
     if (handlers.empty())
         return false;
+    // A held combination acts once; the presses X repeats are swallowed.
+    if (m_repeat.isRepeat(press->detail, press->time))
+        return true;
     // Run after the event has been dispatched: a handler may register or unregister keys.
     for (auto &handler : handlers)
         QTimer::singleShot(0, this, handler);
