@@ -69,7 +69,9 @@ if [ -z "${VOXALY_IN_TESTENV:-}" ]; then
     tray_starts=1
     for _ in $(seq 1 300); do
         [ -z "$tray_up" ] || break
-        xwininfo -root -tree 2>/dev/null | grep -q '("panel" "trayer")' && { tray_up=1; break; }
+        # Read whole: grep -q leaving early would fail the pipe (pipefail) as xwininfo still writes.
+        tree=$(xwininfo -root -tree 2>/dev/null || true)
+        [[ $tree == *'("panel" "trayer")'* ]] && { tray_up=1; break; }
         if ! kill -0 "$tray_pid" 2>/dev/null && [ "$tray_starts" -lt 3 ]; then
             echo "with-testenv: the tray ended before it came up; starting it again. It said:" >&2
             cat "$env_root/trayer.log" >&2
