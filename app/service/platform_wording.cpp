@@ -8,6 +8,7 @@
 
 #include "core/logging.h"
 #include "service/app_translation.h"
+#include "service/interface_language.h"
 
 using namespace Qt::StringLiterals;
 
@@ -64,10 +65,7 @@ const QStringList &PlatformWording::platforms()
 
 QStringList PlatformWording::languages()
 {
-    QStringList names;
-    for (const QString &locale : AppTranslation::localeNames())
-        names << locale.section(u'_', 0, 0);
-    return names;
+    return InterfaceLanguage::codes();
 }
 
 PlatformWording &PlatformWording::instance()
