@@ -4,6 +4,7 @@
 #include <QRect>
 
 #include <algorithm>
+#include <optional>
 
 #include "x11_driver.h"
 
@@ -57,11 +58,24 @@ bool waitForRowsAtRest(const HostUnderTest &host, int timeoutMs)
 
 bool openRow(const HostUnderTest &host, int row)
 {
-    const QList<AccessibleNode> rows = rowActions(host);
-    if (row >= rows.size())
-        return false;
-    const QRect actions = rows.at(row).extents;
-    return X11Driver::click(QPoint(actions.left() - 150, actions.center().y()));
+    // A row that has just come in is laid out anew as the list's header gives up its room, and
+    // a screen fading in drops clicks: click once the row has stayed in one place.
+    std::optional<QRect> last;
+    QRect actions;
+    const bool atRest = waitUntil(
+        [&] {
+            const QList<AccessibleNode> rows = rowActions(host);
+            if (host.inTransition() || row >= rows.size()) {
+                last.reset();
+                return false;
+            }
+            actions = rows.at(row).extents;
+            const bool same = last == actions;
+            last = actions;
+            return same;
+        },
+        HostUnderTest::StepTimeout);
+    return atRest && X11Driver::click(QPoint(actions.left() - 150, actions.center().y()));
 }
 
 } // namespace voxaly::test
