@@ -166,6 +166,11 @@ QCoro::Task<> RecorderController::_registerShortcuts()
 {
     QPointer<RecorderController> self(this);
     auto &hotKeys = HotKeyFacility::instance();
+    // Told once, by the shortcuts of the signed-in user.
+    if (!co_await hotKeys.isAvailable())
+        co_return;
+    if (!self)
+        co_return;
 
     const QString recordId = QUuid::createUuid().toString(QUuid::WithoutBraces);
     const HotKey record = DefaultShortcuts::recorderKey();
@@ -180,7 +185,9 @@ QCoro::Task<> RecorderController::_registerShortcuts()
             detach(self->startRecording());
     };
     try {
-        co_await hotKeys.registerHotKey(recordId, record, std::move(onRecordKey));
+        co_await hotKeys.registerHotKey(recordId, record,
+                                        HotKeyPurpose{u"recorder-toggle"_s, u"Start, pause or resume recording"_s},
+                                        std::move(onRecordKey));
         if (self)
             self->m_hotKeyIds << recordId;
     } catch (const std::exception &e) {
@@ -193,7 +200,9 @@ QCoro::Task<> RecorderController::_registerShortcuts()
     const HotKey window = DefaultShortcuts::windowKey();
     std::function<void()> onWindowKey = [] { detach(toggleMainWindow()); };
     try {
-        co_await hotKeys.registerHotKey(windowId, window, std::move(onWindowKey));
+        co_await hotKeys.registerHotKey(windowId, window,
+                                        HotKeyPurpose{u"window"_s, u"Show or hide the window"_s},
+                                        std::move(onWindowKey));
         if (self)
             self->m_hotKeyIds << windowId;
     } catch (const std::exception &e) {

@@ -1,6 +1,9 @@
 #include "controller/shortcut_controller.h"
 
+#include <QCoreApplication>
+#include <QFileInfo>
 #include <QPointer>
+#include <QStandardPaths>
 #include <QUuid>
 
 #include <exception>
@@ -30,6 +33,28 @@ void notify(const QString &title, const QString &body)
     detach(NotificationService::showNotification(title, body));
 }
 
+// How the desktop's keyboard settings can start this program: by name when that finds it.
+QString programCommand()
+{
+    const QString path = QCoreApplication::applicationFilePath();
+    const QString name = QFileInfo(path).fileName();
+    if (!name.isEmpty() && QFileInfo(QStandardPaths::findExecutable(name)).canonicalFilePath() ==
+                               QFileInfo(path).canonicalFilePath())
+        return name;
+    return path;
+}
+
+// What a desktop lists the shortcut as.
+HotKeyPurpose purposeOf(const ShortcutModel &binding)
+{
+    QString description = binding.action;
+    if (binding.isSummarySlot) {
+        const QString slot = u"Summary "_s + QString(QChar(binding.key));
+        description = description.isEmpty() ? slot : slot + u": "_s + description;
+    }
+    return HotKeyPurpose{binding.id, description};
+}
+
 // The stored object of every user's bindings; empty when absent or unreadable.
 std::optional<Json> readStoredObject()
 {
@@ -44,6 +69,8 @@ std::optional<Json> readStoredObject()
 
 QString keysOf(const ShortcutModel &binding, PlatformWording::Form form)
 {
+    if (const QString trigger = HotKeyTriggers::instance().of(binding.id); !trigger.isEmpty())
+        return trigger;
     return PlatformWording::instance().keyCombination(binding.modifiers,
                                                       ShortcutModel::_keyLabel(binding.key), form);
 }
@@ -74,6 +101,11 @@ void ShortcutController::onStart()
     // under the stand-in would be shared by everyone who signs in on this computer.
     connect(&UserIdNotifier::instance(), &UserIdNotifier::userIdChanged, this,
             [this] { detach(initUserShortcuts()); });
+    // Where the desktop chooses the keys, every text that names them follows its choice.
+    connect(&HotKeyTriggers::instance(), &HotKeyTriggers::changed, this, [this] {
+        Q_EMIT shortcutsChanged();
+        detach(TrayService::instance().init());
+    });
 }
 
 void ShortcutController::onStop()
@@ -138,6 +170,7 @@ QCoro::Task<> ShortcutController::initUserShortcuts()
     m_currentUserId = userId;
     if (!userId)
         co_return;
+    m_toldRefused.clear();
     if (!_loadUserShortcuts())
         _createDefaultShortcuts();
     co_await _registerAllShortcuts();
@@ -214,6 +247,21 @@ QCoro::Task<> ShortcutController::_registerAllShortcuts()
     } catch (const std::exception &e) {
         qCInfo(lcCore) << "Unregistering the shortcuts failed:" << e.what();
     }
+    const bool available = co_await hotKeys.isAvailable();
+    if (!self)
+        co_return;
+    if (!available) {
+        // One notice for the whole desktop, rather than one per shortcut and pass.
+        if (!m_toldUnavailable) {
+            m_toldUnavailable = true;
+            const QString program = programCommand();
+            notify(u"Shortcuts Unavailable"_s,
+                   u"This desktop gives applications no system-wide shortcuts. Bind keys to “"_s + program +
+                       u" --record”, “"_s + program + u" --stop” and “"_s + program +
+                       u" --summary N” in its keyboard settings instead."_s);
+        }
+        co_return;
+    }
     const QList<Binding> bindings = m_shortcuts;
     for (const Binding &b : bindings) {
         if (!self)
@@ -224,10 +272,16 @@ QCoro::Task<> ShortcutController::_registerAllShortcuts()
                 detach(self->handleShortcutTriggered(b));
         };
         try {
-            co_await hotKeys.registerHotKey(identifier, b->hotKey(), std::move(onKeyDown));
+            co_await hotKeys.registerHotKey(identifier, b->hotKey(), purposeOf(*b), std::move(onKeyDown));
         } catch (const std::exception &e) {
-            qCWarning(lcCore).noquote() << "Could not register" << b->humanLabel() << ":" << e.what();
-            notify(u"Shortcut Registration Error"_s, u"Failed to register "_s + b->humanLabel() + u"."_s);
+            if (!self)
+                co_return;
+            const QString label = b->humanLabel();
+            qCWarning(lcCore).noquote() << "Could not register" << label << ":" << e.what();
+            if (!m_toldRefused.contains(label)) {
+                m_toldRefused.insert(label);
+                notify(u"Shortcut Registration Error"_s, u"Failed to register "_s + label + u"."_s);
+            }
         }
     }
 }
@@ -293,6 +347,7 @@ bool ShortcutController::addMissingSummarySlots()
 QCoro::Task<> ShortcutController::saveAndRegisterShortcuts()
 {
     QPointer<ShortcutController> self(this);
+    m_toldRefused.clear(); // the user asked for these keys just now
     co_await _saveUserShortcuts();
     if (!self)
         co_return;

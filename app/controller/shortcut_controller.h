@@ -94,6 +94,11 @@ private:
     std::optional<QString> m_currentUserId;
     // Counts the loads started: one that a later load overtook leaves the bindings to it.
     quint64 m_loads = 0;
+    // Said once a run: the desktop's lack of shortcuts does not change between passes.
+    bool m_toldUnavailable = false;
+    // Combinations already reported as refused, so that the pass each recorder change runs
+    // does not report them again.
+    QSet<QString> m_toldRefused;
 };
 
 } // namespace voxaly

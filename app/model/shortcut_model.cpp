@@ -10,6 +10,9 @@ using namespace record;
 
 QString ShortcutModel::humanLabel() const
 {
+    // Where the desktop hands out the keys, it has the last word on which they are.
+    if (const QString trigger = HotKeyTriggers::instance().of(id); !trigger.isEmpty())
+        return trigger;
     return humanLabel(PlatformWording::instance());
 }
 

@@ -205,8 +205,15 @@ bool X11HotKeys::grab(const std::vector<Grab> &grabs)
     return granted;
 }
 
-QCoro::Task<> X11HotKeys::registerHotKey(QString identifier, HotKey hotKey, std::function<void()> onKeyDown)
+QCoro::Task<bool> X11HotKeys::isAvailable()
 {
+    co_return ensureConnection();
+}
+
+QCoro::Task<> X11HotKeys::registerHotKey(QString identifier, HotKey hotKey, HotKeyPurpose purpose,
+                                         std::function<void()> onKeyDown)
+{
+    Q_UNUSED(purpose) // X keeps no list of shortcuts to show it in
     if (!ensureConnection())
         throw HotKeyError("Global shortcuts need an X11 session");
     const QString name = describe(hotKey);

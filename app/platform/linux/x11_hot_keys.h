@@ -25,7 +25,9 @@ public:
     X11HotKeys();
     ~X11HotKeys() override;
 
-    QCoro::Task<> registerHotKey(QString identifier, HotKey hotKey, std::function<void()> onKeyDown) override;
+    QCoro::Task<bool> isAvailable() override;
+    QCoro::Task<> registerHotKey(QString identifier, HotKey hotKey, HotKeyPurpose purpose,
+                                 std::function<void()> onKeyDown) override;
     QCoro::Task<> unregister(QString identifier) override;
     QCoro::Task<> unregisterAll() override;
     QList<QString> registeredIdentifiers() const override;
