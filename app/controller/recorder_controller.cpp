@@ -173,7 +173,10 @@ QCoro::Task<> RecorderController::_registerShortcuts()
         co_return;
 
     const QString recordId = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    // Arguments of a co_await are named, not built in place: GCC 12 destroys a braced
+    // temporary there twice.
     const HotKey record = DefaultShortcuts::recorderKey();
+    const HotKeyPurpose recordPurpose{u"recorder-toggle"_s, u"Start, pause or resume recording"_s};
     std::function<void()> onRecordKey = [self] {
         if (!self)
             return;
@@ -185,9 +188,7 @@ QCoro::Task<> RecorderController::_registerShortcuts()
             detach(self->startRecording());
     };
     try {
-        co_await hotKeys.registerHotKey(recordId, record,
-                                        HotKeyPurpose{u"recorder-toggle"_s, u"Start, pause or resume recording"_s},
-                                        std::move(onRecordKey));
+        co_await hotKeys.registerHotKey(recordId, record, recordPurpose, std::move(onRecordKey));
         if (self)
             self->m_hotKeyIds << recordId;
     } catch (const std::exception &e) {
@@ -198,11 +199,10 @@ QCoro::Task<> RecorderController::_registerShortcuts()
 
     const QString windowId = QUuid::createUuid().toString(QUuid::WithoutBraces);
     const HotKey window = DefaultShortcuts::windowKey();
+    const HotKeyPurpose windowPurpose{u"window"_s, u"Show or hide the window"_s};
     std::function<void()> onWindowKey = [] { detach(toggleMainWindow()); };
     try {
-        co_await hotKeys.registerHotKey(windowId, window,
-                                        HotKeyPurpose{u"window"_s, u"Show or hide the window"_s},
-                                        std::move(onWindowKey));
+        co_await hotKeys.registerHotKey(windowId, window, windowPurpose, std::move(onWindowKey));
         if (self)
             self->m_hotKeyIds << windowId;
     } catch (const std::exception &e) {

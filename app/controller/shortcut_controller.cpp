@@ -271,8 +271,10 @@ QCoro::Task<> ShortcutController::_registerAllShortcuts()
             if (self)
                 detach(self->handleShortcutTriggered(b));
         };
+        const HotKey hotKey = b->hotKey();
+        const HotKeyPurpose purpose = purposeOf(*b);
         try {
-            co_await hotKeys.registerHotKey(identifier, b->hotKey(), purposeOf(*b), std::move(onKeyDown));
+            co_await hotKeys.registerHotKey(identifier, hotKey, purpose, std::move(onKeyDown));
         } catch (const std::exception &e) {
             if (!self)
                 co_return;

@@ -94,7 +94,8 @@ class HotKeyTest : public QObject
     void pressSentinelAndWait()
     {
         int sentinel = 0;
-        QCoro::waitFor(keys().registerHotKey(u"sentinel"_s, superAlt('z'), HotKeyPurpose{}, [&] { ++sentinel; }));
+        QCoro::waitFor(
+            keys().registerHotKey(u"sentinel"_s, superAlt('z'), HotKeyPurpose{}, [&] { ++sentinel; }));
         press(u"super+alt+z"_s);
         QTRY_COMPARE(sentinel, 1);
         QCoro::waitFor(keys().unregister(u"sentinel"_s));
@@ -117,7 +118,8 @@ private Q_SLOTS:
     {
         QFETCH(QString, lock);
         int pressed = 0;
-        QCoro::waitFor(keys().registerHotKey(u"record"_s, superAlt('r'), HotKeyPurpose{}, [&] { ++pressed; }));
+        QCoro::waitFor(
+            keys().registerHotKey(u"record"_s, superAlt('r'), HotKeyPurpose{}, [&] { ++pressed; }));
         QCOMPARE(keys().registeredIdentifiers(), QList<QString>{u"record"_s});
         if (!lock.isEmpty())
             press(lock);
@@ -133,7 +135,8 @@ private Q_SLOTS:
     void otherModifiersDoNotMatch()
     {
         int pressed = 0;
-        QCoro::waitFor(keys().registerHotKey(u"record"_s, superAlt('r'), HotKeyPurpose{}, [&] { ++pressed; }));
+        QCoro::waitFor(
+            keys().registerHotKey(u"record"_s, superAlt('r'), HotKeyPurpose{}, [&] { ++pressed; }));
         press(u"super+r"_s);
         press(u"super+alt+shift+r"_s);
         pressSentinelAndWait();
@@ -186,7 +189,8 @@ private Q_SLOTS:
         QCOMPARE(QProcess::execute(u"xset"_s, {u"r"_s, u"on"_s}), 0);
         QVERIFY(run(u"xset"_s, {u"q"_s}).contains(QRegularExpression(u"auto repeat:\\s+on"_s)));
         int pressed = 0;
-        QCoro::waitFor(keys().registerHotKey(u"record"_s, superAlt('r'), HotKeyPurpose{}, [&] { ++pressed; }));
+        QCoro::waitFor(
+            keys().registerHotKey(u"record"_s, superAlt('r'), HotKeyPurpose{}, [&] { ++pressed; }));
         if (!lock.isEmpty())
             press(lock);
         RootPresses presses;
@@ -231,7 +235,8 @@ private Q_SLOTS:
         const int before = keycodeOf(u"r"_s);
         QVERIFY(before != 0);
         int pressed = 0;
-        QCoro::waitFor(keys().registerHotKey(u"record"_s, superAlt('r'), HotKeyPurpose{}, [&] { ++pressed; }));
+        QCoro::waitFor(
+            keys().registerHotKey(u"record"_s, superAlt('r'), HotKeyPurpose{}, [&] { ++pressed; }));
         auto *x11 = dynamic_cast<X11HotKeys *>(&keys());
         QVERIFY(x11);
         QCOMPARE(x11->grabbedKeycodes(u"record"_s), QList<int>{before});

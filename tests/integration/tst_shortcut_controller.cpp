@@ -90,7 +90,8 @@ class ShortcutControllerTest : public QObject
     {
         int sentinel = 0;
         QCoro::waitFor(HotKeyFacility::instance().registerHotKey(
-            u"sentinel"_s, HotKey{'z', {HotKeyModifier::Meta, HotKeyModifier::Alt}}, HotKeyPurpose{}, [&] { ++sentinel; }));
+            u"sentinel"_s, HotKey{'z', {HotKeyModifier::Meta, HotKeyModifier::Alt}}, HotKeyPurpose{},
+            [&] { ++sentinel; }));
         press(u"super+alt+z"_s);
         QTRY_COMPARE(sentinel, 1);
         QCoro::waitFor(HotKeyFacility::instance().unregister(u"sentinel"_s));

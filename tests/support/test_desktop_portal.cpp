@@ -1,5 +1,7 @@
 #include "test_desktop_portal.h"
 
+#include <QDBusConnectionInterface>
+#include <QDBusReply>
 #include <QDBusVariant>
 
 namespace {
@@ -36,7 +38,12 @@ bool TestDesktopPortal::start()
         return false;
     if (!m_connection.registerVirtualObject(kPath, this))
         return false;
-    m_registered = m_connection.registerService(kService);
+    // The bus may have started the real portal already (when something asked it first): it
+    // lets a newer owner take its name, as a desktop's portal does.
+    const QDBusReply<QDBusConnectionInterface::RegisterServiceReply> reply =
+        m_connection.interface()->registerService(kService, QDBusConnectionInterface::ReplaceExistingService,
+                                                  QDBusConnectionInterface::DontAllowReplacement);
+    m_registered = reply.isValid() && reply.value() == QDBusConnectionInterface::ServiceRegistered;
     return m_registered;
 }
 

@@ -50,7 +50,7 @@ std::optional<AppearanceFacility::ColorScheme> schemeFrom(const QVariant &value)
 } // namespace
 
 PortalAppearance::PortalAppearance()
-    : m_watcher(kPortalService, QDBusConnection::sessionBus(), QDBusServiceWatcher::WatchForRegistration)
+    : m_watcher(kPortalService, QDBusConnection::sessionBus(), QDBusServiceWatcher::WatchForOwnerChange)
 {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected())
@@ -59,7 +59,12 @@ PortalAppearance::PortalAppearance()
     // process owns it, now or later.
     bus.connect(kPortalService, kPortalPath, kSettingsInterface, u"SettingChanged"_s, this,
                 SLOT(onSettingChanged(QDBusMessage)));
-    connect(&m_watcher, &QDBusServiceWatcher::serviceRegistered, this, [this] { detach(announceCurrent()); });
+    // A portal that takes over from another (started with --replace) may see another scheme.
+    connect(&m_watcher, &QDBusServiceWatcher::serviceOwnerChanged, this,
+            [this](const QString &, const QString &, const QString &newOwner) {
+                if (!newOwner.isEmpty())
+                    detach(announceCurrent());
+            });
 }
 
 AppearanceFacility::ColorScheme PortalAppearance::schemeOf(uint value)

@@ -99,7 +99,8 @@ PortalGlobalShortcuts::PortalGlobalShortcuts(QDBusConnection bus) : m_bus(std::m
     if (!m_bus.isConnected())
         return;
     // By the portal's well-known name: whichever process owns it, now or after a restart.
-    m_bus.connect(kShortcutsService, kShortcutsPath, kShortcutsInterface, u"Activated"_s, this, SLOT(onActivated(QDBusMessage)));
+    m_bus.connect(kShortcutsService, kShortcutsPath, kShortcutsInterface, u"Activated"_s, this,
+                  SLOT(onActivated(QDBusMessage)));
     m_bus.connect(kShortcutsService, kShortcutsPath, kShortcutsInterface, u"ShortcutsChanged"_s, this,
                   SLOT(onShortcutsChanged(QDBusMessage)));
 }
@@ -107,8 +108,8 @@ PortalGlobalShortcuts::PortalGlobalShortcuts(QDBusConnection bus) : m_bus(std::m
 PortalGlobalShortcuts::~PortalGlobalShortcuts()
 {
     if (!m_session.isEmpty() && QCoreApplication::instance() && m_bus.isConnected()) {
-        m_bus.call(QDBusMessage::createMethodCall(kShortcutsService, m_session, u"org.freedesktop.portal.Session"_s,
-                                                  u"Close"_s),
+        m_bus.call(QDBusMessage::createMethodCall(kShortcutsService, m_session,
+                                                  u"org.freedesktop.portal.Session"_s, u"Close"_s),
                    QDBus::NoBlock);
     }
 }
@@ -142,16 +143,18 @@ QCoro::Task<bool> PortalGlobalShortcuts::isAvailable()
         co_return false;
     }
     QPointer<PortalGlobalShortcuts> self(this);
-    QDBusMessage get =
-        QDBusMessage::createMethodCall(kShortcutsService, kShortcutsPath, u"org.freedesktop.DBus.Properties"_s, u"Get"_s);
+    QDBusMessage get = QDBusMessage::createMethodCall(kShortcutsService, kShortcutsPath,
+                                                      u"org.freedesktop.DBus.Properties"_s, u"Get"_s);
     get.setArguments({kShortcutsInterface, u"version"_s});
-    const QDBusMessage reply = co_await m_bus.asyncCall(get, int(std::chrono::milliseconds(kShortcutsCallLimit).count()));
+    const QDBusMessage reply =
+        co_await m_bus.asyncCall(get, int(std::chrono::milliseconds(kShortcutsCallLimit).count()));
     if (!self)
         co_return false;
     // A portal without a shortcuts backend for this desktop leaves the interface out.
     const bool available = reply.type() == QDBusMessage::ReplyMessage;
     if (!available)
-        qCInfo(lcPlatform).noquote() << "The desktop portal offers no global shortcuts:" << reply.errorMessage();
+        qCInfo(lcPlatform).noquote() << "The desktop portal offers no global shortcuts:"
+                                     << reply.errorMessage();
     m_available = available;
     co_return available;
 }
@@ -167,18 +170,22 @@ QCoro::Task<std::optional<QVariantMap>> PortalGlobalShortcuts::request(QString m
     sender.replace(u'.', u'_');
     QString path = u"/org/freedesktop/portal/desktop/request/"_s + sender + u'/' + token;
     auto watch = std::make_unique<PortalRequestWatch>();
-    m_bus.connect(kShortcutsService, path, kShortcutsRequest, u"Response"_s, watch.get(), SLOT(onResponse(QDBusMessage)));
+    m_bus.connect(kShortcutsService, path, kShortcutsRequest, u"Response"_s, watch.get(),
+                  SLOT(onResponse(QDBusMessage)));
 
     QVariantMap options = arguments.isEmpty() ? QVariantMap() : arguments.takeLast().toMap();
     options.insert(u"handle_token"_s, token);
     arguments << options;
-    QDBusMessage call = QDBusMessage::createMethodCall(kShortcutsService, kShortcutsPath, kShortcutsInterface, method);
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(kShortcutsService, kShortcutsPath, kShortcutsInterface, method);
     call.setArguments(arguments);
-    const QDBusMessage reply = co_await m_bus.asyncCall(call, int(std::chrono::milliseconds(kShortcutsCallLimit).count()));
+    const QDBusMessage reply =
+        co_await m_bus.asyncCall(call, int(std::chrono::milliseconds(kShortcutsCallLimit).count()));
     if (!self)
         co_return std::nullopt;
     if (reply.type() != QDBusMessage::ReplyMessage) {
-        qCWarning(lcPlatform).noquote() << "The desktop portal refused" << method << ":" << reply.errorMessage();
+        qCWarning(lcPlatform).noquote()
+            << "The desktop portal refused" << method << ":" << reply.errorMessage();
         m_bus.disconnect(kShortcutsService, path, kShortcutsRequest, u"Response"_s, watch.get(),
                          SLOT(onResponse(QDBusMessage)));
         co_return std::nullopt;
@@ -196,14 +203,15 @@ QCoro::Task<std::optional<QVariantMap>> PortalGlobalShortcuts::request(QString m
         co_await nextSignal(watch.get(), &PortalRequestWatch::done, limit);
     if (!self)
         co_return std::nullopt;
-    m_bus.disconnect(kShortcutsService, path, kShortcutsRequest, u"Response"_s, watch.get(), SLOT(onResponse(QDBusMessage)));
+    m_bus.disconnect(kShortcutsService, path, kShortcutsRequest, u"Response"_s, watch.get(),
+                     SLOT(onResponse(QDBusMessage)));
     if (!watch->answered) {
         qCWarning(lcPlatform).noquote() << "The desktop portal did not answer" << method;
         co_return std::nullopt;
     }
     if (watch->response != 0) {
-        qCWarning(lcPlatform).noquote() << "The desktop portal declined" << method << "( response"
-                                        << watch->response << ")";
+        qCWarning(lcPlatform).noquote()
+            << "The desktop portal declined" << method << "( response" << watch->response << ")";
         co_return std::nullopt;
     }
     co_return watch->results;
@@ -215,7 +223,8 @@ QCoro::Task<bool> PortalGlobalShortcuts::ensureSession()
         co_return true;
     QPointer<PortalGlobalShortcuts> self(this);
     const QVariantList arguments = sessionOptions();
-    const std::optional<QVariantMap> results = co_await request(u"CreateSession"_s, arguments, kShortcutsAnswerLimit);
+    const std::optional<QVariantMap> results =
+        co_await request(u"CreateSession"_s, arguments, kShortcutsAnswerLimit);
     if (!self || !results)
         co_return false;
     m_session = sessionPath(results->value(u"session_handle"_s));
@@ -270,7 +279,7 @@ QCoro::Task<bool> PortalGlobalShortcuts::settled()
     QPointer<PortalGlobalShortcuts> self(this);
     while (self && (m_dirty || m_syncing))
         co_await nextSignal(this, &PortalGlobalShortcuts::synced);
-    co_return self && m_lastBound;
+    co_return self &&m_lastBound;
 }
 
 QCoro::Task<> PortalGlobalShortcuts::sync()
@@ -309,9 +318,10 @@ QCoro::Task<> PortalGlobalShortcuts::sync()
             list << PortalShortcut{it.key(), properties};
         }
         std::sort(list.begin(), list.end(), [](const auto &a, const auto &b) { return a.id < b.id; });
-        const QVariantList arguments{QVariant::fromValue(QDBusObjectPath(m_session)), QVariant::fromValue(list),
-                                     QString(), QVariantMap()};
-        const std::optional<QVariantMap> results = co_await request(u"BindShortcuts"_s, arguments, kShortcutsBindLimit);
+        const QVariantList arguments{QVariant::fromValue(QDBusObjectPath(m_session)),
+                                     QVariant::fromValue(list), QString(), QVariantMap()};
+        const std::optional<QVariantMap> results =
+            co_await request(u"BindShortcuts"_s, arguments, kShortcutsBindLimit);
         if (!self)
             co_return;
         if (!results)
