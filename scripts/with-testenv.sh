@@ -7,6 +7,7 @@
 # --own starts a desktop of the command's own even inside another one: each test program runs
 # in one, so that tests can run side by side.
 # VOXALY_TESTENV_TRAY=0 leaves the tray out, as on a desktop that has none (stock GNOME).
+# VOXALY_TESTENV_WAYLAND=1 adds a Wayland session (WAYLAND_DISPLAY) with GNOME's compositor.
 # Exported to COMMAND: DISPLAY, HOME, XDG_*, PULSE_SERVER, VOXALY_DEVSERVER_URL,
 # VOXALY_API_BASE_URL, VOXALY_WEB_APP_URL, VOXALY_WEBSITE_URL, VOXALY_DEVSERVER_DATA,
 # VOXALY_TESTENV_ROOT.
@@ -134,6 +135,18 @@ pulseaudio -n --daemonize=no --exit-idle-time=-1 --system=false --disallow-exit 
 pids+=($!)
 export PULSE_SERVER="unix:$XDG_RUNTIME_DIR/pulse/native"
 for _ in $(seq 1 100); do pactl info >/dev/null 2>&1 && break; sleep 0.1; done
+
+# A Wayland session on request: GNOME's compositor drawn in a window of the X server, so that
+# screenshots of the X server show it. Programs join it through WAYLAND_DISPLAY; the test's own
+# tools stay on X.
+if [ "${VOXALY_TESTENV_WAYLAND:-0}" = "1" ]; then
+    MUTTER_DEBUG_DUMMY_MODE_SPECS=1200x760 mutter --nested --wayland --no-x11 --wayland-display=wayland-test \
+        >"$env_root/mutter.log" 2>&1 &
+    pids+=($!)
+    for _ in $(seq 1 300); do [ -S "$XDG_RUNTIME_DIR/wayland-test" ] && break; sleep 0.1; done
+    [ -S "$XDG_RUNTIME_DIR/wayland-test" ] || { echo "the Wayland compositor did not start" >&2; cat "$env_root/mutter.log" >&2; exit 1; }
+    export WAYLAND_DISPLAY=wayland-test
+fi
 
 # The development service on a free port.
 devserver="$root/build/devserver/voxaly-devserver"

@@ -14,6 +14,8 @@ ToolButton {
     implicitHeight: implicitWidth
     focusPolicy: Qt.NoFocus
     Accessible.name: root.tip
+    // A tool button given its own accessible name is not pressed by assistive tools otherwise.
+    Accessible.onPressAction: root.clicked()
     ToolTip.visible: hovered && root.tip.length > 0
     ToolTip.text: root.tip
     ToolTip.delay: 500

@@ -71,6 +71,28 @@ QStringList AtspiDriver::showingNames(const QString &service) const
     return names;
 }
 
+bool AtspiDriver::doAction(const AccessibleNode &node) const
+{
+    const QString action = QStringLiteral("org.a11y.atspi.Action");
+    // The press, not whichever comes first (focusing is an action as well).
+    const QDBusMessage counted =
+        call(node.service, node.path, QStringLiteral("org.freedesktop.DBus.Properties"),
+             QStringLiteral("Get"), {action, QStringLiteral("NActions")});
+    const int count = counted.arguments().value(0).value<QDBusVariant>().variant().toInt();
+    for (int i = 0; i < count; ++i) {
+        const QString name = call(node.service, node.path, action, QStringLiteral("GetName"), {i})
+                                 .arguments()
+                                 .value(0)
+                                 .toString();
+        if (name.compare(QLatin1String("press"), Qt::CaseInsensitive) != 0 &&
+            name.compare(QLatin1String("toggle"), Qt::CaseInsensitive) != 0)
+            continue;
+        const QDBusMessage reply = call(node.service, node.path, action, QStringLiteral("DoAction"), {i});
+        return reply.type() == QDBusMessage::ReplyMessage && reply.arguments().value(0).toBool();
+    }
+    return false;
+}
+
 QDBusMessage AtspiDriver::call(const QString &service, const QString &path, const QString &interface,
                                const QString &method, const QVariantList &arguments) const
 {

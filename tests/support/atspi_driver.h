@@ -48,6 +48,10 @@ public:
     std::optional<AccessibleNode> find(const QString &service, const QString &name, const QString &role = {},
                                        bool last = false) const;
 
+    /// Runs the node's first action (a button's press) as an assistive tool would: no pointer,
+    /// so it works where the test cannot place one (a Wayland client's windows).
+    bool doAction(const AccessibleNode &node) const;
+
     /// The names of all showing nodes, for assertions and failure messages.
     QStringList showingNames(const QString &service) const;
 

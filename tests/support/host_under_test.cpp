@@ -51,6 +51,10 @@ bool HostUnderTest::start(const QProcessEnvironment &env)
             },
             StartTimeout))
         return false;
+    // A Wayland client's windows are the compositor's: nothing of them shows on the X server.
+    // The caller waits for a screen instead.
+    if (env.value(QStringLiteral("QT_QPA_PLATFORM")) == QLatin1String("wayland"))
+        return true;
     QList<X11Driver::WindowId> windows;
     if (!waitUntil(
             [&] {
@@ -142,6 +146,14 @@ bool HostUnderTest::press(const QString &name, const QString &role, bool topmost
         return false;
     const auto node = findNode(name, role, topmost);
     return node && X11Driver::click(node->extents.center());
+}
+
+bool HostUnderTest::activate(const QString &name, const QString &role, bool topmost)
+{
+    if (!waitForNode(name, role, topmost) || !waitUntil([this] { return !inTransition(); }, StepTimeout))
+        return false;
+    const auto node = findNode(name, role, topmost);
+    return node && m_atspi.doAction(*node);
 }
 
 QString HostUnderTest::describe() const

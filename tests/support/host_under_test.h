@@ -34,7 +34,8 @@ public:
     /// The test's own environment pointed at the service at @p origin.
     static QProcessEnvironment environment(const QString &origin);
 
-    /// Starts the program and waits until its one window shows and is active.
+    /// Starts the program and waits until its one window shows and is active. With
+    /// QT_QPA_PLATFORM=wayland in @p env, it joins the test desktop's Wayland session.
     bool start(const QProcessEnvironment &env);
 
     void stop();
@@ -75,6 +76,9 @@ public:
     /// a screen fading in drops clicks.
     bool press(const QString &name, const QString &role = {}, bool topmost = false);
 
+    /// Presses what waitForNode finds through its accessible action, once no change of screens
+    /// is under way; for windows the X server cannot reach (a Wayland client's).
+    bool activate(const QString &name, const QString &role = {}, bool topmost = false);
     QList<AccessibleNode> showingNodes() const { return m_atspi.showingNodes(m_application); }
 
     /// What shows and what was logged, for failure messages.

@@ -136,7 +136,8 @@ Item {
                         style: AppTextStyle.normalSemiBold16
                         lineHeight: 1
                         wrapMode: Text.NoWrap
-                        elide: Text.ElideRight
+                        // The slots differ only in their last key: that part stays in view.
+                        elide: Text.ElideLeft
                         maximumLineCount: 1
                         text: slotRow.label
                     }
@@ -144,7 +145,7 @@ Item {
                     ComboBox {
                         id: combo
                         objectName: "formatDropDown"
-                        Layout.preferredWidth: Math.min(230, slotRow.width * 0.62)
+                        Layout.preferredWidth: Math.min(230, slotRow.width * 0.55)
                         Layout.preferredHeight: 40
                         // The 6.4 linter cannot tell that the ids of this file reach into its delegates.
                         model: screenState.formats // qmllint disable unqualified

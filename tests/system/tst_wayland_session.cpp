@@ -1,0 +1,203 @@
+// A Wayland session as most people run one: the program a native client of GNOME's compositor,
+// its system-wide shortcuts handed out by the real desktop portal (with the test's shortcuts
+// backend behind it, as a desktop's own would be). A signed-in user records with one portal
+// shortcut and stops with another, and no notice says anything cannot be done; without a
+// shortcuts portal, exactly one notice says so, whatever the recorder does after.
+//
+// Run inside scripts/with-testenv.sh with VOXALY_TESTENV_WAYLAND=1.
+
+#include <QCoroTask>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "host_under_test.h"
+#include "platform/secure_store.h"
+#include "recording_notification_server.h"
+#include "system_steps.h"
+#include "test_devserver.h"
+#include "test_shortcuts_portal.h"
+#include "x11_driver.h"
+
+using namespace Qt::StringLiterals;
+using voxaly::test::HostUnderTest;
+using voxaly::test::runTool;
+using voxaly::test::shot;
+using voxaly::test::waitUntil;
+
+namespace {
+constexpr int kStepTimeout = HostUnderTest::StepTimeout;
+}
+
+class WaylandSessionTest : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void cleanup();
+    void recordAndStopWithPortalShortcuts();
+    void withoutAShortcutsPortalOneNoticeSaysSo();
+
+private:
+    QProcessEnvironment wayland() const;
+    int notices(const QString &title) const;
+    bool waitNotified(const QString &title, int timeout = kStepTimeout) const;
+    QStringList describeNotices() const;
+
+    QTemporaryDir m_dir;
+    TestDevserver m_devserver;
+    HostUnderTest m_host;
+    RecordingNotificationServer m_notifications;
+    QString m_speech;
+};
+
+void WaylandSessionTest::initTestCase()
+{
+    if (qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") || qEnvironmentVariableIsEmpty("PULSE_SERVER"))
+        QSKIP("needs the Wayland session of scripts/with-testenv.sh (VOXALY_TESTENV_WAYLAND=1)");
+    const QString missing = m_host.missingPrerequisites({u"espeak-ng"_s, u"paplay"_s});
+    QVERIFY2(missing.isEmpty(), qPrintable(u"missing: "_s + missing));
+    QVERIFY(QFile::exists(u"/usr/libexec/xdg-desktop-portal"_s));
+    QVERIFY(m_dir.isValid());
+    QVERIFY(m_notifications.start());
+    QVERIFY(m_devserver.start());
+    QVERIFY(!m_devserver.storeSignedInUser(u"Wanda Wayland"_s, u"wanda@example.test"_s).isEmpty());
+    m_speech = m_dir.filePath(u"speech.wav"_s);
+    QCOMPARE(QProcess::execute(u"espeak-ng"_s, {u"-v"_s, u"en-us"_s, u"-s"_s, u"130"_s, u"-w"_s, m_speech,
+                                                u"Remember to water the plants on Friday"_s}),
+             0);
+}
+
+void WaylandSessionTest::cleanup()
+{
+    m_host.stop();
+}
+
+QProcessEnvironment WaylandSessionTest::wayland() const
+{
+    QProcessEnvironment env = HostUnderTest::environment(m_devserver.origin());
+    env.insert(u"QT_QPA_PLATFORM"_s, u"wayland"_s);
+    env.insert(u"XDG_SESSION_TYPE"_s, u"wayland"_s);
+    return env;
+}
+
+int WaylandSessionTest::notices(const QString &title) const
+{
+    int count = 0;
+    for (const auto &call : m_notifications.calls)
+        count += call.summary == title ? 1 : 0;
+    return count;
+}
+
+bool WaylandSessionTest::waitNotified(const QString &title, int timeout) const
+{
+    return waitUntil([&] { return notices(title) > 0; }, timeout);
+}
+
+QStringList WaylandSessionTest::describeNotices() const
+{
+    QStringList all;
+    for (const auto &call : m_notifications.calls)
+        all << call.summary + u" / "_s + call.body;
+    return all;
+}
+
+void WaylandSessionTest::recordAndStopWithPortalShortcuts()
+{
+    TestShortcutsPortal portal;
+    QVERIFY(portal.start());
+    QVERIFY2(portal.startPortal(m_dir.filePath(u"portals"_s)), qPrintable(portal.portalOutput()));
+    m_notifications.calls.clear();
+
+    QVERIFY2(m_host.start(wayland()), m_host.log().constData());
+    QVERIFY2(m_host.waitForScreen(u"MainHomeScreen"_s), m_host.log().constData());
+    QVERIFY2(m_host.log().contains("platform: wayland") || !m_host.log().contains("platform: xcb"),
+             m_host.log().constData());
+
+    // The user's twelve shortcuts reach the desktop with what they do and the keys asked for.
+    QVERIFY2(waitUntil(
+                 [&] {
+                     for (const auto &bind : portal.binds) {
+                         for (const auto &s : bind.shortcuts) {
+                             if (s.id == u"summary9"_s)
+                                 return true;
+                         }
+                     }
+                     return false;
+                 },
+                 kStepTimeout),
+             m_host.log().constData());
+    QMap<QString, QString> asked;
+    for (const auto &s : portal.binds.last().shortcuts)
+        asked.insert(s.id, s.properties.value(u"preferred_trigger"_s).toString());
+    QCOMPARE(asked.value(u"record"_s), u"CTRL+ALT+LOGO+r"_s);
+    QCOMPARE(asked.value(u"stop"_s), u"CTRL+ALT+LOGO+s"_s);
+    QCOMPARE(asked.value(u"summary3"_s), u"CTRL+ALT+LOGO+3"_s);
+    shot(u"wayland-session"_s);
+
+    // The shortcuts screen shows the keys as the desktop reported them.
+    QVERIFY2(m_host.activate(u"Settings"_s, u"page tab"_s), qPrintable(m_host.describe()));
+    QVERIFY2(m_host.activate(u"Shortcuts"_s, u"push button"_s), qPrintable(m_host.describe()));
+    QVERIFY2(m_host.waitForScreen(u"ShortcutsScreen"_s), qPrintable(m_host.describe()));
+    QVERIFY2(waitUntil(
+                 [&] {
+                     const QList<voxaly::test::AccessibleNode> nodes = m_host.showingNodes();
+                     return std::any_of(nodes.cbegin(), nodes.cend(), [](const auto &node) {
+                         return node.name.contains(u"Ctrl+Alt+Super+R"_s);
+                     });
+                 },
+                 kStepTimeout),
+             qPrintable(m_host.describe()));
+    shot(u"wayland-shortcuts-portal-triggers"_s);
+    QVERIFY2(m_host.activate(u"Back"_s, u"push button"_s), qPrintable(m_host.describe()));
+
+    // Pressed as the desktop reports a press: the notices name the keys in the desktop's words.
+    const qsizetype before = m_host.screens().size();
+    portal.press(u"record"_s);
+    QVERIFY2(waitNotified(u"Recording Started"_s), qPrintable(describeNotices().join(u'\n')));
+    QVERIFY2(m_host.waitForScreen(u"RecorderScreen"_s, before), qPrintable(m_host.describe()));
+    QVERIFY(runTool(u"paplay"_s, {m_speech}, 30000).ok());
+    shot(u"wayland-recording"_s);
+    const qsizetype bindsWhileRecording = portal.binds.size();
+    portal.press(u"stop"_s);
+    QVERIFY(waitNotified(u"Recording Stopped"_s));
+    QVERIFY2(waitNotified(u"Transcription Complete"_s, 120000), qPrintable(m_host.describe()));
+    // Each recorder change registers everything again; the desktop is asked nothing more.
+    QCOMPARE(portal.binds.size(), bindsWhileRecording);
+    QCOMPARE(notices(u"Shortcuts Unavailable"_s), 0);
+    QCOMPARE(notices(u"Shortcut Registration Error"_s), 0);
+    bool named = false;
+    for (const auto &call : m_notifications.calls)
+        named = named || call.body.contains(u"Ctrl+Alt+Super+S"_s);
+    QVERIFY2(named, qPrintable(describeNotices().join(u'\n')));
+    portal.stop();
+}
+
+void WaylandSessionTest::withoutAShortcutsPortalOneNoticeSaysSo()
+{
+    m_notifications.calls.clear();
+    QVERIFY2(m_host.start(wayland()), m_host.log().constData());
+    QVERIFY2(m_host.waitForScreen(u"MainHomeScreen"_s), m_host.log().constData());
+    QVERIFY2(waitNotified(u"Shortcuts Unavailable"_s), qPrintable(describeNotices().join(u'\n')));
+    const auto told = std::find_if(m_notifications.calls.cbegin(), m_notifications.calls.cend(),
+                                   [](const auto &c) { return c.summary == u"Shortcuts Unavailable"_s; });
+    QVERIFY(told->body.contains(u"--record"_s));
+
+    // What still works: the remote control. Each recorder change runs another registration pass.
+    QProcess remote;
+    remote.setProcessEnvironment(wayland());
+    remote.start(HostUnderTest::program(), {u"--record"_s});
+    QVERIFY(remote.waitForFinished(60000));
+    QVERIFY2(waitNotified(u"Recording Started"_s), qPrintable(describeNotices().join(u'\n')));
+    remote.start(HostUnderTest::program(), {u"--stop"_s});
+    QVERIFY(remote.waitForFinished(60000));
+    QVERIFY(waitNotified(u"Recording Stopped"_s));
+    QTest::qWait(2000);
+    QCOMPARE(notices(u"Shortcuts Unavailable"_s), 1);
+    QCOMPARE(notices(u"Shortcut Registration Error"_s), 0);
+    shot(u"wayland-without-shortcuts"_s);
+}
+
+QTEST_MAIN(WaylandSessionTest)
+#include "tst_wayland_session.moc"
