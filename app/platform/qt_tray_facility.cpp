@@ -75,20 +75,28 @@ QCoro::Task<> QtTrayFacility::setIcon(QString path)
 QCoro::Task<> QtTrayFacility::setContextMenu(std::vector<TrayMenuItem> items)
 {
     QSystemTrayIcon &icon = ensureIcon();
-    auto *menu = new QMenu;
-    fill(menu, items);
-    const QPointer<QMenu> previous = m_menu;
-    m_menu = menu;
-    icon.setContextMenu(menu);
-    if (previous) {
-        // A menu the user has open stays open, with what it shows brought up to date.
-        if (previous->isVisible())
-            menu->popup(previous->pos());
-        previous->hide();
-        // A choice in it may still be on its way out of its signals.
-        previous->deleteLater();
+    // One menu, filled afresh: a StatusNotifierItem host keeps the menu exported first and learns
+    // of changes only from that menu's own signals, so a new menu would never reach it. A menu
+    // the user has open stays open, with what it shows brought up to date.
+    if (!m_menu) {
+        m_menu = new QMenu;
+        icon.setContextMenu(m_menu);
     }
+    empty(m_menu);
+    fill(m_menu, items);
     co_return;
+}
+
+void QtTrayFacility::empty(QMenu *menu)
+{
+    for (QAction *action : menu->actions()) {
+        menu->removeAction(action);
+        // A choice may still be on its way out of the signals of what it chose.
+        if (QMenu *sub = action->menu())
+            sub->deleteLater();
+        else
+            action->deleteLater();
+    }
 }
 
 void QtTrayFacility::fill(QMenu *menu, const std::vector<TrayMenuItem> &items)
@@ -155,9 +163,11 @@ void QtTrayFacility::removeNow()
         m_icon->hide();
         delete m_icon;
     }
-    if (m_menu) {
-        m_menu->hide();
-        m_menu->deleteLater();
+    // Forgotten at once: a menu given after this must not be filled into one on its way out.
+    if (QMenu *menu = m_menu) {
+        m_menu = nullptr;
+        menu->hide();
+        menu->deleteLater();
     }
 }
 

@@ -30,6 +30,7 @@ public:
 
 private:
     QSystemTrayIcon &ensureIcon();
+    void empty(QMenu *menu);
     void fill(QMenu *menu, const std::vector<TrayMenuItem> &items);
     void report(TrayMenuItem item);
     void removeNow();
