@@ -74,6 +74,11 @@ void StatusNotifierWatcher::stop()
     m_connection.unregisterService(kWatcherService);
     m_connection.unregisterObject(kWatcherPath);
     m_started = false;
+    // A watcher started again knows nothing, as a restarted panel's does.
+    for (const QString &service : m_owners.watchedServices())
+        m_owners.removeWatchedService(service);
+    m_items.clear();
+    m_hosts.clear();
 }
 
 void StatusNotifierWatcher::RegisterStatusNotifierItem(const QString &serviceOrPath)

@@ -11,6 +11,7 @@
 #include <QImage>
 #include <QTest>
 
+#include "child_process.h"
 #include "host_under_test.h"
 #include "platform/secure_store.h"
 #include "recording_notification_server.h"
@@ -21,6 +22,7 @@
 #include "x11_driver.h"
 
 using namespace Qt::StringLiterals;
+using voxaly::test::endWithTheTest;
 using voxaly::test::HostUnderTest;
 using voxaly::test::MenuEntry;
 using voxaly::test::runTool;
@@ -87,7 +89,10 @@ private Q_SLOTS:
     void menuAndIconFollowTheRecorder_data();
     void menuAndIconFollowTheRecorder();
     void activateOpensTheMenu();
+    void panelRestarts();
     void quitFromTheMenu();
+    void panelComesAfterTheProgram_data();
+    void panelComesAfterTheProgram();
 
 private:
     /// The menu as the panel reads it now.
@@ -110,7 +115,7 @@ void TrayStatusNotifierTest::initTestCase()
     if (qEnvironmentVariableIsEmpty("DISPLAY") || qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS") ||
         qEnvironmentVariableIsEmpty("PULSE_SERVER"))
         QSKIP("needs the desktop of scripts/with-testenv.sh");
-    const QString missing = m_host.missingPrerequisites({u"xdotool"_s});
+    const QString missing = m_host.missingPrerequisites({u"xdotool"_s, u"trayer"_s});
     QVERIFY2(missing.isEmpty(), qPrintable(u"missing: "_s + missing));
     // The only tray here is the one this test brings.
     QVERIFY2(!trayPanel(), "the test desktop has an XEmbed tray; run with VOXALY_TESTENV_TRAY=0");
@@ -283,6 +288,65 @@ void TrayStatusNotifierTest::quitFromTheMenu()
     // The item left the tray with the program.
     QVERIFY(waitUntil([&] { return m_tray.unregistered().contains(m_item); }, kStepTimeout));
     QCOMPARE(m_tray.items(), QStringList());
+}
+
+void TrayStatusNotifierTest::panelRestarts()
+{
+    // A panel that restarts (after a crash, an update) finds the item again.
+    m_tray.stop();
+    const qsizetype before = m_tray.registered().size();
+    QVERIFY(m_tray.start());
+    QVERIFY2(waitUntil([&] { return m_tray.registered().size() > before; }, kStepTimeout),
+             m_host.log().constData());
+    QCOMPARE(m_tray.registered().constLast(), m_item);
+    QCOMPARE(m_tray.items(), QStringList{m_item});
+    const std::optional<MenuEntry> shown = menu();
+    QVERIFY(shown && shown->find(u"Quit"_s));
+}
+
+void TrayStatusNotifierTest::panelComesAfterTheProgram_data()
+{
+    QTest::addColumn<bool>("statusNotifier");
+    QTest::newRow("StatusNotifierItem") << true;
+    QTest::newRow("XEmbed") << false;
+}
+
+void TrayStatusNotifierTest::panelComesAfterTheProgram()
+{
+    QFETCH(bool, statusNotifier);
+    // Started at login, the program can be up before the desktop's panel is.
+    m_tray.stop();
+    m_host.stop();
+    QVERIFY2(m_host.start(HostUnderTest::environment(m_devserver.origin())), m_host.log().constData());
+    QVERIFY2(m_host.waitForScreen(u"MainHomeScreen"_s), m_host.log().constData());
+    // It has tried to show its icon, and found no tray.
+    QVERIFY2(waitUntil([&] { return m_host.log().contains("No system tray yet"); }, kStepTimeout),
+             m_host.log().constData());
+
+    if (statusNotifier) {
+        const qsizetype before = m_tray.registered().size();
+        QVERIFY(m_tray.start());
+        QVERIFY2(waitUntil([&] { return m_tray.registered().size() > before; }, kStepTimeout),
+                 m_host.log().constData());
+        m_item = m_tray.registered().constLast();
+        QVERIFY(waitUntil([&] { return menu() && menu()->find(u"Quit"_s); }, kStepTimeout));
+        const std::optional<QVariantMap> properties = m_tray.properties(m_item);
+        QVERIFY(properties && showsPicture(*properties, asset(u"not_recording_icon.png"_s)));
+    } else {
+        QProcess trayer;
+        endWithTheTest(trayer);
+        trayer.start(u"trayer"_s,
+                     {u"--edge"_s, u"top"_s, u"--align"_s, u"right"_s, u"--widthtype"_s, u"request"_s,
+                      u"--height"_s, u"24"_s, u"--expand"_s, u"false"_s, u"--SetDockType"_s, u"true"_s,
+                      u"--SetPartialStrut"_s, u"false"_s, u"--transparent"_s, u"false"_s});
+        QVERIFY(trayer.waitForStarted());
+        QVERIFY2(waitUntil([] { return trayPanel() && trayPanel()->width() >= 16; }, kStepTimeout),
+                 m_host.log().constData());
+        shot(u"tray_xembed_after_the_program"_s);
+        m_host.stop();
+        trayer.terminate();
+        trayer.waitForFinished();
+    }
 }
 
 QTEST_MAIN(TrayStatusNotifierTest)
