@@ -1,7 +1,9 @@
 // The tray as KDE Plasma and GNOME's AppIndicator extension show it: a StatusNotifierItem with its
 // menu exported through com.canonical.dbusmenu. A watcher and host of the test's own own the
 // tray on the session bus before the program starts (the desktop itself has no tray); the test
-// then reads the item and its menu and acts on them over the bus, as such a panel does.
+// then reads the item and its menu and acts on them over the bus, as such a panel does. Last,
+// the program starts before any tray, and a StatusNotifierItem tray or an XEmbed one (trayer)
+// comes after it.
 //
 // Run inside scripts/with-testenv.sh with VOXALY_TESTENV_TRAY=0 (X server, D-Bus session,
 // keyring, PulseAudio).
@@ -38,11 +40,11 @@ const QString kGap = u"\u2009\u2009\u2009\u2009\u2009\u2009"_s; // six thin spac
 const QString kStart = u"Ctrl+Super+Alt+R"_s + kGap + u"Start Recording"_s;
 const QString kStop = u"Ctrl+Super+Alt+S"_s + kGap + u"Stop Recording"_s;
 
-qsizetype visibleWindowsOf(qint64 pid)
+QStringList visibleWindowsOf(qint64 pid)
 {
     const auto found =
         runTool(u"xdotool"_s, {u"search"_s, u"--onlyvisible"_s, u"--pid"_s, QString::number(pid)});
-    return found.out.trimmed().isEmpty() ? 0 : found.out.trimmed().split('\n').size();
+    return QString::fromUtf8(found.out).split(u'\n', Qt::SkipEmptyParts);
 }
 
 QImage asset(const QString &name)
@@ -265,12 +267,30 @@ void TrayStatusNotifierTest::activateOpensTheMenu()
 {
     // The press of a panel's primary button is Activate: the program answers it as it answers a
     // press on its icon anywhere, with its menu at the pointer.
-    const qsizetype shown = visibleWindowsOf(m_host.processId());
-    QVERIFY(runTool(u"xdotool"_s, {u"mousemove"_s, u"1200"_s, u"12"_s}).ok());
-    QVERIFY(m_tray.activate(m_item, 1200, 12));
-    QVERIFY2(waitUntil([&] { return visibleWindowsOf(m_host.processId()) > shown; }, kStepTimeout),
+    const QStringList shown = visibleWindowsOf(m_host.processId());
+    const QPoint pointer(1200, 12);
+    QVERIFY(
+        runTool(u"xdotool"_s, {u"mousemove"_s, QString::number(pointer.x()), QString::number(pointer.y())})
+            .ok());
+    QVERIFY(m_tray.activate(m_item, pointer.x(), pointer.y()));
+    QStringList opened;
+    QVERIFY2(waitUntil(
+                 [&] {
+                     opened = visibleWindowsOf(m_host.processId());
+                     return opened.size() > shown.size();
+                 },
+                 kStepTimeout),
              m_host.log().constData());
     shot(u"tray_sni_activated"_s);
+    // One more window, at the pointer; the program's window stays.
+    QCOMPARE(opened.size(), shown.size() + 1);
+    for (const QString &id : shown)
+        QVERIFY(opened.contains(id));
+    for (const QString &id : std::as_const(opened)) {
+        if (!shown.contains(id))
+            QVERIFY2(X11Driver::geometry(id.toULongLong()).adjusted(-2, -2, 2, 2).contains(pointer),
+                     qPrintable(id));
+    }
     QVERIFY(X11Driver::key(u"Escape"_s));
     QVERIFY(waitUntil([&] { return visibleWindowsOf(m_host.processId()) == shown; }, kStepTimeout));
 }
