@@ -5,8 +5,6 @@
 #include <QMetaObject>
 #include <QPointer>
 
-#include <functional>
-
 // Told by key-value observing when NSApp's effectiveAppearance changes. The distributed
 // AppleInterfaceThemeChangedNotification can arrive while effectiveAppearance still reads the
 // old value, so it is not used.
