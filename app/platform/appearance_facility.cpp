@@ -1,6 +1,12 @@
 #include "platform/appearance_facility.h"
 
+#include <QtGlobal>
+
+#if defined(Q_OS_MACOS)
+#include "platform/mac/mac_appearance.h"
+#else
 #include "platform/linux/portal_appearance.h"
+#endif
 
 namespace voxaly {
 
@@ -8,8 +14,13 @@ template class FacilityHolder<AppearanceFacility>;
 
 AppearanceFacility &AppearanceFacility::instance()
 {
-    return FacilityHolder<AppearanceFacility>::get(
-        []() -> std::unique_ptr<AppearanceFacility> { return std::make_unique<PortalAppearance>(); });
+    return FacilityHolder<AppearanceFacility>::get([]() -> std::unique_ptr<AppearanceFacility> {
+#if defined(Q_OS_MACOS)
+        return std::make_unique<MacAppearance>();
+#else
+        return std::make_unique<PortalAppearance>();
+#endif
+    });
 }
 
 void AppearanceFacility::install(std::unique_ptr<AppearanceFacility> facility)

@@ -7,6 +7,11 @@
 #include <QSystemTrayIcon>
 
 #include "core/logging.h"
+#include "core/task.h"
+
+#if defined(Q_OS_LINUX)
+#include "platform/linux/tray_presence.h"
+#endif
 
 using namespace Qt::StringLiterals;
 
@@ -32,16 +37,23 @@ QtTrayFacility::~QtTrayFacility()
     // Without an application the widgets cannot be deleted safely; the process is ending.
     if (QCoreApplication::instance())
         removeNow();
+#if defined(Q_OS_LINUX)
+    // Nor can an object that hears D-Bus signals: its end waits for the bus's thread, gone by now.
+    else if (m_presence)
+        m_presence->setParent(nullptr);
+#endif
+}
+
+void QtTrayFacility::requireApplication()
+{
+    if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
+        throw TrayError("the tray needs a QApplication");
 }
 
 QSystemTrayIcon &QtTrayFacility::ensureIcon()
 {
     if (m_icon)
         return *m_icon;
-    if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
-        throw TrayError("the tray needs a QApplication");
-    if (!QSystemTrayIcon::isSystemTrayAvailable())
-        qCInfo(lcPlatform) << "No system tray yet; the icon appears once the desktop offers one";
     m_icon = new QSystemTrayIcon;
     connect(m_icon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
         // A context request (right button) opens the menu set on the icon by itself.
@@ -57,8 +69,80 @@ QSystemTrayIcon &QtTrayFacility::ensureIcon()
     });
     if (m_menu)
         m_icon->setContextMenu(m_menu);
+    if (!m_iconPath.isEmpty()) {
+        m_icon->setIcon(QIcon(m_iconPath));
+        m_icon->show();
+    }
     return *m_icon;
 }
+
+QCoro::Task<bool> QtTrayFacility::trayOffered()
+{
+#if defined(Q_OS_LINUX)
+    // Elsewhere (another platform plug-in) Qt's own answer holds.
+    const QString platform = QGuiApplication::platformName();
+    if (platform == u"xcb"_s || platform.startsWith(u"wayland"_s)) {
+        auto offered = presence().offered();
+        const bool there = co_await offered;
+        co_return there;
+    }
+#endif
+    co_return true;
+}
+
+QCoro::Task<QSystemTrayIcon *> QtTrayFacility::readyIcon()
+{
+    if (m_icon)
+        co_return m_icon.data();
+    auto offered = trayOffered();
+    const bool there = co_await offered;
+    // Another step may have made it meanwhile.
+    if (m_icon)
+        co_return m_icon.data();
+    if (!there) {
+        waitForTray();
+        co_return static_cast<QSystemTrayIcon *>(nullptr);
+    }
+    co_return &ensureIcon();
+}
+
+void QtTrayFacility::waitForTray()
+{
+#if defined(Q_OS_LINUX)
+    if (m_waitingForTray)
+        return;
+    m_waitingForTray = true;
+    qCInfo(lcPlatform) << "No system tray yet; the icon appears once the desktop offers one";
+    presence().listen();
+#endif
+}
+
+#if defined(Q_OS_LINUX)
+TrayPresence &QtTrayFacility::presence()
+{
+    if (!m_presence) {
+        m_presence = new TrayPresence;
+        m_presence->setParent(this);
+        connect(m_presence, &TrayPresence::maybeArrived, this, [this] { detach(showOnceOffered()); });
+    }
+    return *m_presence;
+}
+
+QCoro::Task<> QtTrayFacility::showOnceOffered()
+{
+    // The facility lives as long as the process.
+    if (!m_waitingForTray || m_icon)
+        co_return;
+    auto offered = presence().offered();
+    const bool there = co_await offered;
+    if (!there || !m_waitingForTray || m_icon)
+        co_return;
+    m_waitingForTray = false;
+    presence().stopListening();
+    qCInfo(lcPlatform) << "A system tray is there: showing the icon";
+    ensureIcon();
+}
+#endif
 
 QCoro::Task<> QtTrayFacility::setIcon(QString path)
 {
@@ -66,29 +150,44 @@ QCoro::Task<> QtTrayFacility::setIcon(QString path)
     if (!reader.canRead())
         throw TrayError(
             QString(u"cannot read the icon "_s + path + u": "_s + reader.errorString()).toStdString());
-    QSystemTrayIcon &icon = ensureIcon();
-    icon.setIcon(QIcon(path));
-    icon.show();
-    co_return;
+    requireApplication();
+    // Kept for an icon made later, when the tray arrives.
+    m_iconPath = path;
+    auto ready = readyIcon();
+    QSystemTrayIcon *icon = co_await ready;
+    if (!icon)
+        co_return;
+    // The newest icon asked for, should another have been asked for meanwhile.
+    icon->setIcon(QIcon(m_iconPath));
+    icon->show();
 }
 
 QCoro::Task<> QtTrayFacility::setContextMenu(std::vector<TrayMenuItem> items)
 {
-    QSystemTrayIcon &icon = ensureIcon();
-    auto *menu = new QMenu;
-    fill(menu, items);
-    const QPointer<QMenu> previous = m_menu;
-    m_menu = menu;
-    icon.setContextMenu(menu);
-    if (previous) {
-        // A menu the user has open stays open, with what it shows brought up to date.
-        if (previous->isVisible())
-            menu->popup(previous->pos());
-        previous->hide();
-        // A choice in it may still be on its way out of its signals.
-        previous->deleteLater();
+    requireApplication();
+    // One menu, filled afresh: a StatusNotifierItem host keeps the menu exported first and learns
+    // of changes only from that menu's own signals, so a new menu would never reach it. A menu
+    // the user has open stays open, with what it shows brought up to date.
+    if (!m_menu)
+        m_menu = new QMenu;
+    empty(m_menu);
+    fill(m_menu, items);
+    auto ready = readyIcon();
+    QSystemTrayIcon *icon = co_await ready;
+    if (icon && m_menu && icon->contextMenu() != m_menu)
+        icon->setContextMenu(m_menu);
+}
+
+void QtTrayFacility::empty(QMenu *menu)
+{
+    for (QAction *action : menu->actions()) {
+        menu->removeAction(action);
+        // A choice may still be on its way out of the signals of what it chose.
+        if (QMenu *sub = action->menu())
+            sub->deleteLater();
+        else
+            action->deleteLater();
     }
-    co_return;
 }
 
 void QtTrayFacility::fill(QMenu *menu, const std::vector<TrayMenuItem> &items)
@@ -151,13 +250,23 @@ QCoro::Task<> QtTrayFacility::destroy()
 
 void QtTrayFacility::removeNow()
 {
+    m_iconPath.clear();
+#if defined(Q_OS_LINUX)
+    m_waitingForTray = false;
+    // Ended while the application runs: the end of an object that hears D-Bus signals waits for
+    // the bus's thread, which stops with the application.
+    delete m_presence;
+    m_presence = nullptr;
+#endif
     if (m_icon) {
         m_icon->hide();
         delete m_icon;
     }
-    if (m_menu) {
-        m_menu->hide();
-        m_menu->deleteLater();
+    // Forgotten at once: a menu given after this must not be filled into one on its way out.
+    if (QMenu *menu = m_menu) {
+        m_menu = nullptr;
+        menu->hide();
+        menu->deleteLater();
     }
 }
 

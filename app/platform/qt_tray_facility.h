@@ -9,6 +9,8 @@
 
 namespace voxaly {
 
+class TrayPresence;
+
 /// The tray over QSystemTrayIcon and a QMenu: an XEmbed tray or a StatusNotifierItem host,
 /// whichever the desktop offers. Needs a QApplication.
 class QtTrayFacility : public QObject, public TrayFacility
@@ -29,13 +31,28 @@ public:
     QMenu *menu() const { return m_menu; }
 
 private:
+    static void requireApplication();
+    /// Makes the icon, with the menu and the picture given so far.
     QSystemTrayIcon &ensureIcon();
+    /// Whether the desktop offers a tray to put the icon in now.
+    QCoro::Task<bool> trayOffered();
+    /// The icon, made now when the desktop offers a tray; null while it offers none, and the
+    /// icon is then made once one arrives.
+    QCoro::Task<QSystemTrayIcon *> readyIcon();
+    void waitForTray();
+    TrayPresence &presence();
+    QCoro::Task<> showOnceOffered();
+    void empty(QMenu *menu);
     void fill(QMenu *menu, const std::vector<TrayMenuItem> &items);
     void report(TrayMenuItem item);
     void removeNow();
 
     QPointer<QSystemTrayIcon> m_icon;
     QPointer<QMenu> m_menu;
+    QString m_iconPath;
+    // Linux: until the icon is made, what tells of a tray arriving (a child of this).
+    TrayPresence *m_presence = nullptr;
+    bool m_waitingForTray = false;
 };
 
 } // namespace voxaly

@@ -124,6 +124,12 @@ QString TestDevserver::storeSignedInUser(const QString &name, const QString &ema
     return id;
 }
 
+QJsonObject TestDevserver::profile(const QString &token)
+{
+    const auto [status, body] = call("GET", QStringLiteral("v1/user/get-my-details"), {}, token);
+    return status == 200 ? QJsonDocument::fromJson(body).object() : QJsonObject();
+}
+
 QJsonArray TestDevserver::formatCatalogue(const QString &token)
 {
     const QByteArray query = R"({"skip":0,"limit":50000,"search":""})";

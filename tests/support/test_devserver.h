@@ -58,6 +58,9 @@ public:
     /// The format catalogue as @p token's user sees it.
     QJsonArray formatCatalogue(const QString &token);
 
+    /// The profile of the user of @p token, as the program reads it; empty when refused.
+    QJsonObject profile(const QString &token);
+
     /// Queues @p fault for the next @p count requests to @p path (0: until cleared).
     bool queueFault(const QString &path, const QString &fault, int count = 1, const QString &method = {});
     void clearFaults();

@@ -1,5 +1,6 @@
 // The Qt tray under the test desktop's XEmbed tray (trayer): the menu as the user and a screen
-// reader meet it, choices and icon presses as the listener hears them.
+// reader meet it, choices and icon presses as the listener hears them. The StatusNotifierItem
+// tray is met in tests/system/tst_tray_status_notifier.
 // Run inside scripts/with-testenv.sh.
 
 #include <QtTest>
@@ -181,12 +182,31 @@ private Q_SLOTS:
 
     void replacedMenuIsTheOneShown()
     {
-        QCoro::waitFor(m_tray.setContextMenu({item(u"start_recording"_s, u"Start Recording"_s)}));
-        QPointer<QMenu> first = m_tray.menu();
+        TrayMenuItem formats{std::nullopt, u"All Formats"_s, TrayMenuItem::Kind::Submenu, true, false, {}};
+        formats.items = {item(u"f1"_s, u"Key Points"_s, TrayMenuItem::Kind::CheckBox)};
+        QCoro::waitFor(m_tray.setContextMenu({item(u"start_recording"_s, u"Start Recording"_s), formats}));
+        QPointer<QAction> start = m_tray.menu()->actions().value(0);
+        QPointer<QMenu> submenu = m_tray.menu()->actions().value(1)->menu();
+        QVERIFY(start && submenu);
         QCoro::waitFor(m_tray.setContextMenu({item(u"stop_recording"_s, u"Stop Recording"_s)}));
         QCOMPARE(m_tray.trayIcon()->contextMenu(), m_tray.menu());
         QCOMPARE(readAloud(m_tray.menu()), QStringList{u"Stop Recording"_s});
-        QTRY_VERIFY(!first);
+        // What the new entries replaced goes.
+        QTRY_VERIFY(!start);
+        QTRY_VERIFY(!submenu);
+    }
+
+    void openMenuShowsTheNewEntries()
+    {
+        QCoro::waitFor(m_tray.setIcon(m_icon));
+        QCoro::waitFor(m_tray.setContextMenu({item(u"start_recording"_s, u"Start Recording"_s)}));
+        QCoro::waitFor(m_tray.popUpContextMenu());
+        QTRY_VERIFY(m_tray.menu()->isVisible());
+        QCoro::waitFor(m_tray.setContextMenu(
+            {item(u"stop_recording"_s, u"Stop Recording"_s), item(u"quit_app"_s, u"Quit"_s)}));
+        QVERIFY(m_tray.menu()->isVisible());
+        QCOMPARE(readAloud(m_tray.menu()), (QStringList{u"Stop Recording"_s, u"Quit"_s}));
+        m_tray.menu()->hide();
     }
 
     void pressesOnTheRealIcon()
