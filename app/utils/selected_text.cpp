@@ -9,6 +9,7 @@
 #include <chrono>
 #include <exception>
 #include <optional>
+#include <utility>
 
 #include "core/logging.h"
 #include "core/signal_wait.h"
@@ -71,12 +72,16 @@ Source chooseSource()
     if (platform != u"xcb"_s)
         return {Way::Copy, {}};
     const std::optional<FocusedWindow> focused = focusedWindow();
-    const QString primary = clipboard->text(QClipboard::Selection);
     // With no window to name, the keystroke could land in a terminal.
     if (!focused)
-        return {Way::Primary, primary};
-    if (focused->holdsPrimarySelection && !primary.isEmpty())
-        return {Way::Primary, primary};
+        return {Way::Primary, clipboard->text(QClipboard::Selection)};
+    // Read only from the focused program: primary held elsewhere is what was selected in a
+    // window left earlier.
+    if (focused->holdsPrimarySelection) {
+        QString primary = clipboard->text(QClipboard::Selection);
+        if (!primary.isEmpty())
+            return {Way::Primary, std::move(primary)};
+    }
     // A terminal's selection is always the primary one; held elsewhere, the terminal has none.
     // Ctrl+C there would interrupt the program running in it, Ctrl+Shift+C would copy what
     // primary already told.
@@ -84,7 +89,7 @@ Source chooseSource()
         qCInfo(lcCore) << "SelectedText: nothing selected in the terminal" << focused->className;
         return {Way::Nothing, {}};
     }
-    // Some programs never set the primary selection (and one left earlier may still hold it).
+    // Some programs never set the primary selection.
     return {Way::Copy, {}};
 }
 } // namespace

@@ -6,6 +6,7 @@
 #include <QClipboard>
 #include <QCoroTask>
 #include <QCoroTimer>
+#include <QLineEdit>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
@@ -133,6 +134,27 @@ private Q_SLOTS:
         // And the program does notice an interrupt.
         QVERIFY(X11Driver::key(u"ctrl+c"_s));
         QVERIFY(waitUntil([&] { return terminal.record().contains(u"INT"_s); }));
+    }
+
+    // A program that keeps its selection out of primary (a Qt field selected from code): the
+    // copy keystroke brings it, not the older text that primary still holds, and the clipboard
+    // is the user's again once the selection is sent.
+    void programWithoutPrimarySelection()
+    {
+        selectElsewhere();
+        QLineEdit field;
+        field.setText(kEntryText);
+        field.show();
+        field.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&field, 30000));
+        field.selectAll();
+        QCOMPARE(QGuiApplication::clipboard()->text(QClipboard::Selection), kOlderSelection);
+
+        const SelectedText selection = capture();
+        QCOMPARE(selection.text, kEntryText);
+        QCOMPARE(QGuiApplication::clipboard()->text(), kEntryText);
+        selection.restoreIfUnchanged();
+        QCOMPARE(QGuiApplication::clipboard()->text(), kUsersOwn);
     }
 
     // A GTK program that is no terminal: its selection is read from the primary selection;
