@@ -61,16 +61,18 @@ Source chooseSource()
 {
     QClipboard *clipboard = QGuiApplication::clipboard();
     const QString platform = QGuiApplication::platformName();
-    if (platform.startsWith(u"wayland"_s)) {
-        // Wayland lets no client type into another: the primary selection, where the
+    // macOS types the copy keystroke through System Events; its terminals copy with it.
+    if (platform == u"cocoa"_s)
+        return {Way::Copy, {}};
+    if (platform != u"xcb"_s) {
+        // Wayland lets no client type into another (and a keystroke sent through XWayland
+        // would land in whichever X window has the focus): the primary selection, where the
         // compositor offers one, is all there is. Qt hears of its changes only while one of our
         // windows has the focus, so it may be older than what the user selected last.
         if (!clipboard->supportsSelection())
             return {Way::Nothing, {}};
         return {Way::Primary, clipboard->text(QClipboard::Selection)};
     }
-    if (platform != u"xcb"_s)
-        return {Way::Copy, {}};
     const std::optional<FocusedWindow> focused = focusedWindow();
     // With no window to name, the keystroke could land in a terminal.
     if (!focused)
