@@ -62,7 +62,7 @@ bool isTerminalName(const QString &name)
     const QString lower = name.toLower();
     if (std::find(std::begin(kTerminals), std::end(kTerminals), QStringView(lower)) != std::end(kTerminals))
         return true;
-    // Terminals not listed mostly say so in their name (x-terminal-emulator, lxqt's, new ones);
+    // Terminals not listed mostly say so in their name (a desktop's own, new ones);
     // mistaking another program for one costs only the keystroke fallback.
     return lower.endsWith(u"terminal"_s) || lower.startsWith(u"rxvt"_s) || lower.startsWith(u"urxvt"_s);
 }
