@@ -52,9 +52,10 @@ public:
     /// ignored. True when it was handed to the URL opener.
     Q_INVOKABLE bool openMarkdownLink(const QString &target) const;
 
-    /// The text selected in the frontmost application, or empty; taken with a simulated copy.
+    /// The text selected in the frontmost application, or empty (see SelectedText).
     static QCoro::Task<QString> getSelectedText();
-    /// Types the platform's copy keystroke into the frontmost application and waits for it.
+    /// Types the platform's copy keystroke into the frontmost application and waits for it;
+    /// SelectedText decides whether it may.
     static QCoro::Task<> _simulateCopyCommand();
 
     /// @brief Writes a view's failure to draw (its message, error and stack) to the log.

@@ -8,11 +8,16 @@
 #include <algorithm>
 #include <chrono>
 #include <exception>
+#include <optional>
+#include <utility>
 
 #include "core/logging.h"
 #include "core/signal_wait.h"
+#include "platform/focused_window.h"
 #include "platform/hot_key_facility.h"
 #include "utils/common_method.h"
+
+using namespace Qt::StringLiterals;
 
 namespace voxaly {
 
@@ -42,12 +47,64 @@ void putBack(const std::shared_ptr<QMimeData> &saved)
         data->setData(format, saved->data(format));
     QGuiApplication::clipboard()->setMimeData(data);
 }
+
+enum class Way { Primary, Nothing, Copy };
+
+struct Source
+{
+    Way way = Way::Nothing;
+    QString text;
+};
+
+/// Where the selection is taken from, and the primary selection's text when that is the place.
+Source chooseSource()
+{
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    const QString platform = QGuiApplication::platformName();
+    // macOS types the copy keystroke through System Events; its terminals copy with it.
+    if (platform == u"cocoa"_s)
+        return {Way::Copy, {}};
+    if (platform != u"xcb"_s) {
+        // Wayland lets no client type into another (and a keystroke sent through XWayland
+        // would land in whichever X window has the focus): the primary selection, where the
+        // compositor offers one, is all there is. Qt hears of its changes only while one of our
+        // windows has the focus, so it may be older than what the user selected last.
+        if (!clipboard->supportsSelection())
+            return {Way::Nothing, {}};
+        return {Way::Primary, clipboard->text(QClipboard::Selection)};
+    }
+    const std::optional<FocusedWindow> focused = focusedWindow();
+    // With no window to name, the keystroke could land in a terminal.
+    if (!focused)
+        return {Way::Primary, clipboard->text(QClipboard::Selection)};
+    // Read only from the focused program: primary held elsewhere is what was selected in a
+    // window left earlier.
+    if (focused->holdsPrimarySelection) {
+        QString primary = clipboard->text(QClipboard::Selection);
+        if (!primary.isEmpty())
+            return {Way::Primary, std::move(primary)};
+    }
+    // A terminal's selection is always the primary one; held elsewhere, the terminal has none.
+    // Ctrl+C there would interrupt the program running in it, Ctrl+Shift+C would copy what
+    // primary already told.
+    if (isTerminalEmulator(*focused)) {
+        qCInfo(lcCore) << "SelectedText: nothing selected in the terminal" << focused->className;
+        return {Way::Nothing, {}};
+    }
+    // Some programs never set the primary selection.
+    return {Way::Copy, {}};
+}
 } // namespace
 
 QCoro::Task<SelectedText> SelectedText::capture()
 {
     SelectedText selection;
     try {
+        const Source source = chooseSource();
+        if (source.way != Way::Copy) {
+            selection.text = source.text;
+            co_return selection;
+        }
         // A copy sent while the shortcut is still held would reach this process, not the
         // application whose text is selected.
         co_await HotKeyFacility::instance().keysReleased(kKeysUp);

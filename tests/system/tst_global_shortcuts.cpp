@@ -1,7 +1,8 @@
 // The global shortcuts and the remote control as a user meets them: a signed-in user records
 // with Super+Alt+R / Super+Alt+S from wherever the focus is, turns text selected in another
-// window into a checklist with Super+Alt+3, and drives the running instance from a terminal
-// with --record, --stop, --show and --quit, and starts and stops from the tray menu.
+// window (a Qt field, or a terminal with a program running in it) into a checklist with
+// Super+Alt+3, and drives the running instance from a terminal with --record, --stop, --show
+// and --quit, and starts and stops from the tray menu.
 //
 // Run inside scripts/with-testenv.sh (X server, D-Bus session, keyring, PulseAudio).
 
@@ -24,6 +25,7 @@
 #include "system_steps.h"
 #include "test_devserver.h"
 #include "tray_panel.h"
+#include "watched_terminal.h"
 #include "x11_driver.h"
 
 using namespace Qt::StringLiterals;
@@ -64,6 +66,7 @@ private Q_SLOTS:
     void cleanupTestCase();
     void recordPauseResumeStopByKeys();
     void selectedTextBecomesAChecklist();
+    void terminalSelectionBecomesAChecklist();
     void trayStartsAndStops();
     void remoteControl();
     void remoteControlSignedOut();
@@ -265,6 +268,42 @@ void GlobalShortcutsTest::selectedTextBecomesAChecklist()
              qPrintable(copied));
     QVERIFY(copied.contains(u"plumber"_s, Qt::CaseInsensitive));
     shot(u"shortcuts-checklist"_s);
+}
+
+void GlobalShortcutsTest::terminalSelectionBecomesAChecklist()
+{
+    // A line selected in a terminal whose program would stop at an interrupt.
+    voxaly::test::WatchedTerminal terminal;
+    const QString line = u"Buy bread. Call the electrician. Book the vet."_s;
+    QVERIFY(terminal.start(line));
+    QVERIFY(terminal.tripleClickFirstLine());
+    QVERIFY(waitUntil(
+        [&] { return QGuiApplication::clipboard()->text(QClipboard::Selection).trimmed() == line; }));
+    m_devserver.clearRequests();
+    m_notifications.calls.clear();
+
+    hold(u"super+alt+3"_s);
+    QVERIFY2(waitUntil([&] { return notified(u"Summary in progress"_s) || notified(u"No Text Selected"_s); },
+                       kStepTimeout),
+             qPrintable(m_host.describe()));
+    QVERIFY(!notified(u"No Text Selected"_s));
+    const QJsonObject sent = m_devserver.lastRequestTo(u"/v1/transcript/extension/format"_s);
+    QCOMPARE(sent.value(u"json"_s).toObject().value(u"text"_s).toString().trimmed(), line);
+    QString copied;
+    QVERIFY2(waitUntil(
+                 [&] {
+                     copied = QGuiApplication::clipboard()->text();
+                     return copied.contains(u"- [ ] "_s);
+                 },
+                 kStepTimeout),
+             qPrintable(copied));
+    QVERIFY(copied.contains(u"electrician"_s, Qt::CaseInsensitive));
+
+    // The program ran on untouched: a line typed now reaches it after anything the shortcut sent.
+    QVERIFY(terminal.typeLine(u"still here"_s));
+    QVERIFY(waitUntil([&] { return terminal.record().contains(u"GOT still here"_s); }));
+    QCOMPARE(terminal.record(), QStringList{u"GOT still here"_s});
+    shot(u"shortcuts-terminal-checklist"_s);
 }
 
 bool GlobalShortcutsTest::chooseFirstTrayItem()
