@@ -27,6 +27,7 @@
 #include "core/logging.h"
 #include "core/remote_control.h"
 #include "core/single_instance.h"
+#include "core/storage.h"
 #include "core/task.h"
 #include "platform/qt_window_facility.h"
 #include "platform/render_backend.h"
@@ -35,6 +36,7 @@
 #include "service/app_translation.h"
 #include "service/network_http.h"
 #include "service/note_store.h"
+#include "service/notification_service.h"
 #include "service/preferences_util.h"
 #include "service/push_messaging.h"
 #include "service/recording_ledger.h"
@@ -220,7 +222,11 @@ void AppMain::start()
 
 QCoro::Task<> AppMain::main()
 {
+    std::optional<QString> failure;
     try {
+        // 0. The database: a program that cannot keep what it records must not pretend to run.
+        Storage::open();
+
         // The keyring answers while the QML below loads; the steps that need the session
         // token share this one read.
         QCoro::Task<std::optional<QString>> readToken = PreferencesUtil::getUserToken();
@@ -275,8 +281,27 @@ QCoro::Task<> AppMain::main()
         detach(facility.waitUntilReadyToShow(options, windowReady));
         VoxalyDesktopApp::instance().start(token);
     } catch (const std::exception &e) {
-        qCCritical(lcCore).noquote() << "Start-up failed:" << e.what();
+        failure = QString::fromUtf8(e.what());
     }
+    if (failure)
+        co_await failStart(*failure);
+}
+
+QCoro::Task<> AppMain::failStart(QString reason)
+{
+    qCCritical(lcCore).noquote() << "Start-up failed:" << reason;
+    std::fprintf(stderr, "%s could not start: %s\n", qPrintable(kTitle), qPrintable(reason));
+    // Held on, the socket would make every later start hand over to a process that shows
+    // nothing and exit as if all were well.
+    m_instance.reset();
+    // Started from a menu or at login, the error output is read by no one.
+    if (!QGuiApplication::platformName().isEmpty() && QGuiApplication::platformName() != u"offscreen"_s) {
+        auto told = NotificationService::inform(kTitle + u" could not start"_s, reason);
+        co_await told;
+    }
+    // From the loop: a failure before the loop runs would otherwise be forgotten by exec().
+    QMetaObject::invokeMethod(
+        qApp, [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
 }
 
 namespace {

@@ -131,6 +131,24 @@ QSqlDatabase Storage::database()
     return db;
 }
 
+void Storage::open()
+{
+    QString path;
+    QString reason;
+    {
+        QSqlDatabase db = database();
+        QSqlQuery probe(db);
+        if (db.isOpen() && probe.exec(u"SELECT count(*) FROM preferences"_s))
+            return;
+        const QSqlError error = db.isOpen() ? probe.lastError() : db.lastError();
+        reason = error.databaseText().isEmpty() ? error.driverText() : error.databaseText();
+        path = db.databaseName();
+    }
+    // Opened again on the next use: the cause may be gone by then.
+    close();
+    throw StorageError(QString(u"The database "_s + path + u" cannot be used: "_s + reason).toStdString());
+}
+
 void Storage::close()
 {
     ++generation;
