@@ -187,7 +187,8 @@ std::optional<int> AppMain::handleCommandLine(const QStringList &arguments)
 
 int AppMain::askRunningInstance(const QStringList &command)
 {
-    // Long enough for a keyring that asks to be unlocked; the action itself is not waited for.
+    // Long enough for a keyring that asks to be unlocked and a microphone slow to open: the
+    // answer comes once the action has happened (a stop's upload is not waited for).
     constexpr int kAnswerTimeoutMs = 30000;
     const std::optional<QStringList> answer = m_instance->ask(command, kAnswerTimeoutMs);
     if (!answer) {

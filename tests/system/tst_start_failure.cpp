@@ -2,7 +2,7 @@
 // database that is not one, a data folder that is a file. The program says why on its error
 // output and in a notification, ends with a failure status and lets go of the instance socket,
 // so that the next start, once the cause is gone, really starts instead of handing over to an
-// invisible process.
+// invisible process. A database another program holds locked is no such failure.
 //
 // Run inside scripts/with-testenv.sh (X server, D-Bus session, keyring).
 
@@ -14,6 +14,8 @@
 #include <QStandardPaths>
 #include <QTest>
 
+#include "core/storage.h"
+#include "database_lock.h"
 #include "host_under_test.h"
 #include "recording_notification_server.h"
 #include "test_devserver.h"
@@ -40,6 +42,7 @@ private Q_SLOTS:
     void cleanup();
     void failedStartEndsAndLetsTheNextStart_data();
     void failedStartEndsAndLetsTheNextStart();
+    void databaseHeldByAnotherProgramIsNoFailure();
 
 private:
     RecordingNotificationServer m_notifications;
@@ -111,6 +114,18 @@ void StartFailureTest::failedStartEndsAndLetsTheNextStart()
     QVERIFY(QFile::remove(broken));
     QVERIFY2(m_host.start(HostUnderTest::environment(m_devserver.origin())), m_host.log().constData());
     QVERIFY(m_host.isRunning());
+}
+
+// A backup tool or a second program holding the database's lock makes the program wait, not fail.
+void StartFailureTest::databaseHeldByAnotherProgramIsNoFailure()
+{
+    QVERIFY(QDir(dataFolder()).removeRecursively());
+    voxaly::Storage::open();
+    voxaly::Storage::close();
+    voxaly::test::DatabaseLock lock;
+    QVERIFY(lock.lock());
+    QVERIFY2(m_host.start(HostUnderTest::environment(m_devserver.origin())), m_host.log().constData());
+    QVERIFY(!m_host.log().contains("could not start"));
 }
 
 QTEST_MAIN(StartFailureTest)
