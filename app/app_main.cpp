@@ -27,6 +27,7 @@
 #include "core/logging.h"
 #include "core/remote_control.h"
 #include "core/single_instance.h"
+#include "core/storage.h"
 #include "core/task.h"
 #include "platform/qt_window_facility.h"
 #include "platform/render_backend.h"
@@ -35,6 +36,7 @@
 #include "service/app_translation.h"
 #include "service/network_http.h"
 #include "service/note_store.h"
+#include "service/notification_service.h"
 #include "service/preferences_util.h"
 #include "service/push_messaging.h"
 #include "service/recording_ledger.h"
@@ -185,7 +187,8 @@ std::optional<int> AppMain::handleCommandLine(const QStringList &arguments)
 
 int AppMain::askRunningInstance(const QStringList &command)
 {
-    // Long enough for a keyring that asks to be unlocked; the action itself is not waited for.
+    // Long enough for a keyring that asks to be unlocked and a microphone slow to open: the
+    // answer comes once the action has happened (a stop's upload is not waited for).
     constexpr int kAnswerTimeoutMs = 30000;
     const std::optional<QStringList> answer = m_instance->ask(command, kAnswerTimeoutMs);
     if (!answer) {
@@ -220,7 +223,11 @@ void AppMain::start()
 
 QCoro::Task<> AppMain::main()
 {
+    std::optional<QString> failure;
     try {
+        // 0. The database: a program that cannot keep what it records must not pretend to run.
+        Storage::open();
+
         // The keyring answers while the QML below loads; the steps that need the session
         // token share this one read.
         QCoro::Task<std::optional<QString>> readToken = PreferencesUtil::getUserToken();
@@ -275,8 +282,27 @@ QCoro::Task<> AppMain::main()
         detach(facility.waitUntilReadyToShow(options, windowReady));
         VoxalyDesktopApp::instance().start(token);
     } catch (const std::exception &e) {
-        qCCritical(lcCore).noquote() << "Start-up failed:" << e.what();
+        failure = QString::fromUtf8(e.what());
     }
+    if (failure)
+        co_await failStart(*failure);
+}
+
+QCoro::Task<> AppMain::failStart(QString reason)
+{
+    qCCritical(lcCore).noquote() << "Start-up failed:" << reason;
+    std::fprintf(stderr, "%s could not start: %s\n", qPrintable(kTitle), qPrintable(reason));
+    // Held on, the socket would make every later start hand over to a process that shows
+    // nothing and exit as if all were well.
+    m_instance.reset();
+    // Started from a menu or at login, the error output is read by no one.
+    if (!QGuiApplication::platformName().isEmpty() && QGuiApplication::platformName() != u"offscreen"_s) {
+        auto told = NotificationService::inform(kTitle + u" could not start"_s, reason);
+        co_await told;
+    }
+    // From the loop: a failure before the loop runs would otherwise be forgotten by exec().
+    QMetaObject::invokeMethod(
+        qApp, [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
 }
 
 namespace {

@@ -30,7 +30,8 @@ public:
     std::optional<int> handleCommandLine(const QStringList &arguments);
     /// Starts the start-up sequence without waiting for it.
     void start();
-    /// The start-up sequence; completes when the root view has been started.
+    /// The start-up sequence; completes when the root view has been started. When a step fails,
+    /// the process tells why and ends with status 1.
     QCoro::Task<> main();
 
     QQmlApplicationEngine *engine() const { return m_engine.get(); }
@@ -43,6 +44,9 @@ private:
     /// Hands a remote-control command to the running instance and prints its answer; the
     /// process's exit status.
     int askRunningInstance(const QStringList &command);
+    /// Tells why the start failed (error output, and a notification on the desktop), lets go of
+    /// the instance socket and ends the process with status 1.
+    QCoro::Task<> failStart(QString reason);
     std::unique_ptr<SingleInstance> m_instance;
     ImageCacheFactory m_imageCache;
     /// Shows what the services report, for the root view's whole life.

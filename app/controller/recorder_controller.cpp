@@ -216,11 +216,26 @@ QCoro::Task<> RecorderController::_registerShortcuts()
 // what it still needs (the lock's guard, the recorder) in its own frame, its guards hold a
 // QPointer rather than this, and it checks the QPointer after each await.
 
-QCoro::Task<> RecorderController::startRecording()
+QCoro::Task<> RecorderController::startRecording(OutcomeReport report)
 {
-    if (m_isRecording || m_starting || m_ending)
+    if (m_isRecording) {
+        report.failed(u"A recording is already running."_s);
         co_return;
+    }
+    if (m_starting) {
+        // Opening the recorder screen starts one too: a press meanwhile hears how that went.
+        if (report.isListened())
+            m_startReports.push_back(std::move(report));
+        co_return;
+    }
+    if (m_ending) {
+        report.failed(u"The last recording is still being stopped; try again in a moment."_s);
+        co_return;
+    }
     m_starting = true;
+    m_startReports.clear();
+    if (report.isListened())
+        m_startReports.push_back(std::move(report));
     QPointer<RecorderController> self(this);
     const std::shared_ptr<AudioRecorder> recorder = m_recorder;
     auto turn = m_lock.acquire();
@@ -229,15 +244,29 @@ QCoro::Task<> RecorderController::startRecording()
         co_return;
     // Declared after the lock's guard: m_starting is cleared before the lock passes on.
     auto done = qScopeGuard([self] {
-        if (self)
-            self->m_starting = false;
+        if (!self)
+            return;
+        self->m_starting = false;
+        self->tellStart({false, u"Recording could not start."_s});
     });
-    if (m_isRecording)
+    if (m_isRecording) {
+        tellStart({false, u"A recording is already running."_s});
         co_return;
+    }
 
-    const bool allowed = co_await PermissionService::requestMicrophonePermission();
-    if (!self || !allowed)
+    const Outcome refused{false, u"Recording could not start: no microphone is available or allowed."_s};
+    // Told before the user is asked to allow it: the answer to that may be a long time coming.
+    std::function<void()> onRefused = [self, refused] {
+        if (self)
+            self->tellStart(refused);
+    };
+    const bool allowed = co_await PermissionService::requestMicrophonePermission(std::move(onRefused));
+    if (!self)
         co_return;
+    if (!allowed) {
+        tellStart(refused);
+        co_return;
+    }
     const std::optional<QString> userId = co_await PreferencesUtil::getUserId();
     if (!self)
         co_return;
@@ -278,6 +307,7 @@ QCoro::Task<> RecorderController::startRecording()
         setRecordingDuration(0);
         _startAmplitudeUpdates();
         _startRecordingTimer();
+        tellStart({true, u"Recording started."_s});
         QCoro::Task<> shown = NotificationService::inform(u"Recording Started"_s,
                                                           u"To Stop Press - "_s + shortcutWords(u"stop"_s));
         co_await shown;
@@ -289,22 +319,29 @@ QCoro::Task<> RecorderController::startRecording()
             PendingRecordingController::release(file, false);
         }
         notifyFailure(u"Start Error"_s, errorText(e));
+        tellStart({false, u"Recording could not start: "_s + errorText(e)});
     }
 }
 
-QCoro::Task<> RecorderController::pauseRecording()
+void RecorderController::tellStart(const Outcome &outcome)
 {
-    return switchPause(true);
+    for (const OutcomeReport &report : std::exchange(m_startReports, {}))
+        report.tell(outcome);
 }
 
-QCoro::Task<> RecorderController::resumeRecording()
+QCoro::Task<> RecorderController::pauseRecording(OutcomeReport report)
 {
-    return switchPause(false);
+    return switchPause(true, std::move(report));
+}
+
+QCoro::Task<> RecorderController::resumeRecording(OutcomeReport report)
+{
+    return switchPause(false, std::move(report));
 }
 
 // Pausing and resuming mirror each other: the recorder, the flag, the clock and level feed, and
 // the notification telling which key comes next.
-QCoro::Task<> RecorderController::switchPause(bool pause)
+QCoro::Task<> RecorderController::switchPause(bool pause, OutcomeReport report)
 {
     QPointer<RecorderController> self(this);
     const std::shared_ptr<AudioRecorder> recorder = m_recorder;
@@ -312,8 +349,14 @@ QCoro::Task<> RecorderController::switchPause(bool pause)
     const CoroutineLock::Guard held = co_await turn;
     if (!self)
         co_return;
-    if (!m_isRecording || m_isPaused == pause)
+    if (!m_isRecording) {
+        report.failed(u"No recording is running."_s);
         co_return;
+    }
+    if (m_isPaused == pause) {
+        report.failed(pause ? u"The recording is paused already."_s : u"The recording is running already."_s);
+        co_return;
+    }
     try {
         QCoro::Task<> switched = pause ? recorder->pause() : recorder->resume();
         co_await switched;
@@ -327,6 +370,7 @@ QCoro::Task<> RecorderController::switchPause(bool pause)
             _startAmplitudeUpdates();
             _startRecordingTimer();
         }
+        report.succeeded(pause ? u"Recording paused."_s : u"Recording resumed."_s);
         QCoro::Task<> shown =
             pause ? NotificationService::inform(u"Recording Paused"_s,
                                                 u"To Resume Press - "_s + shortcutWords(u"record"_s))
@@ -336,12 +380,15 @@ QCoro::Task<> RecorderController::switchPause(bool pause)
     } catch (const std::exception &e) {
         if (self)
             notifyFailure(pause ? u"Pause Error"_s : u"Resume Error"_s, errorText(e));
+        report.failed(
+            (pause ? u"The recording could not be paused: "_s : u"The recording could not be resumed: "_s) +
+            errorText(e));
     }
 }
 
-QCoro::Task<> RecorderController::stopRecording()
+QCoro::Task<> RecorderController::stopRecording(OutcomeReport report)
 {
-    return endRecording(true, QString());
+    return endRecording(true, QString(), std::move(report));
 }
 
 QCoro::Task<> RecorderController::keepRecordingForLater()
@@ -349,7 +396,7 @@ QCoro::Task<> RecorderController::keepRecordingForLater()
     return endRecording(false, QString());
 }
 
-QCoro::Task<> RecorderController::endRecording(bool send, QString why)
+QCoro::Task<> RecorderController::endRecording(bool send, QString why, OutcomeReport report)
 {
     QPointer<RecorderController> self(this);
     const std::shared_ptr<AudioRecorder> recorder = m_recorder;
@@ -362,8 +409,10 @@ QCoro::Task<> RecorderController::endRecording(bool send, QString why)
         if (self)
             self->m_ending = false;
     });
-    if (!m_isRecording)
+    if (!m_isRecording) {
+        report.failed(u"No recording is running."_s);
         co_return;
+    }
     m_ending = true;
     try {
         // Without a notification server the recording must still be stoppable.
@@ -385,6 +434,8 @@ QCoro::Task<> RecorderController::endRecording(bool send, QString why)
         setIsPaused(false);
         _stopAmplitudeUpdates();
         _stopRecordingTimer();
+        report.succeeded(send ? u"Recording stopped; the note follows."_s
+                              : u"Recording stopped; it is kept to be sent later."_s);
         co_await loadRecordings();
         if (!self)
             co_return;
@@ -413,6 +464,7 @@ QCoro::Task<> RecorderController::endRecording(bool send, QString why)
     } catch (const std::exception &e) {
         if (self)
             notifyFailure(u"Stop Error"_s, errorText(e));
+        report.failed(u"The recording could not be stopped: "_s + errorText(e));
     }
 }
 

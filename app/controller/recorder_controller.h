@@ -11,9 +11,11 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "core/controller.h"
 #include "core/coroutine_lock.h"
+#include "core/outcome.h"
 #include "model/level_sample.h"
 #include "model/secure_model.h"
 #include "platform/audio_recorder.h"
@@ -64,10 +66,12 @@ public:
     QStringList recordings() const { return m_recordings; }
     LevelSample currentAmplitude() const { return m_currentAmplitude; }
 
-    QCoro::Task<> startRecording();
-    QCoro::Task<> pauseRecording();
-    QCoro::Task<> resumeRecording();
-    QCoro::Task<> stopRecording();
+    // Each operation tells @p report what it did once it has happened: a start once the
+    // recording is being written, a stop once the file is complete (before its note).
+    QCoro::Task<> startRecording(OutcomeReport report = {});
+    QCoro::Task<> pauseRecording(OutcomeReport report = {});
+    QCoro::Task<> resumeRecording(OutcomeReport report = {});
+    QCoro::Task<> stopRecording(OutcomeReport report = {});
     /// Ends a recording without sending it: it stays its owner's pending recording (at sign-out).
     QCoro::Task<> keepRecordingForLater();
     QCoro::Task<> discardRecording();
@@ -143,13 +147,15 @@ protected:
 
 private:
     QCoro::Task<> _registerShortcuts();
-    QCoro::Task<> switchPause(bool pause);
+    QCoro::Task<> switchPause(bool pause, OutcomeReport report);
+    /// Tells everyone waiting for the start under way how it went.
+    void tellStart(const Outcome &outcome);
     QString _getFilePath();
     void _startRecordingTimer();
     void _stopRecordingTimer();
     /// Stops the recording and sends it (@p send) or leaves it pending; @p why, when given, is
     /// what the "Recording Stopped" notification says instead of the usual.
-    QCoro::Task<> endRecording(bool send, QString why);
+    QCoro::Task<> endRecording(bool send, QString why, OutcomeReport report = {});
     void _startAmplitudeUpdates();
     void _stopAmplitudeUpdates();
     QCoro::Task<> sampleLevel();
@@ -182,6 +188,7 @@ private:
     // A start in progress absorbs further starts; so does the end of a recording, which
     // must not be restarted by a start that raced with it.
     bool m_starting = false;
+    std::vector<OutcomeReport> m_startReports;
     bool m_ending = false;
 
     bool m_isRecording = false;

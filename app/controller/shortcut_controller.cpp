@@ -372,56 +372,68 @@ void ShortcutController::reload()
 
 // ---- actions ----
 
-QCoro::Task<> ShortcutController::handleShortcutTriggered(Binding shortcut)
+QCoro::Task<> ShortcutController::handleShortcutTriggered(Binding shortcut, OutcomeReport report)
 {
-    if (!shortcut)
+    if (!shortcut) {
+        report.failed(u"There is no such shortcut."_s);
         co_return;
+    }
     QPointer<ShortcutController> self(this);
     const std::optional<QString> token = co_await PreferencesUtil::getUserToken();
     if (!self)
         co_return;
     if (!token || token->isEmpty()) {
         notify(u"Authentication Error"_s, u"Session expired. Please log in again."_s);
+        report.failed(u"Not signed in: sign in to Voxaly Desktop Companion first."_s);
         co_return;
     }
     try {
         if (shortcut->isSummarySlot)
-            co_await _handleSummaryShortcut(shortcut);
+            co_await _handleSummaryShortcut(shortcut, report);
         else
-            co_await _handleRecordingShortcut(shortcut);
+            co_await _handleRecordingShortcut(shortcut, report);
     } catch (const std::exception &e) {
         qCWarning(lcCore).noquote() << "Shortcut" << shortcut->humanLabel() << "failed:" << e.what();
         notify(u"Shortcut Execution Error"_s, u"Failed to execute "_s + shortcut->humanLabel());
+        report.failed(u"Failed to execute "_s + shortcut->humanLabel().trimmed() + u": "_s + errorText(e));
     }
 }
 
-QCoro::Task<> ShortcutController::_handleRecordingShortcut(Binding shortcut)
+QCoro::Task<> ShortcutController::_handleRecordingShortcut(Binding shortcut, OutcomeReport report)
 {
     QPointer<RecorderController> recorder(m_recorder);
     if (shortcut->id == u"record"_s) {
         Navigator::instance().push(u"RecorderScreen"_s);
-        if (!recorder)
+        if (!recorder) {
+            report.failed(u"The recorder is not running."_s);
             co_return;
+        }
         if (recorder->isRecording()) {
             if (recorder->isPaused())
-                co_await recorder->resumeRecording();
+                co_await recorder->resumeRecording(std::move(report));
             else
-                co_await recorder->pauseRecording();
+                co_await recorder->pauseRecording(std::move(report));
         } else {
-            co_await recorder->startRecording();
+            co_await recorder->startRecording(std::move(report));
         }
     } else if (shortcut->id == u"stop"_s) {
-        if (recorder && recorder->isRecording())
-            co_await recorder->stopRecording();
-        else
+        if (recorder && recorder->isRecording()) {
+            co_await recorder->stopRecording(std::move(report));
+        } else {
             notify(u"No Active Recording"_s, u"Press "_s + recordKeys() + u" to Start Recording"_s);
+            report.failed(u"No recording is running."_s);
+        }
+    } else {
+        report.failed(u"There is no shortcut "_s + shortcut->id + u"."_s);
     }
 }
 
-QCoro::Task<> ShortcutController::_handleSummaryShortcut(Binding shortcut)
+QCoro::Task<> ShortcutController::_handleSummaryShortcut(Binding shortcut, OutcomeReport report)
 {
     if (!shortcut->format) {
         notify(u"Shortcut Error"_s, u"No summary format assigned — "_s + shortcut->humanLabel());
+        report.failed(u"No format is assigned to "_s + shortcut->humanLabel().trimmed() +
+                      u". Choose one in Settings, Shortcuts."_s);
         co_return;
     }
     QPointer<RecorderController> recorder(m_recorder);
@@ -432,8 +444,10 @@ QCoro::Task<> ShortcutController::_handleSummaryShortcut(Binding shortcut)
         co_return;
     if (selection.text.isEmpty()) {
         notify(u"No Text Selected"_s, shortcut->humanLabel());
+        report.failed(u"No text is selected: select some, then try again."_s);
         co_return;
     }
+    report.succeeded(u"Summarising the selected text with ‘"_s + shortcut->action + u"’."_s);
     co_await recorder->transcriptExtensionFormat(selection.text);
     // A summary that did not reach the clipboard leaves the copied selection there: the user's
     // own clipboard comes back.

@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "core/controller.h"
+#include "core/outcome.h"
 #include "model/shortcut_model.h"
 #include "service/platform_wording.h"
 
@@ -67,7 +68,9 @@ public:
     Q_INVOKABLE void reload();
 
     /// What a press of @p shortcut does: recording, stop, or a summary of the selected text.
-    QCoro::Task<> handleShortcutTriggered(Binding shortcut);
+    /// @p report is told what it did once that has happened (for a summary: once the selected
+    /// text is on its way).
+    QCoro::Task<> handleShortcutTriggered(Binding shortcut, OutcomeReport report = {});
 
     /// One registration pass over the list as it is now.
     QCoro::Task<> _registerAllShortcuts();
@@ -83,8 +86,8 @@ protected:
     void onStop() override;
 
 private:
-    QCoro::Task<> _handleRecordingShortcut(Binding shortcut);
-    QCoro::Task<> _handleSummaryShortcut(Binding shortcut);
+    QCoro::Task<> _handleRecordingShortcut(Binding shortcut, OutcomeReport report);
+    QCoro::Task<> _handleSummaryShortcut(Binding shortcut, OutcomeReport report);
     void saveUserShortcutsNow();
     /// The record keys in force as a sentence names them ("⌘ + ⌥ + R", "Ctrl + Super + Alt + R").
     QString recordKeys() const;

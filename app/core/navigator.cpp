@@ -119,7 +119,7 @@ std::vector<Navigator::Route> Navigator::takeDialogsAbove(int index)
             kept.insert(kept.begin(), route);
             continue;
         }
-        Q_EMIT dialogDismissed(route.id);
+        Q_EMIT dialogDismissed(route.id, false);
         removed(route);
     }
     return kept;
@@ -220,7 +220,7 @@ void Navigator::back()
     const Route old = m_stack.back();
     m_stack.pop_back();
     if (old.dialog)
-        Q_EMIT dialogDismissed(old.id);
+        Q_EMIT dialogDismissed(old.id, true);
     else
         Q_EMIT screenPopped(old.id);
     Q_EMIT stackChanged();

@@ -98,7 +98,9 @@ Q_SIGNALS:
     void screenReplaced(int routeId, const QString &screen, const QUrl &url, const QVariantMap &args);
     void stackReset(int routeId, const QString &screen, const QUrl &url, const QVariantMap &args);
     void screenPopped(int routeId);
-    void dialogDismissed(int routeId);
+    /// A dialog left the stack without an answer: by a back request (@p byBack) or because the
+    /// screen under it was replaced.
+    void dialogDismissed(int routeId, bool byBack);
     void routeRemoved(int routeId);
 
 private:

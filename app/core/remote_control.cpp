@@ -1,6 +1,7 @@
 #include "core/remote_control.h"
 
 #include <QCoreApplication>
+#include <QCoroFuture>
 #include <QTimer>
 
 #include <stdexcept>
@@ -9,6 +10,7 @@
 #include "controller/recorder_controller.h"
 #include "controller/shortcut_controller.h"
 #include "core/controller_registry.h"
+#include "core/outcome.h"
 #include "core/task.h"
 #include "platform/window_facility.h"
 #include "service/preferences_util.h"
@@ -46,14 +48,6 @@ QCoro::Task<RemoteControl::Reply> showWindow()
     co_return ok(u"The window is shown."_s);
 }
 
-// What a press of the binding will do, told before it is done.
-QString recordOutcome(const RecorderController *recorder)
-{
-    if (!recorder->isRecording())
-        return u"Recording started."_s;
-    return recorder->isPaused() ? u"Recording resumed."_s : u"Recording paused."_s;
-}
-
 QCoro::Task<RemoteControl::Reply> pressBinding(QString id)
 {
     ShortcutController *shortcuts = ShortcutController::global();
@@ -74,22 +68,13 @@ QCoro::Task<RemoteControl::Reply> pressBinding(QString id)
     if (!binding)
         co_return error(u"There is no shortcut "_s + id + u"."_s);
 
-    auto *recorder = ControllerRegistry::instance().ensure<RecorderController>(true);
-    RemoteControl::Reply reply;
-    if (id == kRecord) {
-        reply = ok(recordOutcome(recorder));
-    } else if (id == kStop) {
-        reply = recorder->isRecording() ? ok(u"Recording stopped; the note follows."_s)
-                                        : error(u"No recording is running."_s);
-    } else if (!binding->format) {
-        reply = error(u"No format is assigned to "_s + binding->humanLabel().trimmed() +
-                      u". Choose one in Settings, Shortcuts."_s);
-    } else {
-        reply = ok(u"Summarising the selected text with ‘"_s + binding->action + u"’."_s);
-    }
-    // The action runs on; a stop waits for the whole upload, which the caller need not.
-    detach(shortcuts->handleShortcutTriggered(binding));
-    co_return reply;
+    ControllerRegistry::instance().ensure<RecorderController>(true);
+    auto [report, outcome] = OutcomeReport::awaitable();
+    // The answer waits for what the press did, not for all it leads to: a stop answers once
+    // the file is complete, not after the upload.
+    detach(shortcuts->handleShortcutTriggered(binding, std::move(report)));
+    const Outcome done = co_await outcome;
+    co_return RemoteControl::Reply{done.ok, done.message};
 }
 } // namespace
 

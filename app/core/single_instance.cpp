@@ -5,9 +5,9 @@
 #include <QElapsedTimer>
 #include <QLocalSocket>
 #include <QPointer>
-#include <QStandardPaths>
 
 #include "core/logging.h"
+#include "core/runtime_folder.h"
 #include "core/task.h"
 
 #include <unistd.h>
@@ -24,15 +24,21 @@ SingleInstance::~SingleInstance() = default;
 
 QString SingleInstance::defaultName()
 {
-    // A full path keeps the socket in the user's private runtime folder instead of the shared /tmp.
-    QString dir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (dir.isEmpty())
-        dir = QDir::tempPath();
-    return dir + u"/voxaly-desktop-companion-"_s + QString::number(::getuid()) + u".sock"_s;
+    // A full path: a bare name would put the socket in the shared temporary folder.
+    const QString folder = RuntimeFolder::path();
+    if (folder.isEmpty())
+        return {};
+    // The runtime folder is shared by all the user's programs; our own folder is ours alone,
+    // and a short name there keeps the path within the socket address's 107 bytes.
+    if (folder == QDir::cleanPath(qEnvironmentVariable("XDG_RUNTIME_DIR")))
+        return folder + u"/voxaly-desktop-companion-"_s + QString::number(::getuid()) + u".sock"_s;
+    return folder + u"/instance.sock"_s;
 }
 
 bool SingleInstance::forward(const QStringList &arguments)
 {
+    if (m_name.isEmpty())
+        return false;
     QLocalSocket socket;
     socket.connectToServer(m_name);
     // A short blocking wait is fine here: this process has no window and exits right after.
@@ -49,6 +55,8 @@ bool SingleInstance::forward(const QStringList &arguments)
 
 std::optional<QStringList> SingleInstance::ask(const QStringList &arguments, int timeoutMs)
 {
+    if (m_name.isEmpty())
+        return std::nullopt;
     QLocalSocket socket;
     socket.connectToServer(m_name);
     // Blocking waits are fine here: this process has no window and exits with the answer.
@@ -95,6 +103,11 @@ QCoro::Task<> SingleInstance::answer(QStringList arguments, QLocalSocket *socket
 
 bool SingleInstance::acquire(const QStringList &arguments)
 {
+    if (m_name.isEmpty()) {
+        // Better alone than listening where another user could answer in our place.
+        qCWarning(lcCore) << "No private folder for the instance socket: other starts will not find this one";
+        return true;
+    }
     if (forward(arguments))
         return false;
     m_lock = std::make_unique<QLockFile>(m_name + u".lock"_s);

@@ -131,6 +131,29 @@ QSqlDatabase Storage::database()
     return db;
 }
 
+void Storage::open()
+{
+    QString path;
+    QString reason;
+    {
+        QSqlDatabase db = database();
+        QSqlQuery probe(db);
+        if (db.isOpen() && probe.exec(u"SELECT count(*) FROM preferences"_s))
+            return;
+        const QSqlError error = db.isOpen() ? probe.lastError() : db.lastError();
+        // Another process holding the lock is a wait, not a fault: the writes queue and retry.
+        if (db.isOpen() && (error.nativeErrorCode() == u"5"_s || error.nativeErrorCode() == u"6"_s)) {
+            qCInfo(lcStorage) << "The database is busy at start:" << error.text();
+            return;
+        }
+        reason = error.databaseText().isEmpty() ? error.driverText() : error.databaseText();
+        path = db.databaseName();
+    }
+    // Opened again on the next use: the cause may be gone by then.
+    close();
+    throw StorageError(QString(u"The database "_s + path + u" cannot be used: "_s + reason).toStdString());
+}
+
 void Storage::close()
 {
     ++generation;

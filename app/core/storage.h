@@ -3,7 +3,16 @@
 #include <QSqlDatabase>
 #include <QString>
 
+#include <stdexcept>
+
 namespace voxaly {
+
+/// The database cannot be used: its file cannot be opened or is not a database.
+class StorageError : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
 
 /// The one SQLite database of the application (preferences and notes), in WAL mode.
 class Storage
@@ -11,6 +20,9 @@ class Storage
 public:
     /// The open connection on the calling (UI) thread; opened and migrated on first use.
     static QSqlDatabase database();
+    /// Opens the database on the calling (UI) thread and reads it once. Throws StorageError
+    /// naming the file and the reason when it cannot be used.
+    static void open();
     /// A connection of the calling worker thread, opened on first use and closed when the
     /// thread ends. It waits at most @p busyTimeoutMs for another writer's lock, so that a busy
     /// database is reported to the caller instead of stalling it.

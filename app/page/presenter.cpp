@@ -68,6 +68,8 @@ void Presenter::showLostConnection()
     options.messageWidget = QUrl(u"qrc:/Voxaly/page/auth/LostConnectionMessage.qml"_s);
     // What went wrong with the connection still holds after a failed request sends the user home.
     options.keepAcrossScreens = true;
+    // Closed with Esc it must still clear the flag, or no later loss is ever told.
+    options.backConfirms = true;
     options.messageWidgetProperties = {
         {u"worryNot"_s, tr.tr(u"worry_not"_s)},
         {u"recordingSafe"_s, tr.tr(u"recording_safe"_s)},

@@ -19,7 +19,7 @@ AudioRecorder &permissionRecorder()
 }
 } // namespace
 
-QCoro::Task<bool> PermissionService::requestMicrophonePermission()
+QCoro::Task<bool> PermissionService::requestMicrophonePermission(std::function<void()> onRefused)
 {
     try {
         co_await NotificationService::requestNotificationPermission();
@@ -30,6 +30,8 @@ QCoro::Task<bool> PermissionService::requestMicrophonePermission()
         if (status == MicrophonePermission::Granted)
             co_return true;
         if (status == MicrophonePermission::Denied || status == MicrophonePermission::PermanentlyDenied) {
+            if (onRefused)
+                onRefused();
             auto question =
                 ServiceEvents::instance().askToOpenSettings(ServiceEvents::SettingsPage::Microphone);
             co_await question;

@@ -1,7 +1,5 @@
 #include "service/tray_service.h"
 
-#include <QDateTime>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QScopeGuard>
@@ -88,30 +86,16 @@ void TrayService::subscribe()
 
 std::optional<QString> TrayService::_prepareIcon(const QString &assetPath)
 {
-    try {
-        if (QFileInfo(assetPath).isFile())
-            return assetPath;
-        QFile asset(u":/"_s + assetPath);
-        const QByteArray bytes = asset.open(QIODevice::ReadOnly) ? asset.readAll() : QByteArray();
-        if (bytes.isEmpty())
-            return std::nullopt;
-        const QString extension = assetPath.mid(assetPath.lastIndexOf(u'.') + 1);
-        const QDir temp(QDir::tempPath());
-        // Two icons asked for within one millisecond must not share a file: the tray may read
-        // the first one only after the second has been written.
-        qint64 stamp = QDateTime::currentMSecsSinceEpoch();
-        QString path;
-        do {
-            path = temp.filePath(u"tray_"_s + QString::number(stamp++) + u"."_s + extension);
-        } while (QFileInfo::exists(path));
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-            throw std::runtime_error(QString(path + u": "_s + file.errorString()).toStdString());
-        return path;
-    } catch (const std::exception &e) {
-        qCWarning(lcCore).noquote() << u"TrayService _prepareIcon failed: "_s + what(e);
-        return std::nullopt;
-    }
+    // Read in place: a copy in the shared temporary folder would be a file any user can
+    // predict and replace, and one more thing left behind at exit.
+    const QString packaged = u":/"_s + assetPath;
+    if (QFile::exists(packaged))
+        return packaged;
+    // Never a path relative to wherever the program was started from.
+    if (QFileInfo(assetPath).isAbsolute() && QFileInfo(assetPath).isFile())
+        return assetPath;
+    qCWarning(lcCore).noquote() << u"TrayService _prepareIcon failed: no icon "_s + assetPath;
+    return std::nullopt;
 }
 
 QCoro::Task<> TrayService::_updateTrayIcon(bool isPaused, bool isRecording)

@@ -41,8 +41,8 @@ public:
     /// The icon asset last chosen for the tray.
     QString iconAsset() const { return m_iconAsset; }
 
-    /// A file-system path of @p assetPath for the tray: the file itself when it exists, else
-    /// a fresh copy of the packaged asset in the temporary folder; none when neither is there.
+    /// Where the tray reads @p assetPath from: the packaged resource, or an image file named by
+    /// an absolute path; none when neither is there.
     std::optional<QString> _prepareIcon(const QString &assetPath);
     QCoro::Task<> _updateTrayIcon(bool isPaused, bool isRecording);
     /// Rebuilds icon and menu for these flags. While a rebuild runs, the newest request waits

@@ -44,12 +44,15 @@ void DialogItem::cancel()
 CommonDialog::CommonDialog()
 {
     // A dialog taken off the stack (a back request, its screen replaced) closes without running
-    // an action.
-    connect(&Navigator::instance(), &Navigator::dialogDismissed, this, [this](int routeId) {
+    // an action, unless a back request is its way of answering.
+    connect(&Navigator::instance(), &Navigator::dialogDismissed, this, [this](int routeId, bool byBack) {
         for (QObject *o : std::as_const(m_dialogs)) {
             auto *item = static_cast<DialogItem *>(o);
             if (item->routeId == routeId) {
-                item->close();
+                if (byBack && item->backConfirms)
+                    item->confirm();
+                else
+                    item->close();
                 return;
             }
         }
@@ -87,6 +90,7 @@ DialogItem *CommonDialog::add(QString buttonTitle, std::optional<QString> messag
     item->messageWidgetProperties = options.messageWidgetProperties;
     item->onConfirm = std::move(onConfirm);
     item->onCancel = std::move(options.onCancel);
+    item->backConfirms = options.backConfirms;
     item->routeId = Navigator::instance().openDialog(options.keepAcrossScreens);
     m_dialogs.append(item);
     Q_EMIT dialogsChanged();

@@ -24,6 +24,9 @@ struct DialogOptions
     /// Stays open when the screens under it are replaced (it is about the application, not
     /// about a screen).
     bool keepAcrossScreens = false;
+    /// A back request (Esc, the back button) answers as the confirm button does: for a dialog
+    /// whose one button only acknowledges what it tells.
+    bool backConfirms = false;
 };
 
 /// One open confirmation dialog; the QML root draws each of these.
@@ -64,6 +67,7 @@ public:
     std::function<void()> onConfirm;
     std::function<void()> onCancel;
     int routeId = 0;
+    bool backConfirms = false;
 
 Q_SIGNALS:
     void closed();

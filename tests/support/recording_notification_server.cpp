@@ -1,6 +1,7 @@
 #include "recording_notification_server.h"
 
 #include <QDBusArgument>
+#include <QTimer>
 
 RecordingNotificationServer::RecordingNotificationServer(const QString &connectionName)
     : m_connection(QDBusConnection::connectToBus(QDBusConnection::SessionBus, connectionName)),
@@ -80,6 +81,10 @@ bool RecordingNotificationServer::handleMessage(const QDBusMessage &message,
         reply = message.createReply();
     } else {
         reply = message.createErrorReply(QDBusError::UnknownMethod, member);
+    }
+    if (answerDelayMs > 0) {
+        QTimer::singleShot(answerDelayMs, [connection, reply]() mutable { connection.send(reply); });
+        return true;
     }
     connection.send(reply);
     return true;

@@ -45,6 +45,9 @@ public:
     /// Answers every call with an error, as a broken server would. (Stopping the server is no
     /// way to go without one: the bus would start the desktop's own.)
     bool refusing = false;
+    /// Answers each call this much later, as a server on a busy desktop does; what the caller
+    /// does after it then visibly waits for it.
+    int answerDelayMs = 0;
 
     QStringList summaries() const;
 

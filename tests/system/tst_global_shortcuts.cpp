@@ -2,20 +2,29 @@
 // with Super+Alt+R / Super+Alt+S from wherever the focus is, turns text selected in another
 // window (a Qt field, or a terminal with a program running in it) into a checklist with
 // Super+Alt+3, and drives the running instance from a terminal with --record, --stop, --show
-// and --quit, and starts and stops from the tray menu.
+// and --quit, and starts and stops from the tray menu. What the remote control answers has
+// happened by then: a recording it says started is on disk, one it says stopped is over, so
+// that the next --record starts anew; a start refused (no microphone, no recordings folder) is
+// answered as such.
 //
 // Run inside scripts/with-testenv.sh (X server, D-Bus session, keyring, PulseAudio).
 
 #include <QApplication>
 #include <QClipboard>
 #include <QCoroTask>
+#include <QDir>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLineEdit>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <optional>
+
+#include "controller/recorder_controller.h"
 #include "controller/shortcut_controller.h"
 #include "host_under_test.h"
 #include "model/shortcut_model.h"
@@ -50,6 +59,15 @@ void hold(const QString &keys, const QString &seconds = u"0.4"_s)
     runTool(u"xdotool"_s, {u"keydown"_s, keys, u"sleep"_s, seconds, u"keyup"_s, keys}, 30000);
 }
 
+// The recordings on disk, newest first.
+QFileInfoList recordingFiles()
+{
+    return QDir(voxaly::RecorderController::recordingsFolder())
+        .entryInfoList({u"*.m4a"_s}, QDir::Files, QDir::Time);
+}
+
+enum class Refusal { NoRecordingsFolder, NoMicrophone };
+
 struct Outcome
 {
     int status = -1;
@@ -57,6 +75,8 @@ struct Outcome
     QString err;
 };
 } // namespace
+
+Q_DECLARE_METATYPE(Refusal)
 
 class GlobalShortcutsTest : public QObject
 {
@@ -70,6 +90,8 @@ private Q_SLOTS:
     void trayStartsAndStops();
     void remoteControl();
     void remoteControlSignedOut();
+    void remoteRecordRefused_data();
+    void remoteRecordRefused();
     void quitFromTheCommandLine();
 
 private:
@@ -93,7 +115,8 @@ void GlobalShortcutsTest::initTestCase()
     if (qEnvironmentVariableIsEmpty("DISPLAY") || qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS") ||
         qEnvironmentVariableIsEmpty("PULSE_SERVER"))
         QSKIP("needs the desktop of scripts/with-testenv.sh");
-    const QString missing = m_host.missingPrerequisites({u"espeak-ng"_s, u"paplay"_s, u"xdotool"_s});
+    const QString missing =
+        m_host.missingPrerequisites({u"espeak-ng"_s, u"paplay"_s, u"pactl"_s, u"xdotool"_s});
     QVERIFY2(missing.isEmpty(), qPrintable(u"missing: "_s + missing));
     QVERIFY(m_dir.isValid());
     QVERIFY(m_notifications.start());
@@ -177,9 +200,12 @@ Outcome GlobalShortcutsTest::remote(const QStringList &arguments)
 {
     QProcess second;
     second.setProcessEnvironment(HostUnderTest::environment(m_devserver.origin()));
+    QSignalSpy finished(&second, &QProcess::finished);
     second.start(HostUnderTest::program(), arguments);
     Outcome outcome;
-    if (!second.waitForFinished(60000))
+    // Waited for with the loop running: the notification server of this test answers the
+    // running instance meanwhile.
+    if (!finished.wait(60000))
         return outcome;
     outcome.status = second.exitStatus() == QProcess::NormalExit ? second.exitCode() : -1;
     outcome.out = QString::fromUtf8(second.readAllStandardOutput()).trimmed();
@@ -334,12 +360,20 @@ void GlobalShortcutsTest::trayStartsAndStops()
 void GlobalShortcutsTest::remoteControl()
 {
     m_notifications.calls.clear();
+    const QFileInfoList before = recordingFiles();
+    // A slow notification server holds up the start (the recorder asks it first) and the stop
+    // (told before the file is closed): an answer given ahead of either shows.
+    m_notifications.answerDelayMs = 1500;
     Outcome started = remote({u"--record"_s});
-    QCOMPARE(started.status, 0);
+    QVERIFY2(started.status == 0, qPrintable(started.err));
     QCOMPARE(started.out, u"Recording started."_s);
+    // Told once it is so: the recording is being written.
+    const QFileInfoList during = recordingFiles();
+    QCOMPARE(during.size(), before.size() + 1);
     QVERIFY(waitNotified(u"Recording Started"_s));
     QVERIFY(speak());
 
+    m_notifications.answerDelayMs = 0;
     Outcome paused = remote({u"--record"_s});
     QCOMPARE(paused.out, u"Recording paused."_s);
     QVERIFY(waitNotified(u"Recording Paused"_s));
@@ -351,11 +385,30 @@ void GlobalShortcutsTest::remoteControl()
              qPrintable(unassigned.err));
     QVERIFY(waitNotified(u"Shortcut Error"_s, u"No summary format assigned — Super+Alt+5"_s));
 
+    m_notifications.answerDelayMs = 1500;
     Outcome stopped = remote({u"--stop"_s});
+    m_notifications.answerDelayMs = 0;
     QCOMPARE(stopped.status, 0);
     QCOMPARE(stopped.out, u"Recording stopped; the note follows."_s);
+    // Told once it is over: a record right after it starts a new recording, not a pause.
+    Outcome next = remote({u"--record"_s});
+    QVERIFY2(next.status == 0, qPrintable(next.err));
+    QCOMPARE(next.out, u"Recording started."_s);
+    QCOMPARE(recordingFiles().size(), during.size() + 1);
     QVERIFY(waitNotified(u"Recording Stopped"_s));
     QVERIFY2(waitNotified(u"Transcription Complete"_s, {}, 120000), qPrintable(m_host.describe()));
+    QVERIFY(speak());
+    Outcome nextStopped = remote({u"--stop"_s});
+    QCOMPARE(nextStopped.status, 0);
+    QVERIFY2(waitUntil(
+                 [&] {
+                     qsizetype complete = 0;
+                     for (const auto &call : std::as_const(m_notifications.calls))
+                         complete += call.summary == u"Transcription Complete"_s;
+                     return complete == 2;
+                 },
+                 120000),
+             qPrintable(m_host.describe()));
 
     Outcome nothing = remote({u"--stop"_s});
     QCOMPARE(nothing.status, 1);
@@ -376,6 +429,49 @@ void GlobalShortcutsTest::remoteControlSignedOut()
     QCOMPARE(refused.err, u"Not signed in: sign in to Voxaly Desktop Companion first."_s);
     QVERIFY(waitNotified(u"Authentication Error"_s, u"Session expired. Please log in again."_s));
     QVERIFY(!notified(u"Recording Started"_s));
+}
+
+void GlobalShortcutsTest::remoteRecordRefused_data()
+{
+    QTest::addColumn<Refusal>("refusal");
+    QTest::addColumn<QString>("answer");
+    // The microphone goes last: it does not come back in this session.
+    QTest::newRow("recordings folder is a file")
+        << Refusal::NoRecordingsFolder << u"Recording could not start: Could not create "_s;
+    QTest::newRow("no microphone") << Refusal::NoMicrophone
+                                   << u"Recording could not start: no microphone is available or allowed."_s;
+}
+
+void GlobalShortcutsTest::remoteRecordRefused()
+{
+    QFETCH(Refusal, refusal);
+    QFETCH(QString, answer);
+    const QString folder = voxaly::RecorderController::recordingsFolder();
+    const QString aside = folder + u".aside"_s;
+    if (refusal == Refusal::NoRecordingsFolder) {
+        QVERIFY(QDir().rename(folder, aside));
+        QFile blocking(folder);
+        QVERIFY(blocking.open(QIODevice::WriteOnly));
+    } else {
+        // Every input the sound server had goes, as when the only microphone is unplugged.
+        for (const QString &module :
+             {u"module-loopback"_s, u"module-remap-source"_s, u"module-null-source"_s, u"module-null-sink"_s})
+            QVERIFY(runTool(u"pactl"_s, {u"unload-module"_s, module}).ok());
+    }
+    m_notifications.calls.clear();
+    Outcome refused = remote({u"--record"_s});
+    if (refusal == Refusal::NoRecordingsFolder) {
+        QVERIFY(QFile::remove(folder));
+        QVERIFY(QDir().rename(aside, folder));
+    }
+    QCOMPARE(refused.status, 1);
+    QVERIFY2(refused.err.startsWith(answer), qPrintable(refused.err + u" / "_s + refused.out));
+    QVERIFY(refused.out.isEmpty());
+    QVERIFY(!notified(u"Recording Started"_s));
+    if (refusal == Refusal::NoMicrophone) {
+        // The user is asked to allow it, while the command line has its answer already.
+        QVERIFY2(m_host.waitForNode(u"Microphone Permission Required"_s), qPrintable(m_host.describe()));
+    }
 }
 
 void GlobalShortcutsTest::quitFromTheCommandLine()

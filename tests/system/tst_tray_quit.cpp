@@ -1,9 +1,12 @@
 // The tray as a user meets the running program on the test desktop's tray (trayer): the icon
 // shows once the signed-in home screen is up, a press on it opens the menu, and Quit, chosen
-// with the keyboard, ends the program with status 0 and takes the icon away.
+// with the keyboard, ends the program with status 0 and takes the icon away. The icons come
+// from the program itself: nothing of it lands in the shared temporary folder, then or after.
 //
 // Run inside scripts/with-testenv.sh (X server with a tray, D-Bus session, keyring).
 
+#include <QDir>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include "host_under_test.h"
@@ -31,6 +34,11 @@ qsizetype visibleWindowsOf(qint64 pid)
     return found.out.trimmed().isEmpty() ? 0 : found.out.trimmed().split('\n').size();
 }
 
+QStringList entriesOf(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
+
 } // namespace
 
 class TrayQuitTest : public QObject
@@ -45,6 +53,7 @@ private:
     RecordingNotificationServer m_notifications;
     TestDevserver m_devserver;
     HostUnderTest m_host;
+    QTemporaryDir m_temp; // the program's temporary folder, watched for files it leaves
 };
 
 void TrayQuitTest::initTestCase()
@@ -61,7 +70,10 @@ void TrayQuitTest::initTestCase()
 
 void TrayQuitTest::quitFromTheTrayMenu()
 {
-    QVERIFY2(m_host.start(HostUnderTest::environment(m_devserver.origin())), m_host.log().constData());
+    QVERIFY(m_temp.isValid());
+    QProcessEnvironment env = HostUnderTest::environment(m_devserver.origin());
+    env.insert(u"TMPDIR"_s, m_temp.path());
+    QVERIFY2(m_host.start(env), m_host.log().constData());
     QVERIFY2(m_host.waitForScreen(u"MainHomeScreen"_s), m_host.log().constData());
 
     // The icon joins the tray once the home screen has refreshed.
@@ -73,6 +85,7 @@ void TrayQuitTest::quitFromTheTrayMenu()
                  },
                  kStepTimeout),
              m_host.log().constData());
+    QCOMPARE(entriesOf(m_temp.path()), QStringList());
     const qsizetype shown = visibleWindowsOf(m_host.processId());
     QVERIFY(X11Driver::click(panel->center()));
     // The menu is one more window of the program.
@@ -89,6 +102,7 @@ void TrayQuitTest::quitFromTheTrayMenu()
     QCOMPARE(*status, 0);
     // The icon left the tray with the program.
     QVERIFY(waitUntil([&] { return trayPanel() && trayPanel()->width() < 16; }, kStepTimeout));
+    QCOMPARE(entriesOf(m_temp.path()), QStringList());
 }
 
 QTEST_MAIN(TrayQuitTest)

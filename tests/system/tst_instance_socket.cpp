@@ -1,0 +1,123 @@
+// The running program on a desktop that gives no runtime folder (no XDG_RUNTIME_DIR): the socket
+// that second starts and the remote control reach it through is in a private folder of its own,
+// nothing of it is in the temporary folder, and a second start and --show still find it.
+//
+// Run inside scripts/with-testenv.sh (X server, D-Bus session, keyring).
+
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "host_under_test.h"
+#include "recording_notification_server.h"
+#include "test_devserver.h"
+
+using namespace Qt::StringLiterals;
+using voxaly::test::HostUnderTest;
+
+namespace {
+struct Ended
+{
+    bool ended = false;
+    int status = -1;
+    QString out;
+};
+
+// The sockets under @p folder, however deep.
+QStringList socketsUnder(const QString &folder)
+{
+    QStringList found;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        struct stat st = {};
+        if (::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISSOCK(st.st_mode))
+            found << path;
+    }
+    return found;
+}
+} // namespace
+
+class InstanceSocketTest : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void cleanupTestCase() { m_host.stop(); }
+    void foundWithoutARuntimeFolder();
+
+private:
+    Ended run(const QStringList &arguments);
+
+    RecordingNotificationServer m_notifications;
+    TestDevserver m_devserver;
+    HostUnderTest m_host;
+    QTemporaryDir m_temp;
+    QProcessEnvironment m_env;
+};
+
+void InstanceSocketTest::initTestCase()
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY") || qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
+        QSKIP("needs the desktop of scripts/with-testenv.sh");
+    const QString missing = m_host.missingPrerequisites({});
+    QVERIFY2(missing.isEmpty(), qPrintable(u"missing: "_s + missing));
+    QVERIFY(m_temp.isValid());
+    QVERIFY(m_notifications.start());
+    QVERIFY(m_devserver.start());
+    m_env = HostUnderTest::environment(m_devserver.origin());
+    m_env.remove(u"XDG_RUNTIME_DIR"_s);
+    m_env.insert(u"TMPDIR"_s, m_temp.path());
+}
+
+Ended InstanceSocketTest::run(const QStringList &arguments)
+{
+    QProcess second;
+    second.setProcessEnvironment(m_env);
+    QSignalSpy finished(&second, &QProcess::finished);
+    second.start(HostUnderTest::program(), arguments);
+    Ended ended;
+    ended.ended = finished.wait(HostUnderTest::StepTimeout);
+    if (ended.ended && second.exitStatus() == QProcess::NormalExit)
+        ended.status = second.exitCode();
+    ended.out = QString::fromUtf8(second.readAllStandardOutput()).trimmed();
+    return ended;
+}
+
+void InstanceSocketTest::foundWithoutARuntimeFolder()
+{
+    QVERIFY2(m_host.start(m_env), m_host.log().constData());
+
+    const QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+    const QStringList sockets = socketsUnder(cache);
+    QCOMPARE(sockets.size(), 1);
+    struct stat folder = {};
+    QVERIFY(::lstat(QFile::encodeName(QFileInfo(sockets.constFirst()).absolutePath()).constData(), &folder) ==
+            0);
+    QVERIFY(S_ISDIR(folder.st_mode));
+    QCOMPARE(folder.st_uid, ::getuid());
+    QCOMPARE(folder.st_mode & 07777, mode_t(0700));
+    QCOMPARE(socketsUnder(m_temp.path()), QStringList());
+
+    const Ended shown = run({u"--show"_s});
+    QVERIFY(shown.ended);
+    QCOMPARE(shown.status, 0);
+    QCOMPARE(shown.out, u"The window is shown."_s);
+    // A plain second start hands over and ends.
+    const Ended second = run({});
+    QVERIFY(second.ended);
+    QCOMPARE(second.status, 0);
+    QVERIFY(m_host.isRunning());
+    QCOMPARE(socketsUnder(m_temp.path()), QStringList());
+}
+
+QTEST_MAIN(InstanceSocketTest)
+#include "tst_instance_socket.moc"

@@ -1,0 +1,132 @@
+// A start that fails after the program has become the running instance, as a user meets it: a
+// database that is not one, a data folder that is a file. The program says why on its error
+// output and in a notification, ends with a failure status and lets go of the instance socket,
+// so that the next start, once the cause is gone, really starts instead of handing over to an
+// invisible process. A database another program holds locked is no such failure.
+//
+// Run inside scripts/with-testenv.sh (X server, D-Bus session, keyring).
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTest>
+
+#include "core/storage.h"
+#include "database_lock.h"
+#include "host_under_test.h"
+#include "recording_notification_server.h"
+#include "test_devserver.h"
+
+using namespace Qt::StringLiterals;
+using voxaly::test::HostUnderTest;
+
+namespace {
+enum class Fault { NotADatabase, DataFolderIsAFile };
+
+QString dataFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+}
+} // namespace
+
+Q_DECLARE_METATYPE(Fault)
+
+class StartFailureTest : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void cleanup();
+    void failedStartEndsAndLetsTheNextStart_data();
+    void failedStartEndsAndLetsTheNextStart();
+    void databaseHeldByAnotherProgramIsNoFailure();
+
+private:
+    RecordingNotificationServer m_notifications;
+    TestDevserver m_devserver;
+    HostUnderTest m_host;
+};
+
+void StartFailureTest::initTestCase()
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY") || qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
+        QSKIP("needs the desktop of scripts/with-testenv.sh");
+    const QString missing = m_host.missingPrerequisites({});
+    QVERIFY2(missing.isEmpty(), qPrintable(u"missing: "_s + missing));
+    QVERIFY(m_notifications.start());
+    QVERIFY(m_devserver.start());
+}
+
+void StartFailureTest::cleanup()
+{
+    m_host.stop();
+}
+
+void StartFailureTest::failedStartEndsAndLetsTheNextStart_data()
+{
+    QTest::addColumn<Fault>("fault");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("database is not a database") << Fault::NotADatabase << u"file is not a database"_s;
+    QTest::newRow("data folder is a file") << Fault::DataFolderIsAFile << u"unable to open database file"_s;
+}
+
+void StartFailureTest::failedStartEndsAndLetsTheNextStart()
+{
+    QFETCH(Fault, fault);
+    QFETCH(QString, reason);
+    const QString folder = dataFolder();
+    QVERIFY(QDir(folder).removeRecursively());
+    const QString broken = fault == Fault::NotADatabase ? folder + u"/voxaly.sqlite"_s : folder;
+    QVERIFY(QDir().mkpath(fault == Fault::NotADatabase ? folder : QFileInfo(folder).absolutePath()));
+    QFile file(broken);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    // What a disk fault or a stray copy leaves: no SQLite header, only bytes.
+    QVERIFY(file.write(QByteArray(8192, '\x5a')) == 8192);
+    file.close();
+    m_notifications.calls.clear();
+
+    QProcess failing;
+    failing.setProcessEnvironment(HostUnderTest::environment(m_devserver.origin()));
+    QSignalSpy finished(&failing, &QProcess::finished);
+    failing.start(HostUnderTest::program(), {});
+    // The loop runs meanwhile: the notification server of this test answers the program.
+    QVERIFY2(finished.wait(HostUnderTest::StartTimeout),
+             "the program went on running after its start failed");
+    QCOMPARE(failing.exitStatus(), QProcess::NormalExit);
+    QCOMPARE_NE(failing.exitCode(), 0);
+    const QString err = QString::fromUtf8(failing.readAllStandardError());
+    QVERIFY2(err.contains(u"Voxaly Desktop Companion could not start: "_s), qPrintable(err));
+    QVERIFY2(err.contains(reason), qPrintable(err));
+    QVERIFY2(err.contains(broken), qPrintable(err));
+    QStringList titles;
+    bool toldWhy = false;
+    for (const auto &call : std::as_const(m_notifications.calls)) {
+        titles << call.summary;
+        toldWhy = toldWhy || (call.summary == u"Voxaly Desktop Companion could not start"_s &&
+                              call.body.contains(reason));
+    }
+    QVERIFY2(toldWhy, qPrintable(titles.join(u", "_s)));
+
+    // Once the cause is gone, the next start is the running instance, with its window.
+    QVERIFY(QFile::remove(broken));
+    QVERIFY2(m_host.start(HostUnderTest::environment(m_devserver.origin())), m_host.log().constData());
+    QVERIFY(m_host.isRunning());
+}
+
+// A backup tool or a second program holding the database's lock makes the program wait, not fail.
+void StartFailureTest::databaseHeldByAnotherProgramIsNoFailure()
+{
+    QVERIFY(QDir(dataFolder()).removeRecursively());
+    voxaly::Storage::open();
+    voxaly::Storage::close();
+    voxaly::test::DatabaseLock lock;
+    QVERIFY(lock.lock());
+    QVERIFY2(m_host.start(HostUnderTest::environment(m_devserver.origin())), m_host.log().constData());
+    QVERIFY(!m_host.log().contains("could not start"));
+}
+
+QTEST_MAIN(StartFailureTest)
+#include "tst_start_failure.moc"
