@@ -6,16 +6,12 @@
 #   scripts/with-testenv.sh [--own] COMMAND [ARGS...]
 # --own starts a desktop of the command's own even inside another one: each test program runs
 # in one, so that tests can run side by side.
-<<<<<<< HEAD
-# VOXALY_TESTENV_TRAY=0 leaves the tray out, as on a desktop that has none (stock GNOME).
-# VOXALY_TESTENV_WAYLAND=1 adds a Wayland session (WAYLAND_DISPLAY) with GNOME's compositor.
-=======
 # VOXALY_TESTENV_TRAY=0 leaves the tray out, as on a desktop that has none (stock GNOME). The
 # StatusNotifierItem tray of KDE Plasma and GNOME's AppIndicator extension is brought by the test
 # that needs it, in such a desktop: it owns org.kde.StatusNotifierWatcher and registers a host
 # (tests/support/status_notifier_tray.*) before it starts the program, since Qt chooses between
 # that tray and XEmbed once, when the program makes its first icon.
->>>>>>> sni
+# VOXALY_TESTENV_WAYLAND=1 adds a Wayland session (WAYLAND_DISPLAY) with GNOME's compositor.
 # Exported to COMMAND: DISPLAY, HOME, XDG_*, PULSE_SERVER, VOXALY_DEVSERVER_URL,
 # VOXALY_API_BASE_URL, VOXALY_WEB_APP_URL, VOXALY_WEBSITE_URL, VOXALY_DEVSERVER_DATA,
 # VOXALY_TESTENV_ROOT.
