@@ -144,12 +144,18 @@ for _ in $(seq 1 100); do pactl info >/dev/null 2>&1 && break; sleep 0.1; done
 # screenshots of the X server show it. Programs join it through WAYLAND_DISPLAY; the test's own
 # tools stay on X.
 if [ "${VOXALY_TESTENV_WAYLAND:-0}" = "1" ]; then
-    MUTTER_DEBUG_DUMMY_MODE_SPECS=1200x760 mutter --nested --wayland --no-x11 --wayland-display=wayland-test \
+    # With XWayland, as GNOME runs: its DISPLAY and XAUTHORITY are exported as
+    # VOXALY_TESTENV_XWAYLAND_DISPLAY and VOXALY_TESTENV_XWAYLAND_AUTHORITY, for Wayland clients.
+    MUTTER_DEBUG_DUMMY_MODE_SPECS=1200x760 mutter --nested --wayland --wayland-display=wayland-test \
         >"$env_root/mutter.log" 2>&1 &
     pids+=($!)
     for _ in $(seq 1 300); do [ -S "$XDG_RUNTIME_DIR/wayland-test" ] && break; sleep 0.1; done
     [ -S "$XDG_RUNTIME_DIR/wayland-test" ] || { echo "the Wayland compositor did not start" >&2; cat "$env_root/mutter.log" >&2; exit 1; }
     export WAYLAND_DISPLAY=wayland-test
+    for _ in $(seq 1 100); do grep -q 'Using public X11 display' "$env_root/mutter.log" && break; sleep 0.1; done
+    VOXALY_TESTENV_XWAYLAND_DISPLAY=$(sed -n 's/.*Using public X11 display \(:[0-9]*\).*/\1/p' "$env_root/mutter.log" | head -n1)
+    VOXALY_TESTENV_XWAYLAND_AUTHORITY=$(ls "$XDG_RUNTIME_DIR"/.mutter-Xwaylandauth.* 2>/dev/null | head -n1 || true)
+    export VOXALY_TESTENV_XWAYLAND_DISPLAY VOXALY_TESTENV_XWAYLAND_AUTHORITY
 fi
 
 # The development service on a free port.

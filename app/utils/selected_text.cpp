@@ -15,6 +15,9 @@
 #include "core/signal_wait.h"
 #include "platform/focused_window.h"
 #include "platform/hot_key_facility.h"
+#ifdef Q_OS_LINUX
+#include "platform/linux/xwayland_selection.h"
+#endif
 #include "utils/common_method.h"
 
 using namespace Qt::StringLiterals;
@@ -27,6 +30,8 @@ constexpr std::chrono::milliseconds kLateCopy{1800};
 constexpr std::chrono::milliseconds kRecheck{100};
 /// How long a shortcut's keys may stay down before the copy is sent all the same.
 constexpr std::chrono::milliseconds kKeysUp{1000};
+/// How long XWayland may take to start (on demand) and hand over the selection.
+constexpr std::chrono::milliseconds kXWaylandAnswer{1500};
 
 std::shared_ptr<QMimeData> copyOfClipboard()
 {
@@ -67,8 +72,9 @@ Source chooseSource()
     if (platform != u"xcb"_s) {
         // Wayland lets no client type into another (and a keystroke sent through XWayland
         // would land in whichever X window has the focus): the primary selection, where the
-        // compositor offers one, is all there is. Qt hears of its changes only while one of our
-        // windows has the focus, so it may be older than what the user selected last.
+        // compositor offers one, is all there is. Read here only without XWayland (see
+        // capture()): Qt hears of its changes only while one of our windows has the focus, so
+        // it may be older than what the user selected last.
         if (!clipboard->supportsSelection())
             return {Way::Nothing, {}};
         return {Way::Primary, clipboard->text(QClipboard::Selection)};
@@ -100,6 +106,15 @@ QCoro::Task<SelectedText> SelectedText::capture()
 {
     SelectedText selection;
     try {
+#ifdef Q_OS_LINUX
+        if (QGuiApplication::platformName() == u"wayland"_s) {
+            const std::optional<QString> primary = co_await primaryThroughXWayland(kXWaylandAnswer);
+            if (primary) {
+                selection.text = *primary;
+                co_return selection;
+            }
+        }
+#endif
         const Source source = chooseSource();
         if (source.way != Way::Copy) {
             selection.text = source.text;

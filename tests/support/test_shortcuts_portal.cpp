@@ -69,6 +69,11 @@ bool TestShortcutsPortal::startPortal(const QString &folder)
     env.insert(QStringLiteral("XDG_DESKTOP_PORTAL_DIR"), folder);
     env.insert(QStringLiteral("XDG_CURRENT_DESKTOP"), kDesktop);
     m_portal.setProcessEnvironment(env);
+    if (m_portal.state() != QProcess::NotRunning) {
+        // Started again: as a portal that restarts.
+        m_portal.terminate();
+        m_portal.waitForFinished(5000);
+    }
     m_portal.start(QStringLiteral("/usr/libexec/xdg-desktop-portal"), {QStringLiteral("--replace")});
     if (!m_portal.waitForStarted(10000))
         return false;

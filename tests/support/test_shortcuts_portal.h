@@ -24,8 +24,8 @@ public:
     /// Takes the backend's name; false when the bus is missing or another owner holds it.
     bool start();
     /// Starts xdg-desktop-portal with this backend as the shortcuts backend of the desktop
-    /// "voxalytest", replacing any portal that runs; its description goes to @p folder. True
-    /// once the portal answers on the bus.
+    /// "voxalytest", replacing any portal that runs (its own earlier one is ended first, as a
+    /// restart); its description goes to @p folder. True once the portal answers on the bus.
     bool startPortal(const QString &folder);
     void stop();
 

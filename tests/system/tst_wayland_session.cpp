@@ -1,7 +1,8 @@
 // A Wayland session as most people run one: the program a native client of GNOME's compositor,
 // its system-wide shortcuts handed out by the real desktop portal (with the test's shortcuts
 // backend behind it, as a desktop's own would be). A signed-in user records with one portal
-// shortcut and stops with another, and no notice says anything cannot be done; without a
+// shortcut and stops with another, turns text selected in another program into a checklist,
+// and no notice says anything cannot be done; without a
 // shortcuts portal, exactly one notice says so, whatever the recorder does after.
 //
 // Run inside scripts/with-testenv.sh with VOXALY_TESTENV_WAYLAND=1.
@@ -12,9 +13,16 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include "controller/shortcut_controller.h"
 #include "host_under_test.h"
+#include "model/default_shortcuts.h"
+#include "model/shortcut_model.h"
 #include "platform/secure_store.h"
 #include "recording_notification_server.h"
+#include "service/preference_store.h"
 #include "system_steps.h"
 #include "test_devserver.h"
 #include "test_shortcuts_portal.h"
@@ -37,6 +45,7 @@ private Q_SLOTS:
     void initTestCase();
     void cleanup();
     void recordAndStopWithPortalShortcuts();
+    void selectedTextBecomesAChecklist();
     void withoutAShortcutsPortalOneNoticeSaysSo();
 
 private:
@@ -62,7 +71,28 @@ void WaylandSessionTest::initTestCase()
     QVERIFY(m_dir.isValid());
     QVERIFY(m_notifications.start());
     QVERIFY(m_devserver.start());
-    QVERIFY(!m_devserver.storeSignedInUser(u"Wanda Wayland"_s, u"wanda@example.test"_s).isEmpty());
+    const QString userId = m_devserver.storeSignedInUser(u"Wanda Wayland"_s, u"wanda@example.test"_s);
+    QVERIFY(!userId.isEmpty());
+    // Summary slot 3 turns text into a checklist.
+    const QString token = QCoro::waitFor(voxaly::SecureStore::read(u"userToken"_s)).value.value_or(QString());
+    QJsonObject todo;
+    for (const QJsonValue &entry : m_devserver.formatCatalogue(token)) {
+        if (entry.toObject().value(u"title"_s).toString() == u"To-Do List"_s)
+            todo = entry.toObject();
+    }
+    QVERIFY(!todo.isEmpty());
+    voxaly::Json bindings = voxaly::Json::array();
+    for (voxaly::ShortcutModel binding : voxaly::DefaultShortcuts::bindings(u"linux"_s)) {
+        if (binding.id == u"summary3"_s) {
+            binding.format = voxaly::SecureModel::fromJson(
+                voxaly::Json::parse(QJsonDocument(todo).toJson(QJsonDocument::Compact).toStdString()));
+            binding.action = u"To-Do List"_s;
+        }
+        bindings.push_back(binding.toJson());
+    }
+    const voxaly::Json stored{{userId.toStdString(), bindings.dump()}};
+    QVERIFY(voxaly::PreferenceStore::setString(voxaly::ShortcutController::kStoreKey,
+                                               QString::fromStdString(stored.dump())));
     m_speech = m_dir.filePath(u"speech.wav"_s);
     QCOMPARE(QProcess::execute(u"espeak-ng"_s, {u"-v"_s, u"en-us"_s, u"-s"_s, u"130"_s, u"-w"_s, m_speech,
                                                 u"Remember to water the plants on Friday"_s}),
@@ -79,6 +109,9 @@ QProcessEnvironment WaylandSessionTest::wayland() const
     QProcessEnvironment env = HostUnderTest::environment(m_devserver.origin());
     env.insert(u"QT_QPA_PLATFORM"_s, u"wayland"_s);
     env.insert(u"XDG_SESSION_TYPE"_s, u"wayland"_s);
+    // The session's X server is XWayland, as on a GNOME desktop.
+    env.insert(u"DISPLAY"_s, qEnvironmentVariable("VOXALY_TESTENV_XWAYLAND_DISPLAY"));
+    env.insert(u"XAUTHORITY"_s, qEnvironmentVariable("VOXALY_TESTENV_XWAYLAND_AUTHORITY"));
     return env;
 }
 
@@ -174,6 +207,51 @@ void WaylandSessionTest::recordAndStopWithPortalShortcuts()
     portal.stop();
 }
 
+// Text selected in another Wayland program, while that program has the focus: the portal's
+// press reaches the app in the background, which reads the selection all the same.
+void WaylandSessionTest::selectedTextBecomesAChecklist()
+{
+    TestShortcutsPortal portal;
+    QVERIFY(portal.start());
+    QVERIFY2(portal.startPortal(m_dir.filePath(u"portals"_s)), qPrintable(portal.portalOutput()));
+    QVERIFY2(m_host.start(wayland()), m_host.log().constData());
+    QVERIFY2(m_host.waitForScreen(u"MainHomeScreen"_s), m_host.log().constData());
+    QVERIFY2(waitUntil([&] { return !portal.binds.isEmpty(); }, kStepTimeout), m_host.log().constData());
+
+    const QString text = u"Buy milk. Call the plumber. Book the dentist."_s;
+    // wl-copy sets the selection as a program of its own, with the keyboard focus for it.
+    QProcess select;
+    select.start(u"wl-copy"_s, {u"--primary"_s, text});
+    QVERIFY(waitUntil([&] { return select.state() == QProcess::NotRunning; }, kStepTimeout));
+    QCOMPARE(select.exitCode(), 0);
+    m_devserver.clearRequests();
+    m_notifications.calls.clear();
+    portal.press(u"summary3"_s);
+    QVERIFY2(
+        waitUntil([&] { return notices(u"Summary in progress"_s) > 0 || notices(u"No Text Selected"_s) > 0; },
+                  kStepTimeout),
+        qPrintable(describeNotices().join(u'\n') + u'\n' + m_host.describe()));
+    QCOMPARE(notices(u"No Text Selected"_s), 0);
+    const QJsonObject sent = m_devserver.lastRequestTo(u"/v1/transcript/extension/format"_s);
+    QCOMPARE(sent.value(u"json"_s).toObject().value(u"text"_s).toString(), text);
+
+    QString copied;
+    QVERIFY2(waitUntil(
+                 [&] {
+                     QProcess paste;
+                     paste.start(u"wl-paste"_s, {u"--no-newline"_s});
+                     waitUntil([&] { return paste.state() == QProcess::NotRunning; }, 10000);
+                     copied = QString::fromUtf8(paste.readAllStandardOutput());
+                     return copied.contains(u"- [ ] "_s);
+                 },
+                 kStepTimeout),
+             qPrintable(copied));
+    QVERIFY(copied.contains(u"plumber"_s, Qt::CaseInsensitive));
+    QCOMPARE(notices(u"Shortcuts Unavailable"_s), 0);
+    shot(u"wayland-checklist"_s);
+    portal.stop();
+}
+
 void WaylandSessionTest::withoutAShortcutsPortalOneNoticeSaysSo()
 {
     m_notifications.calls.clear();
@@ -185,14 +263,20 @@ void WaylandSessionTest::withoutAShortcutsPortalOneNoticeSaysSo()
     QVERIFY(told->body.contains(u"--record"_s));
 
     // What still works: the remote control. Each recorder change runs another registration pass.
-    QProcess remote;
-    remote.setProcessEnvironment(wayland());
-    remote.start(HostUnderTest::program(), {u"--record"_s});
-    QVERIFY(remote.waitForFinished(60000));
-    QVERIFY2(waitNotified(u"Recording Started"_s), qPrintable(describeNotices().join(u'\n')));
-    remote.start(HostUnderTest::program(), {u"--stop"_s});
-    QVERIFY(remote.waitForFinished(60000));
-    QVERIFY(waitNotified(u"Recording Stopped"_s));
+    // Waited for with the event loop running: the test's notification server must answer the
+    // program meanwhile.
+    const auto remote = [&](const QString &command) {
+        QProcess process;
+        process.setProcessEnvironment(wayland());
+        process.start(HostUnderTest::program(), {command});
+        waitUntil([&] { return process.state() == QProcess::NotRunning; }, 60000);
+        return QString::fromUtf8(process.readAllStandardOutput() + process.readAllStandardError()).trimmed();
+    };
+    const QString started = remote(u"--record"_s);
+    QVERIFY2(waitNotified(u"Recording Started"_s),
+             qPrintable(started + u'\n' + describeNotices().join(u'\n') + u'\n' + m_host.describe()));
+    const QString stopped = remote(u"--stop"_s);
+    QVERIFY2(waitNotified(u"Recording Stopped"_s), qPrintable(stopped));
     QTest::qWait(2000);
     QCOMPARE(notices(u"Shortcuts Unavailable"_s), 1);
     QCOMPARE(notices(u"Shortcut Registration Error"_s), 0);

@@ -89,8 +89,20 @@ void PortalRequestWatch::onResponse(const QDBusMessage &message)
     Q_EMIT done();
 }
 
-PortalGlobalShortcuts::PortalGlobalShortcuts(QDBusConnection bus) : m_bus(std::move(bus))
+PortalGlobalShortcuts::PortalGlobalShortcuts(QDBusConnection bus)
+    : m_bus(std::move(bus)),
+      m_portalWatcher(kShortcutsService, m_bus, QDBusServiceWatcher::WatchForOwnerChange)
 {
+    connect(&m_portalWatcher, &QDBusServiceWatcher::serviceOwnerChanged, this,
+            [this](const QString &, const QString &oldOwner, const QString &) {
+                if (oldOwner.isEmpty())
+                    return;
+                m_session.clear();
+                m_bound.clear();
+                m_available.reset();
+                if (!m_registrations.empty())
+                    scheduleSync();
+            });
     qDBusRegisterMetaType<PortalShortcut>();
     qDBusRegisterMetaType<PortalShortcutList>();
     m_syncTimer.setSingleShot(true);

@@ -3,6 +3,7 @@
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDBusServiceWatcher>
 #include <QHash>
 #include <QList>
 #include <QObject>
@@ -104,6 +105,8 @@ private:
     void takeTriggers(const PortalShortcutList &shortcuts);
 
     QDBusConnection m_bus;
+    // A portal that restarts has forgotten the session: it is opened and bound again.
+    QDBusServiceWatcher m_portalWatcher;
     std::optional<bool> m_available;
     QString m_session;
     std::vector<Registration> m_registrations;

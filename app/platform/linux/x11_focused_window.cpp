@@ -4,6 +4,8 @@
 
 #include <xcb/xcb.h>
 
+#include "platform/linux/xcb_reply.h"
+
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -11,18 +13,8 @@
 namespace voxaly {
 
 namespace {
-struct FreeDeleter
-{
-    void operator()(void *p) const { std::free(p); }
-};
-template<typename T> using Reply = std::unique_ptr<T, FreeDeleter>;
-
-xcb_atom_t atom(xcb_connection_t *c, const char *name)
-{
-    const Reply<xcb_intern_atom_reply_t> reply(
-        xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, uint16_t(std::strlen(name)), name), nullptr));
-    return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-}
+using xcb::atom;
+using xcb::Reply;
 
 xcb_window_t activeWindow(xcb_connection_t *c, xcb_window_t root)
 {
