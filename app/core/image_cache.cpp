@@ -175,6 +175,10 @@ protected:
     QNetworkReply *createRequest(Operation operation, const QNetworkRequest &request,
                                  QIODevice *outgoingData) override
     {
+        // The app's own icons arrive as data addresses made from what the service sent; they
+        // reach no host. Outside addresses of that kind never get here (NetworkImageWidget).
+        if (request.url().scheme() == u"data"_s)
+            return QNetworkAccessManager::createRequest(operation, request, outgoingData);
         const QPointer<QIODevice> data(outgoingData);
         return new GuardedReply(this, operation, request, ImageAddressPolicy::current(),
                                 [this, operation, data](const QNetworkRequest &checked) {

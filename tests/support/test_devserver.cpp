@@ -137,6 +137,12 @@ QJsonArray TestDevserver::formatCatalogue(const QString &token)
     return answer.object().value(QStringLiteral("d")).toArray();
 }
 
+QJsonObject TestDevserver::profile(const QString &token)
+{
+    const auto [status, body] = call("GET", QStringLiteral("v1/user/get-my-details"), {}, token);
+    return status == 200 ? QJsonDocument::fromJson(body).object() : QJsonObject();
+}
+
 bool TestDevserver::queueFault(const QString &path, const QString &fault, int count, const QString &method)
 {
     QJsonObject rule{

@@ -58,6 +58,9 @@ public:
     /// The format catalogue as @p token's user sees it.
     QJsonArray formatCatalogue(const QString &token);
 
+    /// The profile of @p token's user (user/get-my-details); empty on failure.
+    QJsonObject profile(const QString &token);
+
     /// Queues @p fault for the next @p count requests to @p path (0: until cleared).
     bool queueFault(const QString &path, const QString &fault, int count = 1, const QString &method = {});
     void clearFaults();

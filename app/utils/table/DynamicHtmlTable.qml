@@ -174,6 +174,7 @@ Item {
                                     readOnly: true
                                     activeFocusOnPress: false
                                     wrapMode: TextEdit.Wrap
+                                    textFormat: TextEdit.PlainText
                                     text: cell.modelData
                                     placeholderText: "-"
                                     placeholderTextColor: AppColors.hintGrey
