@@ -45,6 +45,8 @@ public:
     /// Answers every call with an error, as a broken server would. (Stopping the server is no
     /// way to go without one: the bus would start the desktop's own.)
     bool refusing = false;
+    /// What GetCapabilities answers.
+    QStringList capabilities{QStringLiteral("body"), QStringLiteral("sound")};
 
     QStringList summaries() const;
 
