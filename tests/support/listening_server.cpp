@@ -27,7 +27,14 @@ bool ListeningServer::start(const QImage &picture)
                     socket->disconnectFromHost();
                     return;
                 }
-                m_paths.append(QString::fromUtf8(requestLine.at(1)));
+                const QString path = QString::fromUtf8(requestLine.at(1));
+                m_paths.append(path);
+                if (const auto to = m_redirects.constFind(path); to != m_redirects.constEnd()) {
+                    socket->write("HTTP/1.1 302 Found\r\nLocation: " + to->toUtf8() +
+                                  "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+                    socket->disconnectFromHost();
+                    return;
+                }
                 socket->write("HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nContent-Length: " +
                               QByteArray::number(m_png.size()) + "\r\nConnection: close\r\n\r\n" + m_png);
                 socket->disconnectFromHost();

@@ -1,8 +1,8 @@
 // Pictures in a note's summary, drawn through the application's own image loader: fetched from
 // the development service the API base URL names, and from nowhere else on this computer, however
 // the address is written (another port, a host name that resolves to this computer, IPv6 and
-// IPv4-mapped forms, https), nor from files, data or resource addresses. A server listening on
-// every loopback address notes whatever reaches it.
+// IPv4-mapped forms, https, a redirect), nor from files, data or resource addresses. A server
+// listening on every loopback address notes whatever reaches it.
 
 #include <QDir>
 #include <QHostInfo>
@@ -75,6 +75,7 @@ private Q_SLOTS:
         QImage picture(16, 16, QImage::Format_RGB32);
         picture.fill(Qt::red);
         QVERIFY(m_listening.start(picture));
+        QVERIFY(m_redirecting.start(picture));
         const QString file = m_dir.filePath(u"picture.png"_s);
         QVERIFY(picture.save(file));
         voxaly::test::prepareScreens();
@@ -115,29 +116,11 @@ private Q_SLOTS:
         m_devserver.clearRequests();
         const int connectionsBefore = m_listening.connections();
 
-        QQuickView view;
-        view.engine()->addImportPath(u"qrc:/"_s);
-        view.engine()->setNetworkAccessManagerFactory(&m_factory);
-        view.resize(400, 600);
-        const QString qmlFile = m_dir.filePath(u"Summary.qml"_s);
-        QFile qml(qmlFile);
-        QVERIFY(qml.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        qml.write(u"import QtQuick\nimport Voxaly\nCommonMarkdownWidget { width: 400; "
-                  "note: ({ summary: \"Before\\n\\n![picture](%1)\\n\\nAfter\" }) }\n"_s.arg(address)
-                      .toUtf8());
-        qml.close();
-        view.setSource(QUrl::fromLocalFile(qmlFile));
-        QCOMPARE(view.status(), QQuickView::Ready);
-        view.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&view));
-
+        std::unique_ptr<QQuickView> view;
         QQuickItem *widget = nullptr;
-        QTRY_VERIFY((widget = findImageWidget(view.rootObject())));
-        QQuickItem *image = widget->childItems().value(0);
+        QQuickItem *image = nullptr;
+        showPicture(address, view, widget, image);
         QVERIFY(image);
-        // Settled: loaded, failed, or never asked for.
-        QTRY_VERIFY(image->property("status").toInt() == Ready ||
-                    image->property("status").toInt() == Error || widget->property("refused").toBool());
 
         const QString path = QUrl(address).path();
         bool served = false;
@@ -157,10 +140,79 @@ private Q_SLOTS:
         }
     }
 
+    // A service on this computer that redirects, standing in for the development service.
+    void redirectsAreCheckedToo_data()
+    {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<bool>("fetched");
+        QTest::newRow("to the same service") << m_redirecting.origin() + u"final.png"_s << true;
+        QTest::newRow("to another port on this computer")
+            << u"http://127.0.0.1:%1/after-redirect.png"_s.arg(m_listening.port()) << false;
+        QTest::newRow("to loopback by name over https")
+            << u"https://localhost:%1/after-redirect.png"_s.arg(m_listening.port()) << false;
+    }
+
+    void redirectsAreCheckedToo()
+    {
+        QFETCH(QString, target);
+        QFETCH(bool, fetched);
+        voxaly::AppSettings::instance().load({m_redirecting.origin() + u"v1/"_s, {}, {}});
+        const QString hop =
+            u"/hop-%1.png"_s.arg(QString::fromUtf8(QTest::currentDataTag())).replace(u' ', u'-');
+        m_redirecting.redirect(hop, target);
+        const int connectionsBefore = m_listening.connections();
+        const qsizetype servedBefore = m_redirecting.paths().size();
+        std::unique_ptr<QQuickView> view;
+        QQuickItem *widget = nullptr;
+        QQuickItem *image = nullptr;
+        showPicture(m_redirecting.origin() + hop.mid(1), view, widget, image);
+        QVERIFY(image);
+        QCOMPARE(image->property("status").toInt(), fetched ? Ready : Error);
+        const QStringList after = m_redirecting.paths().mid(servedBefore);
+        const QStringList expected = fetched ? QStringList{hop, QUrl(target).path()} : QStringList{hop};
+        QCOMPARE(after, expected);
+        QVERIFY2(m_listening.paths().isEmpty(), qPrintable(m_listening.paths().join(u", "_s)));
+        QCOMPARE(m_listening.connections(), connectionsBefore);
+    }
+
+    void cleanup()
+    {
+        voxaly::AppSettings::instance().load(
+            {m_devserver.apiBaseUrl(), m_devserver.webAppUrl(), m_devserver.websiteUrl()});
+    }
+
 private:
+    // Shows a summary holding one picture at @p address, drawn through the app's image loader,
+    // and waits until the picture has loaded, failed or was never asked for.
+    void showPicture(const QString &address, std::unique_ptr<QQuickView> &view, QQuickItem *&widget,
+                     QQuickItem *&image)
+    {
+        view = std::make_unique<QQuickView>();
+        view->engine()->addImportPath(u"qrc:/"_s);
+        view->engine()->setNetworkAccessManagerFactory(&m_factory);
+        view->resize(400, 600);
+        const QString qmlFile = m_dir.filePath(u"Summary.qml"_s);
+        QFile qml(qmlFile);
+        QVERIFY(qml.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        qml.write(u"import QtQuick\nimport Voxaly\nCommonMarkdownWidget { width: 400; "
+                  "note: ({ summary: \"Before\\n\\n![picture](%1)\\n\\nAfter\" }) }\n"_s.arg(address)
+                      .toUtf8());
+        qml.close();
+        view->setSource(QUrl::fromLocalFile(qmlFile));
+        QCOMPARE(view->status(), QQuickView::Ready);
+        view->show();
+        QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+        QTRY_VERIFY((widget = findImageWidget(view->rootObject())));
+        image = widget->childItems().value(0);
+        QVERIFY(image);
+        QTRY_VERIFY(image->property("status").toInt() == Ready ||
+                    image->property("status").toInt() == Error || widget->property("refused").toBool());
+    }
+
     QTemporaryDir m_dir;
     TestDevserver m_devserver;
     voxaly::test::ListeningServer m_listening;
+    voxaly::test::ListeningServer m_redirecting;
     voxaly::ImageCacheFactory m_factory;
     QString m_picture;
 };
