@@ -1,23 +1,54 @@
 #include "core/image_cache.h"
 
+#include <QCoroFuture>
+#include <QCoroTask>
 #include <QHostInfo>
 #include <QNetworkAccessManager>
 #include <QNetworkDiskCache>
 #include <QNetworkReply>
 #include <QPointer>
+#include <QPromise>
 #include <QStandardPaths>
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <utility>
 
 #include "core/image_address_policy.h"
+#include "core/task.h"
 
 using namespace Qt::StringLiterals;
 
 namespace voxaly {
 
 namespace {
+
+/// The addresses of @p host, looked up without blocking.
+QCoro::Task<QHostInfo> lookUp(QString host)
+{
+    auto promise = std::make_shared<QPromise<QHostInfo>>();
+    promise->start();
+    QFuture<QHostInfo> found = promise->future();
+    QHostInfo::lookupHost(host, [promise](const QHostInfo &info) {
+        promise->addResult(info);
+        promise->finish();
+    });
+    co_return co_await found;
+}
+
+/// Whether @p url, and every address its host resolves to, pass @p policy.
+QCoro::Task<bool> passes(ImageAddressPolicy policy, QUrl url)
+{
+    if (!policy.allowsUrl(url))
+        co_return false;
+    auto lookup = lookUp(url.host());
+    const QHostInfo info = co_await lookup;
+    const QList<QHostAddress> addresses = info.addresses();
+    co_return info.error() == QHostInfo::NoError && !addresses.isEmpty() &&
+        std::all_of(addresses.begin(), addresses.end(),
+                    [&](const QHostAddress &address) { return policy.allowsAddress(url, address); });
+}
 
 /// A reply that first resolves the host and checks its addresses, and only then sends the
 /// request; it passes on what the real reply receives. The check and the connection resolve
@@ -35,7 +66,7 @@ public:
         setRequest(request);
         setUrl(request.url());
         open(QIODevice::ReadOnly | QIODevice::Unbuffered);
-        check(request.url(), [this] { send(); });
+        detach(run());
     }
 
     void abort() override
@@ -63,31 +94,32 @@ protected:
     }
 
 private:
-    // Calls @p allowed once @p url and every address of its host pass the policy; else fails.
-    void check(const QUrl &url, std::function<void()> allowed)
+    QCoro::Task<> run()
     {
-        if (!m_policy.allowsUrl(url)) {
-            refuse(url);
-            return;
-        }
         const QPointer<GuardedReply> self(this);
-        QHostInfo::lookupHost(
-            url.host(), this, [self, url, allowed = std::move(allowed)](const QHostInfo &info) {
-                if (!self || self->isFinished())
-                    return;
-                if (info.error() != QHostInfo::NoError || info.addresses().isEmpty()) {
-                    self->fail(HostNotFoundError, u"Host %1 not found"_s.arg(url.host()));
-                    return;
-                }
-                const QList<QHostAddress> addresses = info.addresses();
-                const bool all = std::all_of(addresses.begin(), addresses.end(), [&](const QHostAddress &a) {
-                    return self->m_policy.allowsAddress(url, a);
-                });
-                if (all)
-                    allowed();
-                else
-                    self->refuse(url);
-            });
+        const QUrl url = request().url();
+        auto checking = passes(m_policy, url);
+        const bool allowed = co_await checking;
+        if (!self || self->isFinished())
+            co_return;
+        if (allowed)
+            self->send();
+        else
+            self->refuse(url);
+    }
+
+    QCoro::Task<> followRedirect(QUrl target)
+    {
+        const QPointer<GuardedReply> self(this);
+        const QPointer<QNetworkReply> inner(m_inner);
+        auto checking = passes(m_policy, target);
+        const bool allowed = co_await checking;
+        if (!self || self->isFinished() || !inner)
+            co_return;
+        if (allowed)
+            Q_EMIT inner->redirectAllowed();
+        else
+            self->refuse(target);
     }
 
     void refuse(const QUrl &url)
@@ -107,13 +139,8 @@ private:
             copyMetaData();
             Q_EMIT metaDataChanged();
         });
-        connect(m_inner, &QNetworkReply::redirected, this, [this](const QUrl &target) {
-            const QPointer<QNetworkReply> inner(m_inner);
-            check(target, [inner] {
-                if (inner)
-                    Q_EMIT inner->redirectAllowed();
-            });
-        });
+        connect(m_inner, &QNetworkReply::redirected, this,
+                [this](const QUrl &target) { detach(followRedirect(target)); });
         connect(m_inner, &QIODevice::readyRead, this, &QIODevice::readyRead);
         connect(m_inner, &QNetworkReply::downloadProgress, this, &QNetworkReply::downloadProgress);
         connect(m_inner, &QNetworkReply::finished, this, [this] {
