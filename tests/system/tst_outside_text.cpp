@@ -2,7 +2,7 @@
 // name and e-mail, a note's title and transcript, a format's title, category and description,
 // and a service error in a notice each hold image tags naming the development service and a
 // second server on this computer. Nothing may fetch them, and the screen reader (AT-SPI) must
-// read each text exactly as given.
+// read each text as given (a name with its words capitalised, as names are shown).
 //
 // Run inside scripts/with-testenv.sh (X server, D-Bus session, keyring).
 
