@@ -29,16 +29,23 @@ void TableController::refreshData(const QString &markdown)
         rows.clear();
     if (rows == table())
         return;
-    m_rows->setRows(rows);
-    Q_EMIT tableDataChanged();
+    setRows(rows);
 }
 
 void TableController::startTable()
 {
     if (!table().isEmpty())
         return;
-    m_rows->setRows({QStringList{QString()}});
+    setRows({QStringList{QString()}});
+}
+
+void TableController::setRows(const QList<QStringList> &rows)
+{
+    const bool couldSave = canSave();
+    m_rows->setRows(rows);
     Q_EMIT tableDataChanged();
+    if (canSave() != couldSave)
+        Q_EMIT canSaveChanged();
 }
 
 void TableController::addRow(int index)

@@ -30,6 +30,9 @@ class TableController : public Controller
     Q_PROPERTY(int rowCount READ rowCount NOTIFY tableDataChanged)
     /// @brief Number of cells in every row; 0 when there is no row.
     Q_PROPERTY(int columnCount READ columnCount NOTIFY tableDataChanged)
+    /// @brief Whether there is a table to write back: without any row, saving would store
+    /// nothing over a summary the editor could not read.
+    Q_PROPERTY(bool canSave READ canSave NOTIFY canSaveChanged)
 public:
     TableController();
 
@@ -38,6 +41,7 @@ public:
     TableRowsModel *rows() const { return m_rows; }
     int rowCount() const { return int(table().size()); }
     int columnCount() const { return table().isEmpty() ? 0 : int(table().first().size()); }
+    bool canSave() const { return columnCount() > 0; }
 
     /// @brief Loads the table read from @p markdown; a table without any cell counts as none.
     Q_INVOKABLE void refreshData(const QString &markdown);
@@ -73,6 +77,7 @@ public:
 
 Q_SIGNALS:
     void tableDataChanged();
+    void canSaveChanged();
     /// The editor dialog with route @p routeId is to close.
     void dialogCloseRequested(int routeId);
 
@@ -81,6 +86,7 @@ protected:
 
 private:
     void closeTopDialog();
+    void setRows(const QList<QStringList> &rows);
 
     TableRowsModel *m_rows;
     QSet<int> m_dialogRoutes;

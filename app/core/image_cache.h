@@ -5,7 +5,8 @@
 namespace voxaly {
 
 /// Gives QML's image loader a disk cache keyed by URL, so that avatars and format icons load
-/// once across runs.
+/// once across runs, and keeps it to the addresses ImageAddressPolicy allows: every request and
+/// every redirect is checked, the host's resolved addresses included, before anything is sent.
 class ImageCacheFactory : public QQmlNetworkAccessManagerFactory
 {
 public:

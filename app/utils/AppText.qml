@@ -1,9 +1,12 @@
 import QtQuick
 import Voxaly
 
-// Text in one of the named styles, in the theme's text colour with line height 1.5.
+// Text in one of the named styles, in the theme's text colour with line height 1.5. Plain text
+// unless a user opts in: much of what is shown comes from outside the app (names, titles,
+// service messages), and rich text would fetch the images its markup names.
 Text {
     property font style: AppTextStyle.normalRegular16
+    textFormat: Text.PlainText
     // Bound part by part, so that a user's own font.pixelSize or font.underline changes only that part.
     font.family: style.family
     font.pixelSize: style.pixelSize

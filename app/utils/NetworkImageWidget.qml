@@ -1,18 +1,20 @@
 import QtQuick
 import Voxaly
 
-// An image from the network, cached by URL, clipped to rounded corners.
+// An image from the network, cached by URL, clipped to rounded corners. Its address comes from
+// outside the app: only http and https addresses are loaded.
 Item {
     id: root
     property url imageUrl
     property real radius: 0
+    readonly property bool refused: String(root.imageUrl) !== "" && !CommonMethod.isNetworkImageUrl(root.imageUrl)
     implicitWidth: 48
     implicitHeight: 48
 
     Image {
         id: image
         anchors.fill: parent
-        source: root.imageUrl
+        source: root.refused ? "" : root.imageUrl
         cache: true
         asynchronous: true
         fillMode: Image.PreserveAspectCrop
@@ -39,7 +41,7 @@ Item {
         anchors.centerIn: parent
         width: Math.min(24, root.width)
         height: width
-        visible: image.status === Image.Error
+        visible: image.status === Image.Error || root.refused
         source: "assets/images/ui/circle-alert.svg"
     }
 }

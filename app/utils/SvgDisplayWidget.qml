@@ -41,6 +41,7 @@ Item {
         visible: !root.isSvg || root.failed
         // An icon that could not be drawn leaves an empty text behind.
         text: root.isSvg ? "" : root.text
+        textFormat: Text.PlainText
         font.family: AppTextStyle.family
         font.weight: Font.Bold
         font.pixelSize: 16 * LayoutScale.sx

@@ -97,6 +97,7 @@ FocusScope {
                         focus: true
                         font: root.textStyle
                         color: AppColors.text
+                        textFormat: TextEdit.PlainText
                         selectByMouse: true
                         horizontalAlignment: TextEdit.AlignLeft
                         wrapMode: root.maxLines === 1 ? TextEdit.NoWrap : TextEdit.Wrap
@@ -122,6 +123,7 @@ FocusScope {
                             anchors.verticalCenter: parent.verticalCenter
                             visible: input.length === 0 && input.preeditText.length === 0
                             text: root.hintText
+                            textFormat: Text.PlainText
                             font.family: AppTextStyle.normalRegular14.family
                             font.pixelSize: AppTextStyle.normalRegular14.pixelSize
                             color: AppColors.hintGrey

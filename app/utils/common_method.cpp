@@ -127,6 +127,12 @@ void CommonMethod::logImageError(const QUrl &url, const QString &error) const
     qCWarning(lcUi).noquote() << "Image load error: " << error << url.adjusted(QUrl::RemoveQuery).toString();
 }
 
+bool CommonMethod::isNetworkImageUrl(const QUrl &url) const
+{
+    return url.isValid() && !url.host().isEmpty() &&
+           (url.scheme() == u"https"_s || url.scheme() == u"http"_s);
+}
+
 QCoro::Task<QString> CommonMethod::getSelectedText()
 {
     const SelectedText selection = co_await SelectedText::capture();

@@ -62,6 +62,10 @@ public:
     Q_INVOKABLE void logViewError(const QString &message) const;
     /// @brief Writes the image loader's failure to the log.
     Q_INVOKABLE void logImageError(const QUrl &url, const QString &error) const;
+    /// @brief Whether an image address from outside the app is one to ask the network for
+    /// (http or https): files, data and resources are never loaded from such an address. Which
+    /// hosts the network then reaches is the image loader's check.
+    Q_INVOKABLE bool isNetworkImageUrl(const QUrl &url) const;
 
 private:
     CommonMethod() = default;

@@ -107,6 +107,30 @@ private Q_SLOTS:
         QCOMPARE(call.replacesId, 0u);
     }
 
+    void bodyMarkupIsEscapedForServersThatReadIt_data()
+    {
+        QTest::addColumn<QStringList>("capabilities");
+        QTest::addColumn<QString>("body");
+        const QString markup = u"<img src=\"http://127.0.0.1:9/x.png\"><b>Bob</b> & co"_s;
+        QTest::newRow("server reads markup")
+            << QStringList{u"body"_s, u"body-markup"_s, u"body-images"_s}
+            << u"&lt;img src=&quot;http://127.0.0.1:9/x.png&quot;&gt;&lt;b&gt;Bob&lt;/b&gt; &amp; co"_s;
+        QTest::newRow("plain server") << QStringList{u"body"_s} << markup;
+    }
+
+    void bodyMarkupIsEscapedForServersThatReadIt()
+    {
+        QFETCH(QStringList, capabilities);
+        QFETCH(QString, body);
+        m_server->capabilities = capabilities;
+        QCoro::waitFor(NotificationService::showNotification(
+            u"Copied <b>"_s, u"<img src=\"http://127.0.0.1:9/x.png\"><b>Bob</b> & co"_s, 1000));
+        QTRY_COMPARE(m_server->calls.size(), 1);
+        QCOMPARE(m_server->calls.constFirst().body, body);
+        // The summary is always plain text.
+        QCOMPARE(m_server->calls.constFirst().summary, u"Copied <b>"_s);
+    }
+
     void laterNotificationWithSameIdReplacesEarlier()
     {
         QCoro::waitFor(NotificationService::showNotification(u"Summary in progress"_s,

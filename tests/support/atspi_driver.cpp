@@ -115,6 +115,15 @@ QDBusMessage AtspiDriver::call(const QString &service, const QString &path, cons
     return pending.reply();
 }
 
+std::optional<QString> AtspiDriver::text(const AccessibleNode &node) const
+{
+    const QDBusMessage reply = call(node.service, node.path, QStringLiteral("org.a11y.atspi.Text"),
+                                    QStringLiteral("GetText"), {0, -1});
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+        return std::nullopt;
+    return reply.arguments().constFirst().toString();
+}
+
 QVariant AtspiDriver::property(const QString &service, const QString &path, const QString &name) const
 {
     const QDBusMessage reply =

@@ -55,6 +55,10 @@ public:
     /// The names of all showing nodes, for assertions and failure messages.
     QStringList showingNames(const QString &service) const;
 
+    /// What @p node holds as text (an edit field's content), through its Text interface;
+    /// nothing when it has none.
+    std::optional<QString> text(const AccessibleNode &node) const;
+
 private:
     static constexpr uint StateChecked = 4;
     static constexpr uint StateShowing = 25;

@@ -81,6 +81,9 @@ public:
     bool activate(const QString &name, const QString &role = {}, bool topmost = false);
     QList<AccessibleNode> showingNodes() const { return m_atspi.showingNodes(m_application); }
 
+    /// The text @p node holds (an edit field's content), as a screen reader reads it.
+    std::optional<QString> textOf(const AccessibleNode &node) const { return m_atspi.text(node); }
+
     /// What shows and what was logged, for failure messages.
     QString describe() const;
 

@@ -72,7 +72,7 @@ bool RecordingNotificationServer::handleMessage(const QDBusMessage &message,
             onNotify(call.summary);
         reply = message.createReply(QVariant::fromValue(call.serverId));
     } else if (member == QLatin1String("GetCapabilities")) {
-        reply = message.createReply(QStringList{QStringLiteral("body"), QStringLiteral("sound")});
+        reply = message.createReply(capabilities);
     } else if (member == QLatin1String("GetServerInformation")) {
         reply = message.createReply(QList<QVariant>{QStringLiteral("test-server"), QStringLiteral("tests"),
                                                     QStringLiteral("1.0"), QStringLiteral("1.2")});

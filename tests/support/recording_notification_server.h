@@ -48,6 +48,8 @@ public:
     /// Answers each call this much later, as a server on a busy desktop does; what the caller
     /// does after it then visibly waits for it.
     int answerDelayMs = 0;
+    /// What GetCapabilities answers.
+    QStringList capabilities{QStringLiteral("body"), QStringLiteral("sound")};
 
     QStringList summaries() const;
 

@@ -17,6 +17,7 @@
 
 #include "controller/note_controller.h"
 #include "core/navigator.h"
+#include "listening_server.h"
 #include "notes_fixture.h"
 #include "page/notes/note_detail_backend.h"
 #include "screen_view.h"
@@ -252,6 +253,10 @@ private Q_SLOTS:
     // A long summary of every kind of block, drawn as the user sees it.
     void aMixedSummaryIsRendered()
     {
+        // The picture comes over http, as a summary's pictures do: file addresses are not loaded.
+        voxaly::test::ListeningServer pictures;
+        QVERIFY(pictures.start(
+            QImage(QStringLiteral(VOXALY_SOURCE_DIR "/assets/icons/voxaly-desktop-companion.png"))));
         const QString summary =
             u"# Weekly planning\n\nWe met on *Tuesday* and agreed on **three** things,\n"
             u"one per line, ~~not four~~.\n\n## Actions\n\n1. Draft the plan\n"
@@ -259,8 +264,8 @@ private Q_SLOTS:
             u"* [ ] Minutes\n\n| Who | What |\n|---|---|\n| Sam | Room |\n| Ana | Notes |\n\n"
             u"```\nnpm run build\n```\n\n> Keep it short.\n\n---\n\n"
             u"See [the wiki](https://example.com/wiki) or `man plan`.\n\n"
-            u"<b>raw html stays text</b>\n\n![chart](file://"_s +
-            QStringLiteral(VOXALY_SOURCE_DIR) + u"/assets/icons/voxaly-desktop-companion.png)"_s;
+            u"<b>raw html stays text</b>\n\n![chart](http://127.0.0.1:%1/voxaly-desktop-companion.png)"_s.arg(
+                pictures.port());
         QCoro::waitFor(NoteController::global()->addNote(
             makeNote(u"r1"_s, {{"title", "Plan"}, {"summary", summary.toStdString()}})));
         showNote(u"r1"_s);
@@ -293,6 +298,7 @@ private Q_SLOTS:
             return find(m_view->rootObject());
         };
         QTRY_VERIFY((toEnd(), onScreen(image())));
+        QTRY_COMPARE(pictures.paths(), QStringList{u"/voxaly-desktop-companion.png"_s});
         voxaly::test::screenshot(m_view.get(), u"markdown_mixed_end"_s);
     }
 

@@ -6,11 +6,11 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
 
+#include "listening_server.h"
 #include "platform/render_backend.h"
 #include "screen_view.h"
 
@@ -77,13 +77,12 @@ private Q_SLOTS:
 
     void networkImageShows()
     {
-        QTemporaryDir dir;
         QImage picture(32, 32, QImage::Format_RGB32);
         picture.fill(QColor(0x33, 0x66, 0xCC));
-        const QString file = dir.filePath(u"picture.png"_s);
-        QVERIFY(picture.save(file));
+        voxaly::test::ListeningServer server;
+        QVERIFY(server.start(picture));
         show(u"NetworkImageWidget { x: 50; y: 50; width: 100; height: 100; radius: 20; imageUrl: \"%1\" }"_s
-                 .arg(QUrl::fromLocalFile(file).toString()));
+                 .arg(u"http://127.0.0.1:%1/picture.png"_s.arg(server.port())));
         QTRY_VERIFY(near(m_view->grabWindow().pixelColor(100, 100), QColor(0x33, 0x66, 0xCC)));
         QVERIFY2(g_warnings.isEmpty(), qPrintable(g_warnings.join(u'\n')));
     }

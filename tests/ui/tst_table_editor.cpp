@@ -301,9 +301,44 @@ private Q_SLOTS:
         QCOMPARE(NotesFixture::stored(kNoteId)->summary, std::optional(kFruit));
     }
 
+    void saveIsOffForASummaryWithoutRows_data()
+    {
+        QTest::addColumn<QString>("summary");
+        QTest::addColumn<QString>("saved");
+        QTest::newRow("rows without leading pipes") << u"Name | Qty\n--- | ---\nApple | 3"_s
+                                                    << u"| Name  | Qty |\n| ----- | --- |\n| Apple | 3   |"_s;
+        QTest::newRow("entities kept")
+            << u"| Name | Note |\n|---|---|\n| Apple | it&#39;s &amp; more |"_s
+            << u"| Name  | Note                |\n| ----- | ------------------- |\n"
+               "| Apple | it&#39;s &amp; more |"_s;
+        QTest::newRow("lone pipes: nothing to save") << u"|\n|-|\n|"_s << QString();
+    }
+
+    void saveIsOffForASummaryWithoutRows()
+    {
+        QFETCH(QString, summary);
+        QFETCH(QString, saved);
+        open(summary);
+        QQuickItem *save = item(u"saveTableButton"_s);
+        QVERIFY(save);
+        QCOMPARE(save->isEnabled(), !saved.isEmpty());
+        QSignalSpy updated(NoteController::global(), &NoteController::noteUpdated);
+        click(u"saveTableButton"_s);
+        if (saved.isEmpty()) {
+            // Still on the editor, the note as it was in memory and on disk.
+            QVERIFY(item(u"saveTableButton"_s));
+            QCOMPARE(NoteController::global()->noteWithId(kNoteId)->summary, std::optional(summary));
+            QVERIFY(updated.isEmpty());
+            QCOMPARE(NotesFixture::stored(kNoteId)->summary, std::optional(summary));
+            return;
+        }
+        QTRY_COMPARE(updated.size(), 1);
+        QCOMPARE(NotesFixture::stored(kNoteId)->summary, std::optional(saved));
+    }
+
     void aSummaryWithoutTableRowsOffersToStartOne()
     {
-        open(u"Name | Qty\n--- | ---\nApple | 3"_s);
+        open(u"|\n|-|\n|"_s);
         QCOMPARE(table()->rowCount(), 0);
         QVERIFY(item(u"noTableView"_s));
         QVERIFY(!item(u"tableScroller"_s));

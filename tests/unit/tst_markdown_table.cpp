@@ -17,6 +17,10 @@ using namespace voxaly;
 using namespace Qt::StringLiterals;
 using Rows = QList<QStringList>;
 
+namespace {
+const QString kTable = u"| A | B |\n|---|---|\n| 1 | 2 |"_s;
+} // namespace
+
 class MarkdownTableTest : public QObject
 {
     Q_OBJECT
@@ -39,13 +43,27 @@ private Q_SLOTS:
             << Rows{{u"h1"_s, u"h2"_s, u"h3"_s}, {u"a"_s, QString(), u"c"_s}};
         QTest::newRow("short row padded")
             << u"| a | b |\n| 1 |"_s << Rows{{u"a"_s, u"b"_s}, {u"1"_s, QString()}};
-        QTest::newRow("two-hyphen separator is a body row")
-            << u"| a | b |\n|--|--|\n| 1 | 2 |"_s
-            << Rows{{u"a"_s, u"b"_s}, {u"--"_s, u"--"_s}, {u"1"_s, u"2"_s}};
-        QTest::newRow("alignment separator and a body line with three hyphens dropped")
+        QTest::newRow("two-hyphen separator")
+            << u"| a | b |\n|--|--|\n| 1 | 2 |"_s << Rows{{u"a"_s, u"b"_s}, {u"1"_s, u"2"_s}};
+        QTest::newRow("alignment separator; a body line with three hyphens kept")
             << u"| a | b |\n|:---:|---:|\n| x---y | 2 |\n| 1 | 2 |"_s
-            << Rows{{u"a"_s, u"b"_s}, {u"1"_s, u"2"_s}};
-        QTest::newRow("no leading pipes: no rows") << u"a | b\n--- | ---\n1 | 2"_s << Rows{};
+            << Rows{{u"a"_s, u"b"_s}, {u"x---y"_s, u"2"_s}, {u"1"_s, u"2"_s}};
+        QTest::newRow("a second separator-like line is a body row")
+            << u"| a | b |\n| --- | --- |\n| -- | - |"_s << Rows{{u"a"_s, u"b"_s}, {u"--"_s, u"-"_s}};
+        QTest::newRow("no leading pipes")
+            << u"Name | Qty\n--- | ---\nApple | 3"_s << Rows{{u"Name"_s, u"Qty"_s}, {u"Apple"_s, u"3"_s}};
+        QTest::newRow("no leading or trailing pipes, aligned separator")
+            << u"a | b | c\n:-- | :-: | --:\n1 | | 3\n4 | 5 | 6"_s
+            << Rows{{u"a"_s, u"b"_s, u"c"_s}, {u"1"_s, QString(), u"3"_s}, {u"4"_s, u"5"_s, u"6"_s}};
+        QTest::newRow("trailing pipes only")
+            << u"a | b |\n---|---|\n1 | 2 |"_s << Rows{{u"a"_s, u"b"_s}, {u"1"_s, u"2"_s}};
+        QTest::newRow("leading pipes on some lines only")
+            << u"| a | b\n--- | ---\n1 | 2 |\n| 3 | 4"_s
+            << Rows{{u"a"_s, u"b"_s}, {u"1"_s, u"2"_s}, {u"3"_s, u"4"_s}};
+        QTest::newRow("escaped pipe stays in its cell")
+            << u"a | b\\|c\n--- | ---\n\\| | 2\\|"_s << Rows{{u"a"_s, u"b|c"_s}, {u"|"_s, u"2|"_s}};
+        QTest::newRow("crlf line ends")
+            << u"a | b\r\n--- | ---\r\n1 | 2\r\n"_s << Rows{{u"a"_s, u"b"_s}, {u"1"_s, u"2"_s}};
         QTest::newRow("empty text") << QString() << Rows{};
         QTest::newRow("text before the table skipped")
             << u"Shopping\n\n  | Item | Qty |  \n| --- | --- |\n| milk | 2 |"_s
@@ -59,6 +77,9 @@ private Q_SLOTS:
             << Rows{{u"a|b"_s, u"x\ny\nz\nw"_s}, {u"---"_s, u"&#124; <br>"_s}};
         QTest::newRow("other entities and tags kept") << u"| Tom &amp; Jerry | <b>x</b> &lt; y |"_s
                                                       << Rows{{u"Tom &amp; Jerry"_s, u"<b>x</b> &lt; y"_s}};
+        QTest::newRow("numeric entities of others kept")
+            << u"| it&#39;s | &#x7C; &#8212; &amp;#39; |"_s
+            << Rows{{u"it&#39;s"_s, u"&#x7C; &#8212; &amp;#39;"_s}};
     }
 
     void reading()
@@ -88,8 +109,13 @@ private Q_SLOTS:
             << u"| a&#124;b       | 1<br>2<br>3<br>4 |\n| -------------- | ---------------- |\n"
                "| --&#45;--&#45; | --               |"_s;
         QTest::newRow("what would read as an escape")
-            << Rows{{u"&#124;"_s, u"&amp;#"_s, u"<br>"_s, u"&lt;br/>"_s}}
-            << u"| &amp;#124; | &amp;amp;# | &lt;br> | &amp;lt;br/> |\n| ---------- | ---------- | ------- | ------------ |"_s;
+            << Rows{{u"&#124;"_s, u"&amp;#45;"_s, u"<br>"_s, u"&lt;br/>"_s}}
+            << u"| &amp;#124; | &amp;amp;#45; | &lt;br> | &amp;lt;br/> |\n"
+               "| ---------- | ------------- | ------- | ------------ |"_s;
+        QTest::newRow("entities it does not make kept as they are")
+            << Rows{{u"it&#39;s"_s, u"&amp; &#x7C; &#12;4;"_s}, {u"&quot;a&quot;"_s, u"&#8212;&amp;#"_s}}
+            << u"| it&#39;s      | &amp; &#x7C; &#12;4; |\n| ------------- | -------------------- |\n"
+               "| &quot;a&quot; | &#8212;&amp;#        |"_s;
     }
 
     void writing()
@@ -118,6 +144,10 @@ private Q_SLOTS:
                            {u"<br>"_s, u"<br />"_s, u"&lt;br/>"_s},
                            {u"&amp;amp;#"_s, u"&&#"_s, u"&<br>|"_s}};
         QTest::newRow("text that looks like an escape") << literal << literal;
+        const Rows entities{{u"it&#39;s"_s, u"&amp;#39;"_s}, {u"&#x7C;"_s, u"&#45"_s}};
+        QTest::newRow("entities of others") << entities << entities;
+        const Rows backslashes{{u"a\\"_s, u"\\|"_s}, {u"\\\\"_s, u"x\\"_s}};
+        QTest::newRow("backslashes") << backslashes << backslashes;
     }
 
     void roundTrip()
@@ -248,6 +278,35 @@ private Q_SLOTS:
         }
         table.updateHeader(1, u"Header"_s);
         QCOMPARE(table.table().first().at(1), u"Header"_s);
+    }
+
+    void savingNeedsRows_data()
+    {
+        QTest::addColumn<QString>("summary");
+        QTest::addColumn<bool>("canSave");
+        QTest::newRow("a table") << kTable << true;
+        QTest::newRow("without leading pipes") << u"Name | Qty\n--- | ---\nApple | 3"_s << true;
+        QTest::newRow("header only") << u"| A |\n| --- |"_s << true;
+        QTest::newRow("lines of lone pipes") << u"|\n|-|\n|"_s << false;
+        QTest::newRow("no pipe at all") << u"Name Qty\n---\nApple 3"_s << false;
+        QTest::newRow("empty") << QString() << false;
+    }
+
+    void savingNeedsRows()
+    {
+        QFETCH(QString, summary);
+        QFETCH(bool, canSave);
+        TableController table;
+        table.refreshData(kTable);
+        QVERIFY(table.canSave());
+        QSignalSpy changed(&table, &TableController::canSaveChanged);
+        table.refreshData(summary);
+        QCOMPARE(table.canSave(), canSave);
+        QCOMPARE(changed.size(), canSave ? 0 : 1);
+        // A table the user starts has a row to save.
+        table.startTable();
+        QVERIFY(table.canSave());
+        QCOMPARE(changed.size(), canSave ? 0 : 2);
     }
 
     void aTableWithoutCellsCountsAsNone()

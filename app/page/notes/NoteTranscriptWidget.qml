@@ -31,6 +31,7 @@ Rectangle {
             objectName: "transcriptField"
             Layout.fillWidth: true
             text: root.backend.initialTranscript
+            textFormat: TextEdit.PlainText
             wrapMode: TextEdit.Wrap
             color: AppColors.text
             font: AppTextStyle.normalRegular16

@@ -23,13 +23,16 @@ const QString kAppName = u"Voxaly Desktop Companion"_s;
 const QString kDesktopEntry = u"voxaly-desktop-companion"_s;
 // A server that does not answer must not hold a recording operation for long.
 constexpr int kCallTimeoutMs = 5000;
+// Asked before every notification: a server that does not answer costs little more.
+constexpr int kCapabilitiesTimeoutMs = 1000;
 
 // Plain messages: a QDBusInterface would introspect the server with a blocking call first.
-QDBusPendingCall callServer(const QString &method, const QList<QVariant> &arguments)
+QDBusPendingCall callServer(const QString &method, const QList<QVariant> &arguments,
+                            int timeoutMs = kCallTimeoutMs)
 {
     QDBusMessage message = QDBusMessage::createMethodCall(kService, kPath, kInterface, method);
     message.setArguments(arguments);
-    return QDBusConnection::sessionBus().asyncCall(message, kCallTimeoutMs);
+    return QDBusConnection::sessionBus().asyncCall(message, timeoutMs);
 }
 } // namespace
 
@@ -76,6 +79,15 @@ QCoro::Task<> FreedesktopNotifications::show(qint64 id, QString title, QString b
     hints.insert(u"desktop-entry"_s, kDesktopEntry);
     if (m_settings.presentSound)
         hints.insert(u"sound-name"_s, u"message-new-instant"_s);
+
+    // A server that reads markup in the body would lay out tags in outside text (a note's
+    // words, a device name) and fetch the images they name. Asked each time: the server can
+    // change while the program runs.
+    const QList<QVariant> none;
+    const QDBusMessage capabilities = co_await callServer(u"GetCapabilities"_s, none, kCapabilitiesTimeoutMs);
+    if (capabilities.type() == QDBusMessage::ReplyMessage && !capabilities.arguments().isEmpty() &&
+        capabilities.arguments().constFirst().toStringList().contains(u"body-markup"_s))
+        body = body.toHtmlEscaped();
 
     const uint replacesId = m_serverIds.value(id, 0);
     const QList<QVariant> arguments{

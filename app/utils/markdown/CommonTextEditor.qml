@@ -129,6 +129,7 @@ FocusScope {
             focus: true
             font: AppTextStyle.normalRegular14
             color: AppColors.text
+            textFormat: TextEdit.PlainText
             placeholderText: Tr.t("enter_text_here")
             placeholderTextColor: AppColors.hintGrey
             selectedTextColor: AppColors.light ? "white" : "black"

@@ -1,9 +1,11 @@
 #include "utils/markdown/markdown_table.h"
 
+#include <QRegularExpression>
 #include <QStringView>
 
 #include <algorithm>
 #include <array>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -30,15 +32,56 @@ bool startsWithBreakTail(QStringView text)
 }
 
 // Whether @p text (what follows a "&") would make the reader turn that "&" and what follows into
-// something else: "#…", "lt;br>" and the like, behind any number of "amp;". Such an "&" is
-// written as "&amp;", which is what makes every escape below reversible.
+// something else: one of the writer's own entities, "lt;br>" and the like, behind any number of
+// "amp;". Such an "&" is written as "&amp;", which is what makes every escape below reversible;
+// any other entity ("&#39;", "&amp;") came from elsewhere and is left as it is.
 bool needsAmpEscape(QStringView text)
 {
     while (text.startsWith(u"amp;"))
         text = text.mid(4);
-    if (text.startsWith(u'#'))
+    if (text.startsWith(kPipe.mid(1)) || text.startsWith(kHyphen.mid(1)))
         return true;
     return text.startsWith(u"lt;") && startsWithBreakTail(text.mid(3));
+}
+
+// The cells of one table line, split at its unescaped pipes, with GFM's optional leading and
+// trailing pipe left out. "\\|" is a "|" inside a cell; other backslashes stay as written.
+QStringList splitLine(const QString &line)
+{
+    QStringList pieces;
+    QString piece;
+    bool endsWithPipe = false;
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        const QChar c = line.at(i);
+        endsWithPipe = false;
+        if (c == u'\\' && i + 1 < line.size()) {
+            const QChar next = line.at(++i);
+            if (next != u'|')
+                piece += c;
+            piece += next;
+        } else if (c == u'|') {
+            pieces.append(std::exchange(piece, QString()));
+            endsWithPipe = true;
+        } else {
+            piece += c;
+        }
+    }
+    pieces.append(piece);
+    if (line.startsWith(u'|'))
+        pieces.removeFirst();
+    if (endsWithPipe && !pieces.isEmpty())
+        pieces.removeLast();
+    return pieces;
+}
+
+bool isSeparatorLine(const QString &line)
+{
+    static const QRegularExpression cell(u"^\\s*:?-+:?\\s*$"_s);
+    if (!line.contains(u'|'))
+        return false;
+    const QStringList cells = splitLine(line);
+    return !cells.isEmpty() &&
+           std::all_of(cells.begin(), cells.end(), [](const QString &c) { return cell.match(c).hasMatch(); });
 }
 
 } // namespace
@@ -51,7 +94,8 @@ QString escapeCell(const QString &text)
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text.at(i);
         if (c == u'-') {
-            // Every third hyphen of a run: a line holding "---" is not read as a table row.
+            // Every third hyphen of a run: only the separator holds "---", which is what readers
+            // that skip every such line (earlier versions of this one) take it for.
             if (++hyphens == 3) {
                 out += kHyphen;
                 hyphens = 0;
@@ -124,19 +168,20 @@ QString unescapeCell(const QString &written)
 QList<QStringList> convertMarkdownTableToTableData(const QString &markdown)
 {
     QList<QStringList> rows;
+    bool separatorSeen = false;
     const QStringList lines = markdown.trimmed().split(u'\n');
     for (const QString &raw : lines) {
         const QString line = raw.trimmed();
-        if (!line.startsWith(u'|') || line.contains(u"---"))
+        if (!line.contains(u'|'))
             continue;
-        QStringList pieces = line.split(u'|');
-        pieces.removeFirst();
-        if (line.endsWith(u'|'))
-            pieces.removeLast();
-        QStringList cells;
-        cells.reserve(pieces.size());
-        for (const QString &piece : std::as_const(pieces))
-            cells.append(unescapeCell(piece.trimmed()));
+        // Only the first such line below the header separates; later ones are rows of dashes.
+        if (!separatorSeen && !rows.isEmpty() && isSeparatorLine(line)) {
+            separatorSeen = true;
+            continue;
+        }
+        QStringList cells = splitLine(line);
+        for (QString &cell : cells)
+            cell = unescapeCell(cell.trimmed());
         rows.append(cells);
     }
     qsizetype columns = 0;

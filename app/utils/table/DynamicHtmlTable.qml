@@ -25,6 +25,8 @@ Item {
     }
 
     function save() {
+        if (!table.canSave)
+            return
         const summary = table.convertTableDataToMarkdown(table.tableData)
         const id = noteId
         Navigator.back()
@@ -74,6 +76,7 @@ Item {
         TableTextButton {
             objectName: "saveTableButton"
             text: Tr.t("save")
+            enabled: root.table !== null && root.table.canSave
             onClicked: root.save()
         }
     }
@@ -171,6 +174,7 @@ Item {
                                     readOnly: true
                                     activeFocusOnPress: false
                                     wrapMode: TextEdit.Wrap
+                                    textFormat: TextEdit.PlainText
                                     text: cell.modelData
                                     placeholderText: "-"
                                     placeholderTextColor: AppColors.hintGrey

@@ -7,6 +7,7 @@ AbstractButton {
     id: root
     property color labelColor: AppColors.accentTeal
     padding: 8
+    opacity: enabled ? 1 : 0.4
     focusPolicy: Qt.StrongFocus
     Accessible.role: Accessible.Button
     Accessible.name: root.text
