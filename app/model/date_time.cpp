@@ -51,6 +51,12 @@ std::optional<DateTime> DateTime::parse(const QString &text)
         }
     } else {
         value = QDateTime(date, time, Qt::LocalTime);
+        if (!value.isValid()) {
+            // A time that the clocks skip when daylight saving starts: read with the offset in
+            // force before the change, as a browser does, it names the moment just after it.
+            const int before = QDateTime(date.addDays(-1), time, Qt::LocalTime).offsetFromUtc();
+            value = QDateTime(date, time, Qt::UTC).addSecs(-before).toLocalTime();
+        }
     }
     value = value.addMSecs(micros / 1000);
     return DateTime(value, int(micros % 1000));

@@ -119,6 +119,8 @@ void RecordsTest::dateTimeParse_data()
         << u"2023-12-31T23:59:59"_s << true << false << u"2023-12-31T23:59:59.000"_s;
     QTest::newRow("long fraction rounds")
         << u"2024-05-01T10:00:00.0000004Z"_s << true << true << u"2024-05-01T10:00:00.000Z"_s;
+    QTest::newRow("local time the clocks skip")
+        << u"2026-03-29T02:30:00"_s << true << false << u"2026-03-29T03:30:00.000"_s;
     QTest::newRow("not a date") << u"yesterday"_s << false << false << QString();
     QTest::newRow("bad month") << u"2024-13-01T00:00:00Z"_s << false << false << QString();
 }
