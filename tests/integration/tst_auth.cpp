@@ -151,6 +151,12 @@ void AuthTest::tokenFromCallback_data()
     QTest::newRow("empty token") << u"voxaly-desktop://auth?token="_s << QVariant(u""_s);
     QTest::newRow("no token") << u"voxaly-desktop://auth?state=2"_s << QVariant();
     QTest::newRow("no query") << u"voxaly-desktop://auth"_s << QVariant();
+    // It would go into every request's Authorization header as it is.
+    QTest::newRow("line break in the token")
+        << u"voxaly-desktop://auth?token=abc%0D%0AX-Forwarded-For:%201.2.3.4"_s << QVariant();
+    QTest::newRow("zero byte in the token") << u"voxaly-desktop://auth?token=abc%00def"_s << QVariant();
+    QTest::newRow("blank in the token") << u"voxaly-desktop://auth?token=abc%20def"_s << QVariant();
+    QTest::newRow("letter beyond ASCII") << u"voxaly-desktop://auth?token=abc%C3%A9"_s << QVariant();
 }
 
 void AuthTest::tokenFromCallback()
