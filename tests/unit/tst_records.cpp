@@ -260,6 +260,9 @@ void RecordsTest::wrongTypeFails_data()
     QTest::newRow("createdAt not a date") << uR"({"createdAt":"soon"})"_s;
     QTest::newRow("format's isOpen a text") << uR"({"format":{"isOpen":"yes"}})"_s;
     QTest::newRow("__v a fraction") << uR"({"__v":1.5})"_s;
+    QTest::newRow("__v beyond any integer") << uR"({"__v":1e300})"_s;
+    QTest::newRow("__v 2^63 written as a real") << uR"({"__v":9223372036854775808.0})"_s;
+    QTest::newRow("size beyond a signed integer") << uR"({"metadata":{"size":18446744073709551615}})"_s;
 }
 
 void RecordsTest::wrongTypeFails()
