@@ -29,6 +29,9 @@ std::optional<QString> tokenOf(const QUrl &address)
 
 Verdict check(const QUrl &address, const QString &scheme, const QString &state)
 {
+    // The sign-in refuses it after the wait, which would end with it.
+    if (!address.isValid())
+        return Verdict::NotAnAddress;
     if (address.scheme().compare(scheme, Qt::CaseInsensitive) != 0)
         return Verdict::OtherScheme;
     // Any local program can hand us a callback address; only the page we opened knows the state.

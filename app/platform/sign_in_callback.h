@@ -20,8 +20,9 @@ std::optional<QString> tokenOf(const QUrl &address);
 
 enum class Verdict {
     Accepted,
-    OtherScheme, ///< not a callback address at all
-    WrongState,  ///< not from the page this sign-in opened
+    NotAnAddress, ///< text that does not parse as an address
+    OtherScheme,  ///< not a callback address at all
+    WrongState,   ///< not from the page this sign-in opened
 };
 /// Whether @p address answers a sign-in waiting for @p scheme with @p state; an empty @p state
 /// takes any.

@@ -30,6 +30,7 @@ public:
     enum class Behaviour {
         SignIn,
         ForgedThenSignIn,
+        UnparsableThenSignIn,
         RedirectWithoutToken,
         RedirectWithEmptyToken,
         Close,
@@ -61,6 +62,13 @@ private:
         QUrlQuery carried;
         carried.addQueryItem(u"state"_s, state);
         switch (behaviour) {
+        case Behaviour::UnparsableThenSignIn:
+            // The right state, but no address: a host that is not one.
+            WebAuthSession::instance().handleCallback(u"voxaly-desktop://au"_s + QChar(0xFFFD) +
+                                                      u"th?token=x&"_s + carried.toString());
+            WebAuthSession::instance().handleCallback(
+                server->signInRedirect(u"Ada Lovelace"_s, u"ada@example.test"_s, carried).toString());
+            break;
         case Behaviour::ForgedThenSignIn:
             // Another program hands over its own account while the user's sign-in waits.
             WebAuthSession::instance().handleCallback(
@@ -176,6 +184,8 @@ void AuthTest::landingSignIn_data()
     QTest::addColumn<bool>("emptyToken");
     QTest::newRow("signed in") << BrowserStandIn::Behaviour::SignIn << true << false;
     QTest::newRow("forged callbacks refused") << BrowserStandIn::Behaviour::ForgedThenSignIn << true << false;
+    QTest::newRow("unparsable address ignored")
+        << BrowserStandIn::Behaviour::UnparsableThenSignIn << true << false;
     QTest::newRow("redirect without token")
         << BrowserStandIn::Behaviour::RedirectWithoutToken << false << false;
     QTest::newRow("empty token signs in")
@@ -189,6 +199,8 @@ void AuthTest::landingSignIn()
     QFETCH(bool, signedIn);
     QFETCH(bool, emptyToken);
     m_browser.behaviour = behaviour;
+    if (behaviour == BrowserStandIn::Behaviour::UnparsableThenSignIn)
+        QTest::ignoreMessage(QtInfoMsg, QRegularExpression(u"cannot be parsed"_s));
     if (behaviour == BrowserStandIn::Behaviour::ForgedThenSignIn) {
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"state does not match"_s));
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"state does not match"_s));

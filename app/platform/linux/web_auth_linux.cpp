@@ -71,6 +71,10 @@ void BrowserWebAuthSession::handleCallback(const QString &url)
         qCInfo(lcAuth) << "Ignoring a callback address: no sign-in is waiting for it";
         return;
     }
+    if (verdict == SignInCallback::Verdict::NotAnAddress) {
+        qCInfo(lcAuth) << "Ignoring a callback address that cannot be parsed";
+        return;
+    }
     // Anything but the page we opened keeps the sign-in waiting for the real one.
     if (verdict == SignInCallback::Verdict::WrongState) {
         qCWarning(lcAuth) << "Refusing a callback address whose state does not match the waiting sign-in";
