@@ -15,7 +15,7 @@ DateTime::DateTime(QDateTime dateTime, int extraMicros)
 std::optional<DateTime> DateTime::parse(const QString &text)
 {
     static const QRegularExpression pattern(
-        uR"(^([+-]?\d{4,6})-?(\d\d)-?(\d\d)(?:[T ](\d\d)(?::?(\d\d)(?::?(\d\d)(?:[.,](\d+))?)?)?\s?(?:(Z|z)|([+-])(\d\d)(?::?(\d\d))?)?)?$)"_s);
+        uR"(^([+-]?\d{4,9})-?(\d\d)-?(\d\d)(?:[T ](\d\d)(?::?(\d\d)(?::?(\d\d)(?:[.,](\d+))?)?)?\s?(?:(Z|z)|([+-])(\d\d)(?::?(\d\d))?)?)?$)"_s);
     const auto m = pattern.match(text);
     if (!m.hasMatch())
         return std::nullopt;
@@ -59,6 +59,9 @@ std::optional<DateTime> DateTime::parse(const QString &text)
         }
     }
     value = value.addMSecs(micros / 1000);
+    // Past QDateTime's range of some 292 million years.
+    if (!value.isValid())
+        return std::nullopt;
     return DateTime(value, int(micros % 1000));
 }
 

@@ -103,7 +103,13 @@ std::optional<DateTime> readDateTime(const Json &object, std::string_view key, b
     auto parsed = DateTime::parse(*text);
     if (!parsed)
         throw RecordError(std::string(key) + ": invalid date-time");
-    return toLocal ? parsed->toLocalTime() : *parsed;
+    if (!toLocal)
+        return *parsed;
+    // At the edge of QDateTime's range the local time may lie beyond it.
+    DateTime local = parsed->toLocalTime();
+    if (!local.isValid())
+        throw RecordError(std::string(key) + ": date-time out of range");
+    return local;
 }
 
 Json write(const std::optional<QString> &value)

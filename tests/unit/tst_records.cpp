@@ -77,6 +77,8 @@ private Q_SLOTS:
     void noteDatesBecomeLocal();
     void integerDurationIsReal();
     void noteRoundTripKeepsEveryMember();
+    void noteReadsBackWhatItWrites_data();
+    void noteReadsBackWhatItWrites();
     void noteWritesKeysInOrder();
     void wrongTypeFails_data();
     void wrongTypeFails();
@@ -199,6 +201,22 @@ void RecordsTest::integerDurationIsReal()
     const Json written = note.toJson();
     QVERIFY(written["duration"].is_number_float());
     QCOMPARE(written["duration"].dump(), std::string("12.0"));
+}
+
+// A note is stored in its written form and read from it at the next start.
+void RecordsTest::noteReadsBackWhatItWrites_data()
+{
+    QTest::addColumn<QString>("json");
+    QTest::newRow("local time a year past six digits") << uR"({"createdAt":"+999999-12-31T23:59:59Z"})"_s;
+    QTest::newRow("utc a year before six digits") << uR"({"createdAt":"-999999-01-01T00:30:00+02:00"})"_s;
+    QTest::newRow("local time the clocks skip") << uR"({"updatedAt":"2026-03-29T02:30:00"})"_s;
+}
+
+void RecordsTest::noteReadsBackWhatItWrites()
+{
+    QFETCH(QString, json);
+    const Json written = voxaly::TranscriptModel::fromJson(Json::parse(json.toStdString())).toJson();
+    QCOMPARE(voxaly::TranscriptModel::fromJson(Json::parse(written.dump())).toJson(), written);
 }
 
 void RecordsTest::noteRoundTripKeepsEveryMember()
