@@ -60,7 +60,7 @@ done
 status=0
 for i in "${!pids[@]}"; do
     if wait "${pids[$i]}"; then
-        echo "${targets[$i]}: $(grep -E '^#[0-9]+ +DONE' "build-fuzz/${targets[$i]}.log" | tail -1)"
+        echo "${targets[$i]}: $(grep -E '^#[0-9]+[[:space:]]+DONE' "build-fuzz/${targets[$i]}.log" | tail -1)"
     else
         echo "${targets[$i]}: stopped with a finding, see build-fuzz/${targets[$i]}.log" >&2
         status=1
