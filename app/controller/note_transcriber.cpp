@@ -32,15 +32,7 @@ QString trimmed(const std::optional<QString> &text)
 
 TranscriptModel NoteTranscriber::noteOf(Json object, Kind kind, const std::optional<SecureModel> &format)
 {
-    if (format)
-        object["format"] = format->toJson();
-    const auto id = object.find("_id");
-    if (id == object.end() || id->is_null()) {
-        object["_id"] = kind == Kind::Audio
-                            ? std::to_string(QDateTime::currentMSecsSinceEpoch())
-                            : QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
-    }
-    return TranscriptModel::fromJson(object);
+    return ServiceAnswer::noteOf(std::move(object), kind, format);
 }
 
 NoteTranscriber::Chosen NoteTranscriber::chosenText(const TranscriptModel &note)

@@ -8,6 +8,7 @@
 #include "model/record_json.h"
 #include "model/secure_model.h"
 #include "model/transcript_model.h"
+#include "service/service_answer.h"
 
 namespace voxaly {
 
@@ -17,11 +18,9 @@ class NoteTranscriber
 {
 public:
     /// What was sent; it decides the id of an answer that has none.
-    enum class Kind { Audio, Text };
+    using Kind = ServiceAnswer::SentAs;
 
-    /// The note the answer @p object describes, carrying @p format when one was chosen. An
-    /// answer without `_id` gets one: the current milliseconds for audio, a random UUID for
-    /// text.
+    /// See ServiceAnswer::noteOf.
     static TranscriptModel noteOf(Json object, Kind kind, const std::optional<SecureModel> &format);
 
     /// What a note gives the clipboard: the summary of a format result, else the transcript,

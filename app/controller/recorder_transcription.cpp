@@ -25,6 +25,7 @@
 #include "service/network_repository.h"
 #include "service/notification_service.h"
 #include "service/recording_ledger.h"
+#include "service/service_answer.h"
 #include "utils/common_method.h"
 
 using namespace Qt::StringLiterals;
@@ -44,16 +45,7 @@ qint64 nowSeconds()
 
 std::optional<Json> RecorderController::noteObjectOf(const std::optional<Json> &answer)
 {
-    if (!answer)
-        return std::nullopt;
-    if (answer->is_object())
-        return *answer;
-    if (!answer->is_string())
-        return std::nullopt;
-    Json parsed = Json::parse(answer->get<std::string>());
-    if (!parsed.is_object())
-        throw std::runtime_error("the answer is not a note object");
-    return parsed;
+    return ServiceAnswer::noteObjectOf(answer);
 }
 
 namespace {

@@ -15,6 +15,7 @@
 #include "core/navigator.h"
 #include "core/task.h"
 #include "model/default_shortcuts.h"
+#include "model/stored_shortcuts.h"
 #include "platform/hot_key_facility.h"
 #include "service/notification_service.h"
 #include "service/platform_wording.h"
@@ -53,18 +54,6 @@ HotKeyPurpose purposeOf(const ShortcutModel &binding)
         description = description.isEmpty() ? slot : slot + u": "_s + description;
     }
     return HotKeyPurpose{binding.id, description};
-}
-
-// The stored object of every user's bindings; empty when absent or unreadable.
-std::optional<Json> readStoredObject()
-{
-    const std::optional<QString> stored = PreferenceStore::getString(ShortcutController::kStoreKey);
-    if (!stored)
-        return Json::object();
-    Json object = Json::parse(stored->toStdString(), nullptr, false);
-    if (!object.is_object())
-        return std::nullopt;
-    return object;
 }
 
 QString keysOf(const ShortcutModel &binding, PlatformWording::Form form)
@@ -183,22 +172,14 @@ bool ShortcutController::_loadUserShortcuts()
 {
     if (!m_currentUserId)
         return false;
-    const std::optional<QString> stored = PreferenceStore::getString(kStoreKey);
-    if (!stored)
-        return false;
     try {
-        const Json object = Json::parse(stored->toStdString());
-        if (!object.is_object())
-            return false;
-        const auto member = object.find(m_currentUserId->toStdString());
-        if (member == object.end() || !member->is_string())
-            return false;
-        const Json array = Json::parse(member->get<std::string>());
-        if (!array.is_array())
+        const std::optional<QList<ShortcutModel>> stored =
+            StoredShortcuts::bindingsOf(PreferenceStore::getString(kStoreKey), *m_currentUserId);
+        if (!stored)
             return false;
         QList<Binding> loaded;
-        for (const Json &element : array)
-            loaded << std::make_shared<ShortcutModel>(ShortcutModel::fromJson(element));
+        for (const ShortcutModel &binding : *stored)
+            loaded << std::make_shared<ShortcutModel>(binding);
         m_shortcuts = std::move(loaded);
     } catch (const std::exception &e) {
         qCInfo(lcCore) << "Stored shortcuts unreadable, using the defaults:" << e.what();
@@ -227,14 +208,12 @@ void ShortcutController::saveUserShortcutsNow()
 {
     if (!m_currentUserId)
         return;
-    std::optional<Json> object = readStoredObject();
-    if (!object)
-        object = Json::object(); // an unreadable entry holds nobody's bindings any more
-    Json array = Json::array();
-    for (const Binding &b : m_shortcuts)
-        array.push_back(b->toJson());
-    (*object)[m_currentUserId->toStdString()] = array.dump();
-    if (!PreferenceStore::setString(kStoreKey, QString::fromStdString(object->dump())))
+    QList<ShortcutModel> bindings;
+    for (const Binding &b : std::as_const(m_shortcuts))
+        bindings << *b;
+    const QString stored =
+        StoredShortcuts::withBindings(PreferenceStore::getString(kStoreKey), *m_currentUserId, bindings);
+    if (!PreferenceStore::setString(kStoreKey, stored))
         qCWarning(lcCore) << "The shortcuts could not be stored";
 }
 

@@ -78,18 +78,6 @@ QCoro::Task<RemoteControl::Reply> pressBinding(QString id)
 }
 } // namespace
 
-QStringList RemoteControl::Reply::toList() const
-{
-    return {ok ? u"ok"_s : u"error"_s, message};
-}
-
-RemoteControl::Reply RemoteControl::Reply::fromList(const QStringList &list)
-{
-    if (list.size() != 2 || (list.at(0) != u"ok"_s && list.at(0) != u"error"_s))
-        return error(u"The running instance gave no answer."_s);
-    return {list.at(0) == u"ok"_s, list.at(1)};
-}
-
 QList<QCommandLineOption> RemoteControl::options()
 {
     return {
@@ -124,30 +112,19 @@ std::optional<QStringList> RemoteControl::commandOf(const QCommandLineParser &pa
     return QStringList{kMarker, kSummary, slot};
 }
 
-bool RemoteControl::isCommand(const QStringList &arguments)
-{
-    return !arguments.isEmpty() && arguments.constFirst() == kMarker;
-}
-
 QCoro::Task<RemoteControl::Reply> RemoteControl::perform(QStringList command)
 {
-    const QString name = command.value(1);
-    if (name == kShow)
+    const std::optional<QString> action = RemoteCommand::actionOf(command);
+    if (!action)
+        co_return error(u"Unknown command."_s);
+    if (*action == kShow)
         co_return co_await showWindow();
-    if (name == kQuit) {
+    if (*action == kQuit) {
         // After the answer has gone out.
         QTimer::singleShot(0, qApp, [] { exitApplication(); });
         co_return ok(u"Quitting."_s);
     }
-    if (name == kRecord || name == kStop)
-        co_return co_await pressBinding(name);
-    if (name == kSummary && command.size() == 3) {
-        bool isNumber = false;
-        const int n = command.at(2).toInt(&isNumber);
-        if (isNumber && n >= 0 && n <= 9)
-            co_return co_await pressBinding(kSummary + QString::number(n));
-    }
-    co_return error(u"Unknown command."_s);
+    co_return co_await pressBinding(*action);
 }
 
 } // namespace voxaly

@@ -8,6 +8,8 @@
 
 #include <optional>
 
+#include "core/remote_command.h"
+
 namespace voxaly {
 
 /// Acting on the running instance from the command line, for desktops where global key grabs do
@@ -15,14 +17,7 @@ namespace voxaly {
 class RemoteControl
 {
 public:
-    /// What the running instance answers: "ok" or "error", then the message to print.
-    struct Reply
-    {
-        bool ok = false;
-        QString message;
-        QStringList toList() const;
-        static Reply fromList(const QStringList &list);
-    };
+    using Reply = RemoteCommand::Reply;
 
     /// --record, --stop, --summary N, --show, --quit.
     static QList<QCommandLineOption> options();
@@ -31,12 +26,12 @@ public:
     /// message to print when the options are wrong.
     static std::optional<QStringList> commandOf(const QCommandLineParser &parser);
     /// Whether @p arguments handed over by a second start are a command.
-    static bool isCommand(const QStringList &arguments);
+    static bool isCommand(const QStringList &arguments) { return RemoteCommand::isCommand(arguments); }
 
     /// Runs @p command in this (the running) instance.
     static QCoro::Task<Reply> perform(QStringList command);
 
-    static inline const QString kMarker = QStringLiteral("--remote-control");
+    static inline const QString &kMarker = RemoteCommand::kMarker;
 };
 
 } // namespace voxaly

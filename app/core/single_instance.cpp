@@ -1,11 +1,11 @@
 #include "core/single_instance.h"
 
-#include <QDataStream>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLocalSocket>
 #include <QPointer>
 
+#include "core/instance_message.h"
 #include "core/logging.h"
 #include "core/runtime_folder.h"
 #include "core/task.h"
@@ -44,10 +44,7 @@ bool SingleInstance::forward(const QStringList &arguments)
     // A short blocking wait is fine here: this process has no window and exits right after.
     if (!socket.waitForConnected(500))
         return false;
-    QByteArray payload;
-    QDataStream out(&payload, QIODevice::WriteOnly);
-    out << arguments;
-    socket.write(payload);
+    socket.write(InstanceMessage::encode(arguments));
     socket.waitForBytesWritten(1000);
     socket.disconnectFromServer();
     return true;
@@ -62,23 +59,19 @@ std::optional<QStringList> SingleInstance::ask(const QStringList &arguments, int
     // Blocking waits are fine here: this process has no window and exits with the answer.
     if (!socket.waitForConnected(500))
         return std::nullopt;
-    QByteArray payload;
-    QDataStream out(&payload, QIODevice::WriteOnly);
-    out << arguments;
-    socket.write(payload);
+    socket.write(InstanceMessage::encode(arguments));
     socket.waitForBytesWritten(1000);
-    QDataStream in(&socket);
     QElapsedTimer clock;
     clock.start();
     while (clock.elapsed() < timeoutMs) {
         if (!socket.waitForReadyRead(int(timeoutMs - clock.elapsed())) &&
             socket.state() != QLocalSocket::ConnectedState && socket.bytesAvailable() == 0)
             break;
-        in.startTransaction();
-        QStringList reply;
-        in >> reply;
-        if (in.commitTransaction())
-            return reply;
+        const InstanceMessage::Read reply = InstanceMessage::read(&socket);
+        if (reply.status == InstanceMessage::Status::Complete)
+            return reply.texts;
+        if (reply.status == InstanceMessage::Status::Corrupt)
+            break;
     }
     return QStringList();
 }
@@ -94,10 +87,7 @@ QCoro::Task<> SingleInstance::answer(QStringList arguments, QLocalSocket *socket
     }
     if (!peer || peer->state() != QLocalSocket::ConnectedState)
         co_return;
-    QByteArray payload;
-    QDataStream out(&payload, QIODevice::WriteOnly);
-    out << reply;
-    peer->write(payload);
+    peer->write(InstanceMessage::encode(reply));
     peer->flush();
 }
 
@@ -129,13 +119,14 @@ bool SingleInstance::acquire(const QStringList &arguments)
         while (QLocalSocket *socket = m_server->nextPendingConnection()) {
             connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
             connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
-                QDataStream in(socket);
-                in.startTransaction();
-                QStringList received;
-                in >> received;
-                if (!in.commitTransaction())
+                InstanceMessage::Read received = InstanceMessage::read(socket);
+                if (received.status == InstanceMessage::Status::Corrupt) {
+                    qCWarning(lcCore) << "Dropping a connection that sent no message of ours";
+                    socket->abort();
                     return;
-                detach(answer(std::move(received), socket));
+                }
+                if (received.status == InstanceMessage::Status::Complete)
+                    detach(answer(std::move(received.texts), socket));
             });
         }
     });

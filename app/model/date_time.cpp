@@ -15,7 +15,7 @@ DateTime::DateTime(QDateTime dateTime, int extraMicros)
 std::optional<DateTime> DateTime::parse(const QString &text)
 {
     static const QRegularExpression pattern(
-        uR"(^([+-]?\d{4,6})-?(\d\d)-?(\d\d)(?:[T ](\d\d)(?::?(\d\d)(?::?(\d\d)(?:[.,](\d+))?)?)?\s?(?:(Z|z)|([+-])(\d\d)(?::?(\d\d))?)?)?$)"_s);
+        uR"(^([+-]?\d{4,9})-?(\d\d)-?(\d\d)(?:[T ](\d\d)(?::?(\d\d)(?::?(\d\d)(?:[.,](\d+))?)?)?\s?(?:(Z|z)|([+-])(\d\d)(?::?(\d\d))?)?)?$)"_s);
     const auto m = pattern.match(text);
     if (!m.hasMatch())
         return std::nullopt;
@@ -51,8 +51,17 @@ std::optional<DateTime> DateTime::parse(const QString &text)
         }
     } else {
         value = QDateTime(date, time, Qt::LocalTime);
+        if (!value.isValid()) {
+            // A time that the clocks skip when daylight saving starts: read with the offset in
+            // force before the change, as a browser does, it names the moment just after it.
+            const int before = QDateTime(date.addDays(-1), time, Qt::LocalTime).offsetFromUtc();
+            value = QDateTime(date, time, Qt::UTC).addSecs(-before).toLocalTime();
+        }
     }
     value = value.addMSecs(micros / 1000);
+    // Past QDateTime's range of some 292 million years.
+    if (!value.isValid())
+        return std::nullopt;
     return DateTime(value, int(micros % 1000));
 }
 

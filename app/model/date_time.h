@@ -16,7 +16,8 @@ public:
     /// @p dateTime must be in UTC or local time; @p extraMicros is 0..999.
     explicit DateTime(QDateTime dateTime, int extraMicros = 0);
 
-    /// Reads ISO-8601 text: a date, `T` or a blank, a time with an optional fraction and an
+    /// Reads ISO-8601 text: a date (a year of up to nine digits, as toIsoString writes any
+    /// moment QDateTime holds), `T` or a blank, a time with an optional fraction and an
     /// optional `Z` or ±hh:mm offset. Text with a zone designator gives a moment held in UTC,
     /// text without one a moment in local time. Nothing when the text is not of that form.
     static std::optional<DateTime> parse(const QString &text);

@@ -1,6 +1,8 @@
 #include "model/record_json.h"
 
 #include <cmath>
+#include <cstdint>
+#include <limits>
 
 namespace voxaly::record {
 
@@ -52,12 +54,17 @@ std::optional<qint64> readInteger(const Json &object, std::string_view key)
     const Json &v = value(object, key);
     if (v.is_null())
         return std::nullopt;
-    if (v.is_number_integer())
+    if (v.is_number_unsigned()) {
+        if (v.get<std::uint64_t>() <= std::uint64_t(std::numeric_limits<qint64>::max()))
+            return qint64(v.get<std::uint64_t>());
+    } else if (v.is_number_integer()) {
         return v.get<qint64>();
+    }
     // Some writers put integral values as 3.0.
     if (v.is_number_float()) {
         const double d = v.get<double>();
-        if (std::isfinite(d) && std::trunc(d) == d)
+        // 2^63 itself is a double, but not a qint64.
+        if (std::trunc(d) == d && d >= -0x1p63 && d < 0x1p63)
             return qint64(d);
     }
     fail(key, "an integer", v);
@@ -96,7 +103,13 @@ std::optional<DateTime> readDateTime(const Json &object, std::string_view key, b
     auto parsed = DateTime::parse(*text);
     if (!parsed)
         throw RecordError(std::string(key) + ": invalid date-time");
-    return toLocal ? parsed->toLocalTime() : *parsed;
+    if (!toLocal)
+        return *parsed;
+    // At the edge of QDateTime's range the local time may lie beyond it.
+    DateTime local = parsed->toLocalTime();
+    if (!local.isValid())
+        throw RecordError(std::string(key) + ": date-time out of range");
+    return local;
 }
 
 Json write(const std::optional<QString> &value)

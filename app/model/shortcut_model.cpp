@@ -2,6 +2,8 @@
 
 #include <QChar>
 
+#include <climits>
+
 using namespace Qt::StringLiterals;
 
 namespace voxaly {
@@ -60,9 +62,12 @@ ShortcutModel ShortcutModel::fromJson(const Json &json)
     ShortcutModel m;
     m.id = toQString(id.get<std::string>());
     m.action = toQString(action.get<std::string>());
+    // Out of an int's range a key would not convert, or convert to another one.
+    if (const double number = key.get<double>(); !(number > INT_MIN - 1.0 && number < INT_MAX + 1.0))
+        throw RecordError("ShortcutModel: key out of range");
     m.key = key.get<int>();
     for (const Json &code : modifiers) {
-        if (!code.is_number_integer() || code.get<int>() < 0 || code.get<int>() > 5)
+        if (!code.is_number_integer() || code.get<qint64>() < 0 || code.get<qint64>() > 5)
             throw RecordError("ShortcutModel: unknown modifier");
         m.modifiers << static_cast<HotKeyModifier>(code.get<int>());
     }

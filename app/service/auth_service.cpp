@@ -1,12 +1,12 @@
 #include "service/auth_service.h"
 
 #include <QRandomGenerator>
-#include <QUrlQuery>
 
 #include <exception>
 
 #include "core/app_settings.h"
 #include "core/logging.h"
+#include "platform/sign_in_callback.h"
 #include "platform/web_auth.h"
 #include "service/network_http.h"
 #include "service/network_repository.h"
@@ -19,10 +19,7 @@ namespace voxaly {
 
 std::optional<QString> AuthService::tokenFromCallback(const QUrl &url)
 {
-    const QUrlQuery query(url);
-    if (!query.hasQueryItem(u"token"_s))
-        return std::nullopt;
-    return query.queryItemValue(u"token"_s, QUrl::FullyDecoded);
+    return SignInCallback::tokenOf(url);
 }
 
 QString AuthService::newState()
@@ -46,7 +43,7 @@ QCoro::Task<std::optional<QString>> AuthService::signInWithWebApp()
         if (!callback.isValid())
             throw std::runtime_error("The callback address cannot be parsed");
         // The session checks it too; a platform session that does not is still covered here.
-        if (QUrlQuery(callback).queryItemValue(u"state"_s, QUrl::FullyDecoded) != state)
+        if (SignInCallback::stateOf(callback) != state)
             throw std::runtime_error("The callback address does not carry this sign-in's state");
         std::optional<QString> token = tokenFromCallback(callback);
         if (!token) {

@@ -20,6 +20,7 @@
 #include "service/auth_service.h"
 #include "service/connectivity.h"
 #include "service/preferences_util.h"
+#include "service/service_answer.h"
 #include "service/service_events.h"
 
 using namespace Qt::StringLiterals;
@@ -28,28 +29,10 @@ namespace voxaly {
 
 namespace {
 
-bool isJsonContentType(const QString &contentType)
-{
-    const QString mediaType = contentType.section(u';', 0, 0).trimmed().toLower();
-    if (mediaType == u"application/json"_s || mediaType == u"text/json"_s)
-        return true;
-    const QString subtype = mediaType.section(u'/', 1);
-    return subtype.endsWith(u"+json"_s);
-}
-
 std::optional<Json> decodeBody(QNetworkReply *reply)
 {
-    const QByteArray bytes = reply->readAll();
-    const QString contentType = reply->header(QNetworkRequest::ContentTypeHeader).toString();
-    if (isJsonContentType(contentType)) {
-        if (bytes.trimmed().isEmpty())
-            return std::nullopt;
-        Json decoded = Json::parse(bytes.constBegin(), bytes.constEnd(), nullptr, false);
-        if (!decoded.is_discarded())
-            return decoded;
-        // A body that claims JSON but is not: keep what arrived as text.
-    }
-    return Json(QString::fromUtf8(bytes).toStdString());
+    return ServiceAnswer::decodeBody(reply->readAll(),
+                                     reply->header(QNetworkRequest::ContentTypeHeader).toString());
 }
 
 /// What a request's callbacks share with the coroutine; it outlives both.

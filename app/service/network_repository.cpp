@@ -5,6 +5,7 @@
 #include "core/app_settings.h"
 #include "core/logging.h"
 #include "service/preferences_util.h"
+#include "service/service_answer.h"
 #include "service/service_events.h"
 
 using namespace Qt::StringLiterals;
@@ -170,12 +171,7 @@ NetworkRepository::transcriptExtension(std::optional<int> context, FormData form
 
 std::optional<QString> NetworkRepository::messageOf(const std::optional<Json> &body)
 {
-    if (!body || !body->is_object())
-        return std::nullopt;
-    const auto it = body->find("message");
-    if (it == body->end() || !it->is_string())
-        return std::nullopt;
-    return QString::fromStdString(it->get<std::string>());
+    return ServiceAnswer::messageOf(body);
 }
 
 QCoro::Task<HttpResult> NetworkRepository::transcriptExtensionInBackground(FormData form)

@@ -2,8 +2,6 @@
 
 #include <QCoreApplication>
 #include <QGuiApplication>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QScreen>
 #include <QWindow>
 
@@ -50,48 +48,6 @@ void WindowGeometry::save()
         return;
     if (PreferenceStore::setString(kStoreKey, encode(*m_latest)))
         m_saved = m_latest;
-}
-
-QString WindowGeometry::encode(const QRect &geometry)
-{
-    const QJsonObject object{{u"x"_s, geometry.x()},
-                             {u"y"_s, geometry.y()},
-                             {u"width"_s, geometry.width()},
-                             {u"height"_s, geometry.height()}};
-    return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
-}
-
-std::optional<QRect> WindowGeometry::decode(const QString &stored)
-{
-    const QJsonDocument document = QJsonDocument::fromJson(stored.toUtf8());
-    if (!document.isObject())
-        return std::nullopt;
-    const QJsonObject object = document.object();
-    for (const QString &key : {u"x"_s, u"y"_s, u"width"_s, u"height"_s}) {
-        const QJsonValue value = object.value(key);
-        if (!value.isDouble() || value.toDouble() != double(value.toInt()))
-            return std::nullopt;
-    }
-    const QRect geometry(object.value(u"x"_s).toInt(), object.value(u"y"_s).toInt(),
-                         object.value(u"width"_s).toInt(), object.value(u"height"_s).toInt());
-    if (!geometry.isValid())
-        return std::nullopt;
-    return geometry;
-}
-
-std::optional<QRect> WindowGeometry::restorable(const std::optional<QString> &stored,
-                                                const QList<QRect> &screens)
-{
-    if (!stored)
-        return std::nullopt;
-    const std::optional<QRect> geometry = decode(*stored);
-    if (!geometry)
-        return std::nullopt;
-    for (const QRect &screen : screens) {
-        if (screen.contains(*geometry))
-            return geometry;
-    }
-    return std::nullopt;
 }
 
 std::optional<QRect> WindowGeometry::restorable()

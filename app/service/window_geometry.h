@@ -9,6 +9,8 @@
 
 #include <optional>
 
+#include "service/window_place.h"
+
 class QWindow;
 
 namespace voxaly {
@@ -29,9 +31,12 @@ public:
     /// The stored geometry when it lies wholly on one of the present screens.
     static std::optional<QRect> restorable();
     /// The geometry in @p stored when it lies wholly on one of @p screens.
-    static std::optional<QRect> restorable(const std::optional<QString> &stored, const QList<QRect> &screens);
-    static QString encode(const QRect &geometry);
-    static std::optional<QRect> decode(const QString &stored);
+    static std::optional<QRect> restorable(const std::optional<QString> &stored, const QList<QRect> &screens)
+    {
+        return WindowPlace::restorable(stored, screens);
+    }
+    static QString encode(const QRect &geometry) { return WindowPlace::encode(geometry); }
+    static std::optional<QRect> decode(const QString &stored) { return WindowPlace::decode(stored); }
 
     /// Saves the last place the window had in its normal state, when not saved yet.
     void save();

@@ -30,6 +30,7 @@ public:
     enum class Behaviour {
         SignIn,
         ForgedThenSignIn,
+        UnparsableThenSignIn,
         RedirectWithoutToken,
         RedirectWithEmptyToken,
         Close,
@@ -61,6 +62,13 @@ private:
         QUrlQuery carried;
         carried.addQueryItem(u"state"_s, state);
         switch (behaviour) {
+        case Behaviour::UnparsableThenSignIn:
+            // The right state, but no address: a host that is not one.
+            WebAuthSession::instance().handleCallback(u"voxaly-desktop://au"_s + QChar(0xFFFD) +
+                                                      u"th?token=x&"_s + carried.toString());
+            WebAuthSession::instance().handleCallback(
+                server->signInRedirect(u"Ada Lovelace"_s, u"ada@example.test"_s, carried).toString());
+            break;
         case Behaviour::ForgedThenSignIn:
             // Another program hands over its own account while the user's sign-in waits.
             WebAuthSession::instance().handleCallback(
@@ -151,6 +159,12 @@ void AuthTest::tokenFromCallback_data()
     QTest::newRow("empty token") << u"voxaly-desktop://auth?token="_s << QVariant(u""_s);
     QTest::newRow("no token") << u"voxaly-desktop://auth?state=2"_s << QVariant();
     QTest::newRow("no query") << u"voxaly-desktop://auth"_s << QVariant();
+    // It would go into every request's Authorization header as it is.
+    QTest::newRow("line break in the token")
+        << u"voxaly-desktop://auth?token=abc%0D%0AX-Forwarded-For:%201.2.3.4"_s << QVariant();
+    QTest::newRow("zero byte in the token") << u"voxaly-desktop://auth?token=abc%00def"_s << QVariant();
+    QTest::newRow("blank in the token") << u"voxaly-desktop://auth?token=abc%20def"_s << QVariant();
+    QTest::newRow("letter beyond ASCII") << u"voxaly-desktop://auth?token=abc%C3%A9"_s << QVariant();
 }
 
 void AuthTest::tokenFromCallback()
@@ -170,6 +184,8 @@ void AuthTest::landingSignIn_data()
     QTest::addColumn<bool>("emptyToken");
     QTest::newRow("signed in") << BrowserStandIn::Behaviour::SignIn << true << false;
     QTest::newRow("forged callbacks refused") << BrowserStandIn::Behaviour::ForgedThenSignIn << true << false;
+    QTest::newRow("unparsable address ignored")
+        << BrowserStandIn::Behaviour::UnparsableThenSignIn << true << false;
     QTest::newRow("redirect without token")
         << BrowserStandIn::Behaviour::RedirectWithoutToken << false << false;
     QTest::newRow("empty token signs in")
@@ -183,6 +199,8 @@ void AuthTest::landingSignIn()
     QFETCH(bool, signedIn);
     QFETCH(bool, emptyToken);
     m_browser.behaviour = behaviour;
+    if (behaviour == BrowserStandIn::Behaviour::UnparsableThenSignIn)
+        QTest::ignoreMessage(QtInfoMsg, QRegularExpression(u"cannot be parsed"_s));
     if (behaviour == BrowserStandIn::Behaviour::ForgedThenSignIn) {
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"state does not match"_s));
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"state does not match"_s));

@@ -77,6 +77,8 @@ private Q_SLOTS:
     void noteDatesBecomeLocal();
     void integerDurationIsReal();
     void noteRoundTripKeepsEveryMember();
+    void noteReadsBackWhatItWrites_data();
+    void noteReadsBackWhatItWrites();
     void noteWritesKeysInOrder();
     void wrongTypeFails_data();
     void wrongTypeFails();
@@ -119,6 +121,8 @@ void RecordsTest::dateTimeParse_data()
         << u"2023-12-31T23:59:59"_s << true << false << u"2023-12-31T23:59:59.000"_s;
     QTest::newRow("long fraction rounds")
         << u"2024-05-01T10:00:00.0000004Z"_s << true << true << u"2024-05-01T10:00:00.000Z"_s;
+    QTest::newRow("local time the clocks skip")
+        << u"2026-03-29T02:30:00"_s << true << false << u"2026-03-29T03:30:00.000"_s;
     QTest::newRow("not a date") << u"yesterday"_s << false << false << QString();
     QTest::newRow("bad month") << u"2024-13-01T00:00:00Z"_s << false << false << QString();
 }
@@ -199,6 +203,22 @@ void RecordsTest::integerDurationIsReal()
     QCOMPARE(written["duration"].dump(), std::string("12.0"));
 }
 
+// A note is stored in its written form and read from it at the next start.
+void RecordsTest::noteReadsBackWhatItWrites_data()
+{
+    QTest::addColumn<QString>("json");
+    QTest::newRow("local time a year past six digits") << uR"({"createdAt":"+999999-12-31T23:59:59Z"})"_s;
+    QTest::newRow("utc a year before six digits") << uR"({"createdAt":"-999999-01-01T00:30:00+02:00"})"_s;
+    QTest::newRow("local time the clocks skip") << uR"({"updatedAt":"2026-03-29T02:30:00"})"_s;
+}
+
+void RecordsTest::noteReadsBackWhatItWrites()
+{
+    QFETCH(QString, json);
+    const Json written = voxaly::TranscriptModel::fromJson(Json::parse(json.toStdString())).toJson();
+    QCOMPARE(voxaly::TranscriptModel::fromJson(Json::parse(written.dump())).toJson(), written);
+}
+
 void RecordsTest::noteRoundTripKeepsEveryMember()
 {
     const auto note = voxaly::TranscriptModel::fromJson(parse(kFullNote));
@@ -258,6 +278,9 @@ void RecordsTest::wrongTypeFails_data()
     QTest::newRow("createdAt not a date") << uR"({"createdAt":"soon"})"_s;
     QTest::newRow("format's isOpen a text") << uR"({"format":{"isOpen":"yes"}})"_s;
     QTest::newRow("__v a fraction") << uR"({"__v":1.5})"_s;
+    QTest::newRow("__v beyond any integer") << uR"({"__v":1e300})"_s;
+    QTest::newRow("__v 2^63 written as a real") << uR"({"__v":9223372036854775808.0})"_s;
+    QTest::newRow("size beyond a signed integer") << uR"({"metadata":{"size":18446744073709551615}})"_s;
 }
 
 void RecordsTest::wrongTypeFails()

@@ -142,6 +142,11 @@ private Q_SLOTS:
         QTest::newRow("modifiers an object") << uR"({"id":"record","action":"","key":114,"modifiers":{}})"_s;
         QTest::newRow("modifier a text") << uR"({"id":"record","action":"","key":114,"modifiers":["4"]})"_s;
         QTest::newRow("unknown modifier") << uR"({"id":"record","action":"","key":114,"modifiers":[9]})"_s;
+        QTest::newRow("modifier beyond an int")
+            << uR"({"id":"record","action":"","key":114,"modifiers":[4294967298]})"_s;
+        QTest::newRow("key beyond any key") << uR"({"id":"record","action":"","key":1e300,"modifiers":[]})"_s;
+        QTest::newRow("key beyond an int")
+            << uR"({"id":"record","action":"","key":4294967410,"modifiers":[]})"_s;
         QTest::newRow("format a text") << uR"({"id":"s","action":"","key":48,"modifiers":[],"format":"x"})"_s;
         QTest::newRow("flag a number")
             << uR"({"id":"s","action":"","key":48,"modifiers":[],"isSummarySlot":1})"_s;

@@ -45,6 +45,9 @@ void WindowGeometryTest::restorable_data()
     QTest::newRow("a fraction") << std::optional<QString>(
                                        u"{\"x\":1.5,\"y\":2,\"width\":480,\"height\":600}"_s)
                                 << one << std::optional<QRect>();
+    QTest::newRow("far edge beyond the numbers")
+        << std::optional<QString>(u"{\"x\":2147483000,\"y\":0,\"width\":2000,\"height\":600}"_s) << one
+        << std::optional<QRect>();
     QTest::newRow("text for a number")
         << std::optional<QString>(u"{\"x\":\"1\",\"y\":2,\"width\":480,\"height\":600}"_s) << one
         << std::optional<QRect>();

@@ -2,12 +2,12 @@
 
 #include <QDesktopServices>
 #include <QPointer>
-#include <QUrlQuery>
 
 #include <stdexcept>
 
 #include "core/logging.h"
 #include "core/signal_wait.h"
+#include "platform/sign_in_callback.h"
 
 namespace voxaly {
 
@@ -25,7 +25,7 @@ QCoro::Task<QUrl> BrowserWebAuthSession::authenticate(QUrl url, QString callback
 
     // Waiting before the browser opens: a fast browser may answer before openUrl returns.
     m_scheme = callbackScheme;
-    m_state = QUrlQuery(url).queryItemValue(QStringLiteral("state"), QUrl::FullyDecoded);
+    m_state = SignInCallback::stateOf(url);
     m_callback.clear();
     m_waiting = true;
     m_timer.start(m_timeout);
@@ -65,14 +65,18 @@ void BrowserWebAuthSession::cancel()
 void BrowserWebAuthSession::handleCallback(const QString &url)
 {
     const QUrl address(url);
-    if (!m_waiting || address.scheme().compare(m_scheme, Qt::CaseInsensitive) != 0) {
+    const SignInCallback::Verdict verdict =
+        m_waiting ? SignInCallback::check(address, m_scheme, m_state) : SignInCallback::Verdict::OtherScheme;
+    if (verdict == SignInCallback::Verdict::OtherScheme) {
         qCInfo(lcAuth) << "Ignoring a callback address: no sign-in is waiting for it";
         return;
     }
-    // Any local program can hand us a callback address; only the page we opened knows the
-    // state, so anything else keeps the sign-in waiting for the real one.
-    if (!m_state.isEmpty() &&
-        QUrlQuery(address).queryItemValue(QStringLiteral("state"), QUrl::FullyDecoded) != m_state) {
+    if (verdict == SignInCallback::Verdict::NotAnAddress) {
+        qCInfo(lcAuth) << "Ignoring a callback address that cannot be parsed";
+        return;
+    }
+    // Anything but the page we opened keeps the sign-in waiting for the real one.
+    if (verdict == SignInCallback::Verdict::WrongState) {
         qCWarning(lcAuth) << "Refusing a callback address whose state does not match the waiting sign-in";
         return;
     }
