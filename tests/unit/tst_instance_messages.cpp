@@ -107,4 +107,4 @@ void SingleInstanceTest::messageInPieces()
 }
 
 QTEST_GUILESS_MAIN(SingleInstanceTest)
-#include "tst_single_instance.moc"
+#include "tst_instance_messages.moc"
