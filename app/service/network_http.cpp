@@ -52,6 +52,11 @@ std::optional<Json> decodeBody(QNetworkReply *reply)
     return Json(QString::fromUtf8(bytes).toStdString());
 }
 
+bool isRedirect(int status)
+{
+    return status >= 300 && status <= 399;
+}
+
 /// What a request's callbacks share with the coroutine; it outlives both.
 struct RequestState
 {
@@ -292,6 +297,9 @@ QCoro::Task<HttpResult> NetworkHttp::send(QByteArray verb, QUrl url, std::option
         }
 
         QNetworkRequest request(url);
+        // Qt would carry the Authorization header on to wherever a redirect points. The API has
+        // no use for redirects, so none is followed and a 3xx answer is a failure.
+        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
         for (const auto &[name, value] : std::as_const(headers))
             request.setRawHeader(name.toUtf8(), value.toUtf8());
 
@@ -358,6 +366,8 @@ QCoro::Task<HttpResult> NetworkHttp::send(QByteArray verb, QUrl url, std::option
         failure.statusCode = result.statusCode;
         failure.body = result.body;
         failure.message = state->timedOut ? u"The request timed out"_s : reply->errorString();
+        if (responded && isRedirect(*result.statusCode))
+            failure.message = u"Not following a redirect ("_s + QString::number(*result.statusCode) + u')';
         // The address may carry a token in its query: log it without.
         failure.message.replace(url.toString(), url.adjusted(QUrl::RemoveQuery).toString());
         if (reportLostConnection)

@@ -14,6 +14,8 @@ namespace voxaly {
 namespace {
 const QString kInvalidToken = u"Invalid Token"_s;
 const QString kNoAuthorization = u"No Authorization was found in request.headers"_s;
+const QString kRedirectRefused =
+    u"The service sent this request on to another address, which the app does not follow."_s;
 
 bool statusIs(const Json &status, int code)
 {
@@ -107,6 +109,10 @@ QCoro::Task<std::optional<Json>> NetworkRepository::checkResponse(HttpResult res
         }
         if (isSuccessStatus(status))
             co_return body;
+        if (result.statusCode && *result.statusCode >= 300 && *result.statusCode <= 399) {
+            showErrorDialog(kRedirectRefused);
+            co_return std::nullopt;
+        }
         if (isServerError(status))
             showErrorDialog(messageOf(body).value_or(u"Server error occurred"_s));
         else
