@@ -9,6 +9,7 @@
 #include "core/navigator.h"
 #include "core/notice_queue.h"
 #include "page/presenter.h"
+#include "platform/device_info.h"
 #include "service/app_translation.h"
 #include "service/network_http.h"
 #include "service/network_repository.h"
@@ -309,6 +310,13 @@ void SettingsControllerTest::signOutConfirmed()
     const QJsonObject device = logout.value(u"json"_s).toObject().value(u"deviceData"_s).toObject();
     QCOMPARE(device.value(u"browser"_s).toString(), u"Desktop"_s);
     QVERIFY(device.contains(u"os"_s));
+    // The computer is named by this application's own id, never by its machine id.
+    const QByteArray machineId = QSysInfo::machineUniqueId();
+    if (!machineId.isEmpty()) {
+        QCOMPARE(device.value(u"code"_s).toString(), appSpecificMachineId(machineId, kDeviceAppId).value());
+        QVERIFY(
+            device.value(u"code"_s).toString().compare(QString::fromLatin1(machineId), Qt::CaseInsensitive));
+    }
 }
 
 void SettingsControllerTest::profileSettingsCarryAOneUseCode()
