@@ -1,5 +1,6 @@
 #include "service/network_http.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
 #include <QHttpMultiPart>
@@ -180,6 +181,15 @@ HttpHeaders NetworkHttp::mergeHeaders(const HttpHeaders &base, const HttpHeaders
     return merged;
 }
 
+QByteArray NetworkHttp::credentialOf(const HttpHeaders &headers)
+{
+    for (const auto &[name, value] : headers) {
+        if (name.compare(u"Authorization"_s, Qt::CaseInsensitive) == 0)
+            return QCryptographicHash::hash(value.toUtf8(), QCryptographicHash::Sha256);
+    }
+    return {};
+}
+
 QCoro::Task<bool> NetworkHttp::checkConnectivity(QUrl url)
 {
     if (Connectivity::isLoopback(url))
@@ -207,8 +217,16 @@ void NetworkHttp::errorHook(const HttpFailure &failure)
 
 QCoro::Task<> NetworkHttp::handleError(HttpFailure failure)
 {
-    if (failure.statusCode == 401)
-        co_await AuthService::logOutUser(failure.requestNumber);
+    if (failure.statusCode != 401)
+        co_return;
+    // A late answer to a request of an earlier session must not end the one signed in since.
+    // Without a stored session (signed out, or the store cannot be read) there is none to spare.
+    const std::optional<QString> current = co_await PreferencesUtil::getUserToken();
+    if (current && credentialOf(headersWith(current)) != failure.credential) {
+        qCInfo(lcHttp) << "A 401 answer for an earlier session; the current session stays";
+        co_return;
+    }
+    co_await AuthService::logOutUser(failure.requestNumber);
 }
 
 void NetworkHttp::showInternetErrorOverlay()
@@ -363,6 +381,7 @@ QCoro::Task<HttpResult> NetworkHttp::send(QByteArray verb, QUrl url, std::option
         failure.error = state->timedOut ? QNetworkReply::TimeoutError : reply->error();
         failure.timedOut = state->timedOut;
         failure.requestNumber = requestNumber;
+        failure.credential = credentialOf(headers);
         failure.statusCode = result.statusCode;
         failure.body = result.body;
         failure.message = state->timedOut ? u"The request timed out"_s : reply->errorString();

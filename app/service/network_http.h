@@ -40,6 +40,9 @@ struct HttpFailure
     quint64 requestNumber = 0; ///< see NetworkHttp::requestsStarted()
     std::optional<int> statusCode;
     std::optional<Json> body;
+    /// A digest of the Authorization header the request carried (empty: none), so that a 401
+    /// ends only the session it was sent for; never the token itself.
+    QByteArray credential;
 
     /// The connection failed to open or broke (not a time-out, a status or a cancellation).
     bool isSocketError() const;
@@ -107,7 +110,8 @@ public:
 
     /// True when the machine has a network connection; @p url on this machine needs none.
     QCoro::Task<bool> checkConnectivity(QUrl url);
-    /// The reaction to a failed request: a 401 signs the user out locally.
+    /// The reaction to a failed request: a 401 signs the user out locally, unless another
+    /// session than the request's has been signed in since it was sent.
     QCoro::Task<> handleError(HttpFailure failure);
     /// Reports the lost connection unless the user is still being told about it.
     void showInternetErrorOverlay();
@@ -117,6 +121,8 @@ public:
 
     /// Headers actually sent: @p base overlaid with @p request, names compared without case.
     static HttpHeaders mergeHeaders(const HttpHeaders &base, const HttpHeaders &request);
+    /// The digest of @p headers' Authorization that HttpFailure::credential holds.
+    static QByteArray credentialOf(const HttpHeaders &headers);
 
     /// How many requests have been sent so far; a request's number is the count before it.
     quint64 requestsStarted() const { return m_requestsStarted; }

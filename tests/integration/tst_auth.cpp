@@ -15,6 +15,7 @@
 #include "service/network_http.h"
 #include "service/network_repository.h"
 #include "service/preferences_util.h"
+#include "service/service_events.h"
 
 #include "test_devserver.h"
 
@@ -105,6 +106,8 @@ private Q_SLOTS:
     void unansweredSignInGivesUp();
     void localSignOut();
     void landingScreenRefusesBack();
+    void lateUnauthorizedAnswer_data();
+    void lateUnauthorizedAnswer();
 
 private:
     TestDevserver m_server;
@@ -290,6 +293,80 @@ void AuthTest::landingScreenRefusesBack()
     Navigator::instance().requestBack();
     QCOMPARE(Navigator::instance().top()->screen, u"LandPage"_s);
     QCOMPARE(Navigator::instance().depth(), 2);
+}
+
+void AuthTest::lateUnauthorizedAnswer_data()
+{
+    QTest::addColumn<QString>("meanwhile");
+    QTest::addColumn<bool>("signsOut");
+    QTest::newRow("another user signed in meanwhile") << u"another user"_s << false;
+    QTest::newRow("sent signed out, answered after a sign-in") << u"sent signed out"_s << false;
+    QTest::newRow("the service ended this session") << u"service ended it"_s << true;
+}
+
+void AuthTest::lateUnauthorizedAnswer()
+{
+    QFETCH(QString, meanwhile);
+    QFETCH(bool, signsOut);
+    const QString profilePath = u"/v1/user/get-my-details"_s;
+    const auto signInAs = [&](const QString &name, const QString &email) {
+        const QString token = m_server.signIn(name, email);
+        LoginUserModel model;
+        model.token = token;
+        QCoro::waitFor(AuthService::saveUserToken(std::move(model)));
+        return token;
+    };
+    const auto signOutAtTheService = [] {
+        Json body = Json::object({{"deviceData", Json::object({{"browser", "Desktop"}})}});
+        return QCoro::waitFor(NetworkRepository::instance().authLogout(std::move(body))).has_value();
+    };
+    m_server.clearFaults();
+    m_server.closeGates();
+    const auto openGate = qScopeGuard([&] { m_server.openGate(u"late"_s); });
+
+    QString current = signInAs(u"Ada Lovelace"_s, u"ada@example.test"_s);
+    QVERIFY(!current.isEmpty());
+    if (meanwhile == u"sent signed out"_s) {
+        QCoro::waitFor(AuthService::logOutUser());
+        QVERIFY(signOutAtTheService());
+        QCoro::waitFor(NetworkHttp::instance().setDynamicHeader());
+    }
+    QVERIFY(m_server.queueFault(profilePath, u"hold=late"_s, 1, u"GET"_s));
+    auto late = NetworkRepository::instance().getMyDetails();
+    QTRY_COMPARE(m_server.waitingAt(u"late"_s), 1);
+
+    if (meanwhile == u"another user"_s) {
+        QVERIFY(signOutAtTheService());
+        QCoro::waitFor(AuthService::logOutUser());
+        current = signInAs(u"Grace Hopper"_s, u"grace@example.test"_s);
+    } else if (meanwhile == u"sent signed out"_s) {
+        current = signInAs(u"Grace Hopper"_s, u"grace@example.test"_s);
+    } else {
+        QVERIFY(signOutAtTheService());
+    }
+    QVERIFY(!current.isEmpty());
+    QCOMPARE(Navigator::instance().top()->screen, u"MainHomeScreen"_s);
+
+    QSignalSpy signedOut(&ServiceEvents::instance(), &ServiceEvents::signedOut);
+    QVERIFY(m_server.openGate(u"late"_s));
+    QVERIFY(!QCoro::waitFor(std::move(late)));
+    QCOMPARE(m_server.lastRequestTo(profilePath).value(u"status"_s).toInt(), 401);
+
+    const std::optional<QString> stored = QCoro::waitFor(PreferencesUtil::getUserToken());
+    if (signsOut) {
+        QCOMPARE(signedOut.count(), 1);
+        QVERIFY(!stored);
+        QCOMPARE(Navigator::instance().top()->screen, u"LandPage"_s);
+        return;
+    }
+    QCOMPARE(signedOut.count(), 0);
+    QVERIFY2(stored && *stored == current, "the session signed in meanwhile was not kept");
+    QCOMPARE(Navigator::instance().top()->screen, u"MainHomeScreen"_s);
+    QCOMPARE(QCoro::waitFor(PreferencesUtil::getUserId()), std::optional<QString>(u"0"_s));
+    // The current session is still good at the service.
+    const std::optional<Json> profile = QCoro::waitFor(NetworkRepository::instance().getMyDetails());
+    QVERIFY(profile);
+    QCOMPARE(profile->at("email").get<std::string>(), std::string("grace@example.test"));
 }
 
 QTEST_MAIN(AuthTest)
