@@ -22,9 +22,15 @@ using namespace Qt::StringLiterals;
 namespace voxaly {
 
 namespace {
-QCoro::Task<> sendLogout(Json body)
+// The service ends the session only once this computer has forgotten it: a token that stays
+// in a locked keyring must still work.
+QCoro::Task<> signOut(Json body)
 {
-    co_await NetworkRepository::instance().authLogout(std::move(body));
+    auto forgetting = AuthService::logOutUser(std::nullopt);
+    if (!co_await forgetting)
+        co_return;
+    auto telling = NetworkRepository::instance().authLogout(std::move(body));
+    const std::optional<Json> told = co_await telling;
 }
 
 /// The device description in the service's key order.
@@ -275,8 +281,7 @@ QCoro::Task<> SettingsController::authLogout()
     options.showCancelButton = true;
     std::function<void()> onConfirm = [body] {
         Navigator::instance().back();
-        detach(AuthService::logOutUser());
-        detach(sendLogout(body));
+        detach(signOut(body));
     };
     QString button = tr.tr(u"logout"_s);
     std::optional<QString> message = tr.tr(u"logout_message"_s);

@@ -75,17 +75,29 @@ QCoro::Task<> AuthService::saveUserToken(LoginUserModel model)
     Q_EMIT ServiceEvents::instance().signedIn();
 }
 
-QCoro::Task<> AuthService::logOutUser(std::optional<quint64> failedRequest)
+QCoro::Task<bool> AuthService::logOutUser(std::optional<quint64> failedRequest)
 {
     // A request sent before the session notice was shown belongs to the failures that notice
     // already told about: its sign-out must not re-arm the notice for the others.
     auto &repository = NetworkRepository::instance();
     if (!failedRequest || *failedRequest >= repository.sessionNoticeRequestMark())
         repository.refreshErrorMessageState();
-    co_await PreferencesUtil::remove();
+    auto removing = PreferencesUtil::remove();
+    if (co_await removing == SecureStore::Removal::Failed) {
+        // Showing the landing screen now would be a lie: the next start would be signed in.
+        qCWarning(lcAuth) << "Still signed in: the session could not be removed from the secure store";
+        Q_EMIT ServiceEvents::instance().noticeForUser(
+            u"Sign-out failed"_s,
+            u"You are still signed in: the session could not be removed from the secure store. "
+            u"Unlock it and sign out again."_s,
+            false);
+        co_return false;
+    }
     // Whoever signs in next must not be taken for this user before their profile arrives.
-    co_await PreferencesUtil::removeUserId();
+    auto forgettingUser = PreferencesUtil::removeUserId();
+    co_await forgettingUser;
     Q_EMIT ServiceEvents::instance().signedOut();
+    co_return true;
 }
 
 } // namespace voxaly

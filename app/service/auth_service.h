@@ -25,8 +25,9 @@ public:
 
     /// The local sign-out: clears the authentication-error flag, removes the stored token and
     /// user id, and replaces the current screen with the landing screen. @p failedRequest is the number of
-    /// the request whose 401 answer caused it.
-    static QCoro::Task<> logOutUser(std::optional<quint64> failedRequest = std::nullopt);
+    /// the request whose 401 answer caused it. When the token cannot be removed (a locked
+    /// keyring) the user is told and stays signed in: false.
+    static QCoro::Task<bool> logOutUser(std::optional<quint64> failedRequest = std::nullopt);
 
     /// A fresh sign-in state: 128 random bits as 32 hexadecimal digits.
     static QString newState();

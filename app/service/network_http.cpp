@@ -221,12 +221,14 @@ QCoro::Task<> NetworkHttp::handleError(HttpFailure failure)
         co_return;
     // A late answer to a request of an earlier session must not end the one signed in since.
     // Without a stored session (signed out, or the store cannot be read) there is none to spare.
-    const std::optional<QString> current = co_await PreferencesUtil::getUserToken();
+    auto reading = PreferencesUtil::getUserToken();
+    const std::optional<QString> current = co_await reading;
     if (current && credentialOf(headersWith(current)) != failure.credential) {
         qCInfo(lcHttp) << "A 401 answer for an earlier session; the current session stays";
         co_return;
     }
-    co_await AuthService::logOutUser(failure.requestNumber);
+    auto signingOut = AuthService::logOutUser(failure.requestNumber);
+    [[maybe_unused]] const bool signedOut = co_await signingOut;
 }
 
 void NetworkHttp::showInternetErrorOverlay()

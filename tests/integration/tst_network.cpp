@@ -278,7 +278,7 @@ void NetworkTest::invalidTokenNoticeShowsOnce()
 void NetworkTest::signedOutRequestsKeepTheOldAuthorization()
 {
     signInFresh();
-    QVERIFY(QCoro::waitFor(PreferencesUtil::remove()));
+    QCOMPARE(QCoro::waitFor(PreferencesUtil::remove()), SecureStore::Removal::Removed);
     const std::optional<Json> profile = QCoro::waitFor(NetworkRepository::instance().getMyDetails());
     QVERIFY(profile && profile->is_object());
     const QJsonObject last = m_server.lastRequestTo(kProfilePath);
