@@ -33,18 +33,6 @@ QCoro::Task<> signOut(Json body)
     const std::optional<Json> told = co_await telling;
 }
 
-/// The device description in the service's key order.
-Json deviceDataJson(const QVariantMap &data)
-{
-    Json json = Json::object();
-    for (const QString &key : {u"code"_s, u"os"_s, u"browser"_s, u"model"_s}) {
-        if (!data.contains(key))
-            continue;
-        const QVariant value = data.value(key);
-        json[key.toStdString()] = value.isNull() ? Json() : Json(value.toString().toStdString());
-    }
-    return json;
-}
 } // namespace
 
 SettingsController::SettingsController()
@@ -274,7 +262,7 @@ QCoro::Task<> SettingsController::authLogout()
 {
     const QVariantMap device = co_await CommonMethod::getDeviceData();
     Json body = Json::object();
-    body["deviceData"] = deviceDataJson(device);
+    body["deviceData"] = CommonMethod::deviceDataJson(device);
 
     const AppTranslation &tr = AppTranslation::instance();
     CommonDialog::Options options;

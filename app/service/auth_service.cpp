@@ -37,28 +37,34 @@ QUrl AuthService::signInUrl(const QString &state)
     return QUrl(AppSettings::instance().webAppUrl() + u"?platform=desktop&state="_s + state);
 }
 
-QCoro::Task<std::optional<QString>> AuthService::signInWithWebApp()
+QCoro::Task<std::optional<AuthService::WebSignIn>> AuthService::signInWithWebApp()
 {
     try {
         const QString state = newState();
         const QUrl start = signInUrl(state);
-        const QUrl callback = co_await WebAuthSession::instance().authenticate(start, kCallbackScheme);
+        auto authenticating = WebAuthSession::instance().authenticate(start, kCallbackScheme);
+        const QUrl callback = co_await authenticating;
         if (!callback.isValid())
             throw std::runtime_error("The callback address cannot be parsed");
         // The session checks it too; a platform session that does not is still covered here.
-        if (QUrlQuery(callback).queryItemValue(u"state"_s, QUrl::FullyDecoded) != state)
+        const QUrlQuery query(callback);
+        const bool echoed = query.hasQueryItem(u"state"_s);
+        if (echoed && query.queryItemValue(u"state"_s, QUrl::FullyDecoded) != state)
             throw std::runtime_error("The callback address does not carry this sign-in's state");
         std::optional<QString> token = tokenFromCallback(callback);
         if (!token) {
             qCWarning(lcAuth).noquote() << u"❌ No token found in redirect URL"_s;
-            co_return std::nullopt;
+            co_return std::optional<WebSignIn>();
         }
-        qCInfo(lcAuth).noquote() << u"✅ Signed in through the web application"_s;
-        co_return token;
+        if (echoed)
+            qCInfo(lcAuth).noquote() << u"✅ Signed in through the web application"_s;
+        else
+            qCInfo(lcAuth) << "The web application sent no state back: the account is to be confirmed";
+        co_return std::optional<WebSignIn>(WebSignIn{std::move(*token), echoed});
     } catch (const std::exception &e) {
         qCWarning(lcAuth).noquote() << u"⚠️ Web auth error: "_s + QString::fromUtf8(e.what());
     }
-    co_return std::nullopt;
+    co_return std::optional<WebSignIn>();
 }
 
 QCoro::Task<> AuthService::saveUserToken(LoginUserModel model)

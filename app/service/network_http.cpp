@@ -277,11 +277,25 @@ QCoro::Task<HttpResult> NetworkHttp::postInBackground(Body data, QString url)
     co_return co_await send(std::move(verb), QUrl(url), std::move(body), SendProgress(), false);
 }
 
+QCoro::Task<HttpResult> NetworkHttp::sendAs(QString token, QByteArray verb, QString url,
+                                            std::optional<Body> data)
+{
+    co_return co_await send(std::move(verb), QUrl(url), std::move(data), SendProgress(), false,
+                            std::optional<QString>(std::move(token)));
+}
+
 QCoro::Task<HttpResult> NetworkHttp::send(QByteArray verb, QUrl url, std::optional<Body> data,
-                                          SendProgress onSendProgress, bool reportLostConnection)
+                                          SendProgress onSendProgress, bool reportLostConnection,
+                                          std::optional<QString> token)
 {
     try {
-        HttpHeaders headers = mergeHeaders(m_baseHeaders, co_await getHeaders());
+        HttpHeaders headers;
+        if (token) {
+            headers = mergeHeaders(m_baseHeaders, headersWith(token));
+        } else {
+            auto reading = getHeaders();
+            headers = mergeHeaders(m_baseHeaders, co_await reading);
+        }
 
         std::unique_ptr<QHttpMultiPart> multipart;
         QByteArray json;
@@ -395,7 +409,10 @@ QCoro::Task<HttpResult> NetworkHttp::send(QByteArray verb, QUrl url, std::option
             errorHook(failure);
         qCWarning(lcHttp).noquote() << failure.message << u'(' + QString::fromLatin1(verb)
                                     << url.path() + u')';
-        co_await handleError(failure);
+        if (!token) {
+            auto handling = handleError(failure);
+            co_await handling;
+        }
         co_return result;
     } catch (const std::exception &e) {
         qCWarning(lcHttp).noquote() << u"General Error: "_s + QString::fromUtf8(e.what());

@@ -103,6 +103,11 @@ public:
     QCoro::Task<HttpResult> post(std::optional<int> context, Body data, QString url,
                                  SendProgress onSendProgress = {}, bool showLog = false);
 
+    /// A request authorised by @p token instead of the stored session, for a session not taken
+    /// on yet: no overlay, no lost-connection dialog, and its 401 signs no one out.
+    QCoro::Task<HttpResult> sendAs(QString token, QByteArray verb, QString url,
+                                   std::optional<Body> data = std::nullopt);
+
     /// A POST made in the background, for work the user is not waiting on: no progress
     /// overlay and no lost-connection dialog (its caller tries again later). A 401 still signs
     /// the user out.
@@ -140,7 +145,8 @@ private:
     NetworkHttp();
     QNetworkAccessManager *client();
     QCoro::Task<HttpResult> send(QByteArray verb, QUrl url, std::optional<Body> data,
-                                 SendProgress onSendProgress, bool reportLostConnection = true);
+                                 SendProgress onSendProgress, bool reportLostConnection = true,
+                                 std::optional<QString> token = std::nullopt);
     void errorHook(const HttpFailure &failure);
 
     QNetworkAccessManager *m_client = nullptr;

@@ -219,6 +219,23 @@ QCoro::Task<std::optional<Json>> NetworkRepository::authLogout(Json body)
     co_return co_await answerOf(std::move(request));
 }
 
+QCoro::Task<std::optional<Json>> NetworkRepository::getMyDetailsAs(QString token)
+{
+    auto request =
+        NetworkHttp::instance().sendAs(std::move(token), QByteArray("GET"), url(u"user/get-my-details"_s));
+    co_return co_await answerOf(std::move(request));
+}
+
+QCoro::Task<> NetworkRepository::authLogoutAs(QString token, Json body)
+{
+    std::optional<NetworkHttp::Body> data(NetworkHttp::Body(std::move(body)));
+    auto request = NetworkHttp::instance().sendAs(std::move(token), QByteArray("POST"), url(u"auth/logout"_s),
+                                                  std::move(data));
+    const HttpResult result = co_await request;
+    if (!result.statusCode || !isSuccessStatus(Json(*result.statusCode)))
+        qCWarning(lcHttp) << "The service did not end the refused session";
+}
+
 QCoro::Task<std::optional<QString>> NetworkRepository::webCode()
 {
     auto request = NetworkHttp::instance().post(std::nullopt, NetworkHttp::Body(Json::object()),

@@ -11,11 +11,13 @@
 #include "page/auth/land_page_backend.h"
 #include "page/presenter.h"
 #include "platform/linux/web_auth_linux.h"
+#include "service/app_translation.h"
 #include "service/auth_service.h"
 #include "service/network_http.h"
 #include "service/network_repository.h"
 #include "service/preferences_util.h"
 #include "service/service_events.h"
+#include "utils/common_dialog.h"
 
 #include "test_devserver.h"
 
@@ -30,7 +32,9 @@ class BrowserStandIn : public QObject
 public:
     enum class Behaviour {
         SignIn,
+        SignInWithoutState,
         ForgedThenSignIn,
+        ForgedWithoutState,
         RedirectWithoutToken,
         RedirectWithEmptyToken,
         Close,
@@ -42,6 +46,8 @@ public:
     Behaviour behaviour = Behaviour::SignIn;
     QList<QUrl> opened;
     int pageStatus = 0;
+    /// The session the last callback handed over.
+    QString handedToken;
 
 public Q_SLOTS:
     void open(const QUrl &url)
@@ -52,6 +58,12 @@ public Q_SLOTS:
     }
 
 private:
+    void hand(const QUrl &callback)
+    {
+        handedToken = QUrlQuery(callback).queryItemValue(u"token"_s);
+        WebAuthSession::instance().handleCallback(callback.toString());
+    }
+
     void act(const QUrl &url)
     {
         QNetworkAccessManager nam;
@@ -65,14 +77,22 @@ private:
         case Behaviour::ForgedThenSignIn:
             // Another program hands over its own account while the user's sign-in waits.
             WebAuthSession::instance().handleCallback(
-                u"voxaly-desktop://auth?token="_s + server->signIn(u"Mallory"_s, u"mallory@example.test"_s));
-            WebAuthSession::instance().handleCallback(
                 u"voxaly-desktop://auth?state=0123456789abcdef0123456789abcdef&token="_s +
+                server->signIn(u"Mallory"_s, u"mallory@example.test"_s));
+            WebAuthSession::instance().handleCallback(
+                u"voxaly-desktop://auth?state=&token="_s +
                 server->signIn(u"Mallory"_s, u"mallory@example.test"_s));
             [[fallthrough]];
         case Behaviour::SignIn:
-            WebAuthSession::instance().handleCallback(
-                server->signInRedirect(u"Ada Lovelace"_s, u"ada@example.test"_s, carried).toString());
+            hand(server->signInRedirect(u"Ada Lovelace"_s, u"ada@example.test"_s, carried));
+            break;
+        case Behaviour::SignInWithoutState:
+            // A web application that does not carry the state on: the service answers with the
+            // token alone.
+            hand(server->signInRedirect(u"ada lovelace"_s, u"ada@example.test"_s));
+            break;
+        case Behaviour::ForgedWithoutState:
+            hand(server->signInRedirect(u"Mallory"_s, u"mallory@example.test"_s));
             break;
         case Behaviour::RedirectWithoutToken:
             WebAuthSession::instance().handleCallback(u"voxaly-desktop://auth?state="_s + state);
@@ -120,6 +140,7 @@ private:
 void AuthTest::initTestCase()
 {
     QVERIFY(m_server.start());
+    QCoro::waitFor(AppTranslation::instance().loadJson());
     AppSettings::instance().load({m_server.apiBaseUrl(), m_server.webAppUrl(), m_server.websiteUrl()});
     m_browser.server = &m_server;
     QDesktopServices::setUrlHandler(u"http"_s, &m_browser, "open");
@@ -169,30 +190,70 @@ void AuthTest::tokenFromCallback()
 void AuthTest::landingSignIn_data()
 {
     QTest::addColumn<BrowserStandIn::Behaviour>("behaviour");
+    QTest::addColumn<bool>("answer");      // what the user says to a question, if one is asked
+    QTest::addColumn<QString>("question"); // empty: none is asked
     QTest::addColumn<bool>("signedIn");
     QTest::addColumn<bool>("emptyToken");
-    QTest::newRow("signed in") << BrowserStandIn::Behaviour::SignIn << true << false;
-    QTest::newRow("forged callbacks refused") << BrowserStandIn::Behaviour::ForgedThenSignIn << true << false;
+    const QString ada = u"Sign in as Ada Lovelace (ada@example.test)?"_s;
+    QTest::newRow("signed in") << BrowserStandIn::Behaviour::SignIn << false << QString() << true << false;
+    QTest::newRow("forged callbacks refused")
+        << BrowserStandIn::Behaviour::ForgedThenSignIn << false << QString() << true << false;
+    QTest::newRow("without state, confirmed")
+        << BrowserStandIn::Behaviour::SignInWithoutState << true << ada << true << false;
+    QTest::newRow("without state, declined")
+        << BrowserStandIn::Behaviour::SignInWithoutState << false << ada << false << false;
+    QTest::newRow("forged without state, declined")
+        << BrowserStandIn::Behaviour::ForgedWithoutState << false
+        << u"Sign in as Mallory (mallory@example.test)?"_s << false << false;
     QTest::newRow("redirect without token")
-        << BrowserStandIn::Behaviour::RedirectWithoutToken << false << false;
+        << BrowserStandIn::Behaviour::RedirectWithoutToken << false << QString() << false << false;
     QTest::newRow("empty token signs in")
-        << BrowserStandIn::Behaviour::RedirectWithEmptyToken << true << true;
-    QTest::newRow("browser closed") << BrowserStandIn::Behaviour::Close << false << false;
+        << BrowserStandIn::Behaviour::RedirectWithEmptyToken << false << QString() << true << true;
+    QTest::newRow("browser closed") << BrowserStandIn::Behaviour::Close << false << QString() << false
+                                    << false;
 }
 
 void AuthTest::landingSignIn()
 {
     QFETCH(BrowserStandIn::Behaviour, behaviour);
+    QFETCH(bool, answer);
+    QFETCH(QString, question);
     QFETCH(bool, signedIn);
     QFETCH(bool, emptyToken);
     m_browser.behaviour = behaviour;
+    m_browser.handedToken.clear();
     if (behaviour == BrowserStandIn::Behaviour::ForgedThenSignIn) {
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"state does not match"_s));
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"state does not match"_s));
     }
+    // The user answers the question the sign-in asks, as they read it.
+    QStringList asked;
+    QString confirmTitle;
+    QString cancelTitle;
+    const auto connection = connect(&CommonDialog::instance(), &CommonDialog::dialogsChanged, this, [&] {
+        DialogItem *dialog = CommonDialog::instance().topDialog();
+        if (!dialog || asked.contains(dialog->messageText()))
+            return;
+        asked << dialog->messageText();
+        confirmTitle = dialog->buttonTitle;
+        cancelTitle = dialog->showCancelButton ? dialog->cancelButtonTitle : QString();
+        QTimer::singleShot(0, dialog, [dialog, answer] { answer ? dialog->confirm() : dialog->cancel(); });
+    });
+    const auto disconnectDialogs = qScopeGuard([connection] { disconnect(connection); });
 
     LandPageBackend backend;
     QCoro::waitFor(backend.signInWithWebApp());
+
+    QCOMPARE(asked, question.isEmpty() ? QStringList() : QStringList{question});
+    if (!question.isEmpty()) {
+        QCOMPARE(confirmTitle, u"Sign in"_s);
+        QCOMPARE(cancelTitle, u"Cancel"_s);
+    }
+    if (!question.isEmpty() && !answer) {
+        // A session the user refused is over at the service too.
+        QVERIFY(!m_browser.handedToken.isEmpty());
+        QTRY_VERIFY(m_server.formatCatalogue(m_browser.handedToken).isEmpty());
+    }
 
     QCOMPARE(m_browser.opened.size(), 1);
     // Each sign-in opens the page with a fresh, unguessable state.

@@ -70,9 +70,11 @@ void BrowserWebAuthSession::handleCallback(const QString &url)
         return;
     }
     // Any local program can hand us a callback address; only the page we opened knows the
-    // state, so anything else keeps the sign-in waiting for the real one.
-    if (!m_state.isEmpty() &&
-        QUrlQuery(address).queryItemValue(QStringLiteral("state"), QUrl::FullyDecoded) != m_state) {
+    // state, so a wrong one keeps the sign-in waiting for the real one. A callback with none
+    // (a service that does not echo it) ends the wait: the user then confirms the account.
+    const QUrlQuery query(address);
+    if (!m_state.isEmpty() && query.hasQueryItem(QStringLiteral("state")) &&
+        query.queryItemValue(QStringLiteral("state"), QUrl::FullyDecoded) != m_state) {
         qCWarning(lcAuth) << "Refusing a callback address whose state does not match the waiting sign-in";
         return;
     }
