@@ -220,12 +220,15 @@ QCoro::Task<> NetworkHttp::handleError(HttpFailure failure)
     if (failure.statusCode != 401)
         co_return;
     // A late answer to a request of an earlier session must not end the one signed in since.
+    // The base headers name the session in use, mostly; the store settles it when they differ.
     // Without a stored session (signed out, or the store cannot be read) there is none to spare.
-    auto reading = PreferencesUtil::getUserToken();
-    const std::optional<QString> current = co_await reading;
-    if (current && credentialOf(headersWith(current)) != failure.credential) {
-        qCInfo(lcHttp) << "A 401 answer for an earlier session; the current session stays";
-        co_return;
+    if (failure.credential != credentialOf(m_baseHeaders)) {
+        auto reading = PreferencesUtil::getUserToken();
+        const std::optional<QString> current = co_await reading;
+        if (current && credentialOf(headersWith(current)) != failure.credential) {
+            qCInfo(lcHttp) << "A 401 answer for an earlier session; the current session stays";
+            co_return;
+        }
     }
     auto signingOut = AuthService::logOutUser(failure.requestNumber);
     [[maybe_unused]] const bool signedOut = co_await signingOut;
