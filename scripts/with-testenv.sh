@@ -14,7 +14,7 @@
 # VOXALY_TESTENV_WAYLAND=1 adds a Wayland session (WAYLAND_DISPLAY) with GNOME's compositor.
 # Exported to COMMAND: DISPLAY, HOME, XDG_*, PULSE_SERVER, VOXALY_DEVSERVER_URL,
 # VOXALY_API_BASE_URL, VOXALY_WEB_APP_URL, VOXALY_WEBSITE_URL, VOXALY_DEVSERVER_DATA,
-# VOXALY_TESTENV_ROOT.
+# VOXALY_TESTENV_ROOT, VOXALY_TESTENV_KEYRING_PASSWORD.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 if [ "${1:-}" = "--own" ]; then
@@ -116,8 +116,9 @@ wait_for_bus_name() {
     return 1
 }
 
-# Secret Service, unlocked.
-printf 'voxaly-test' | gnome-keyring-daemon --foreground --unlock --components=secrets \
+# Secret Service, unlocked. Tests that lock it unlock it again with the same password.
+export VOXALY_TESTENV_KEYRING_PASSWORD=voxaly-test
+printf '%s' "$VOXALY_TESTENV_KEYRING_PASSWORD" | gnome-keyring-daemon --foreground --unlock --components=secrets \
     >"$env_root/keyring.log" 2>&1 &
 pids+=($!)
 wait_for_bus_name org.freedesktop.secrets

@@ -22,23 +22,17 @@ using namespace Qt::StringLiterals;
 namespace voxaly {
 
 namespace {
-QCoro::Task<> sendLogout(Json body)
+// The service ends the session only once this computer has forgotten it: a token that stays
+// in a locked keyring must still work.
+QCoro::Task<> signOut(Json body)
 {
-    co_await NetworkRepository::instance().authLogout(std::move(body));
+    auto forgetting = AuthService::logOutUser(std::nullopt);
+    if (!co_await forgetting)
+        co_return;
+    auto telling = NetworkRepository::instance().authLogout(std::move(body));
+    const std::optional<Json> told = co_await telling;
 }
 
-/// The device description in the service's key order.
-Json deviceDataJson(const QVariantMap &data)
-{
-    Json json = Json::object();
-    for (const QString &key : {u"code"_s, u"os"_s, u"browser"_s, u"model"_s}) {
-        if (!data.contains(key))
-            continue;
-        const QVariant value = data.value(key);
-        json[key.toStdString()] = value.isNull() ? Json() : Json(value.toString().toStdString());
-    }
-    return json;
-}
 } // namespace
 
 SettingsController::SettingsController()
@@ -268,15 +262,14 @@ QCoro::Task<> SettingsController::authLogout()
 {
     const QVariantMap device = co_await CommonMethod::getDeviceData();
     Json body = Json::object();
-    body["deviceData"] = deviceDataJson(device);
+    body["deviceData"] = CommonMethod::deviceDataJson(device);
 
     const AppTranslation &tr = AppTranslation::instance();
     CommonDialog::Options options;
     options.showCancelButton = true;
     std::function<void()> onConfirm = [body] {
         Navigator::instance().back();
-        detach(AuthService::logOutUser());
-        detach(sendLogout(body));
+        detach(signOut(body));
     };
     QString button = tr.tr(u"logout"_s);
     std::optional<QString> message = tr.tr(u"logout_message"_s);

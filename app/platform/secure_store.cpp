@@ -7,6 +7,9 @@
 #include "core/delete_later.h"
 #include "core/logging.h"
 #include "core/signal_wait.h"
+#ifdef Q_OS_LINUX
+#include "platform/linux/secret_service_items.h"
+#endif
 
 using namespace Qt::StringLiterals;
 
@@ -62,19 +65,28 @@ QCoro::Task<bool> SecureStore::write(QString key, QString value)
     co_return true;
 }
 
-QCoro::Task<bool> SecureStore::remove(QString key)
+QCoro::Task<SecureStore::Removal> SecureStore::remove(QString key)
 {
     auto *job = new QKeychain::DeletePasswordJob(kService);
     job->setKey(key);
     auto running = run(job);
     const auto done = co_await running;
-    if (job->error() == QKeychain::EntryNotFound)
-        co_return false;
-    if (job->error() != QKeychain::NoError) {
+    const QKeychain::Error error = job->error();
+    if (error != QKeychain::NoError && error != QKeychain::EntryNotFound) {
         qCWarning(lcAuth) << "Secure store removal failed:" << job->errorString();
-        co_return false;
+        co_return Removal::Failed;
     }
-    co_return true;
+#ifdef Q_OS_LINUX
+    // A locked collection hides its items from a removal, which then reports nothing found
+    // (or even success) while the value stays.
+    auto counting = storedSecretItems(kService, key);
+    const std::optional<int> remaining = co_await counting;
+    if (remaining && *remaining > 0) {
+        qCWarning(lcAuth) << "Secure store removal failed: the keyring is locked";
+        co_return Removal::Failed;
+    }
+#endif
+    co_return error == QKeychain::NoError ? Removal::Removed : Removal::NothingStored;
 }
 
 } // namespace voxaly

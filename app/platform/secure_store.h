@@ -17,10 +17,15 @@ public:
         bool ok = true;               ///< false when the store itself failed (locked, missing)
     };
 
+    enum class Removal {
+        Removed,
+        NothingStored,
+        Failed, ///< the value is still there (a locked keyring) or the store failed
+    };
+
     static QCoro::Task<ReadResult> read(QString key);
     static QCoro::Task<bool> write(QString key, QString value);
-    /// Returns whether something was stored under @p key.
-    static QCoro::Task<bool> remove(QString key);
+    static QCoro::Task<Removal> remove(QString key);
 };
 
 } // namespace voxaly

@@ -27,6 +27,11 @@ std::optional<QString> tokenOf(const QUrl &address)
     return token;
 }
 
+bool carriesState(const QUrl &address)
+{
+    return QUrlQuery(address).hasQueryItem(QStringLiteral("state"));
+}
+
 Verdict check(const QUrl &address, const QString &scheme, const QString &state)
 {
     // The sign-in refuses it after the wait, which would end with it.
@@ -35,7 +40,7 @@ Verdict check(const QUrl &address, const QString &scheme, const QString &state)
     if (address.scheme().compare(scheme, Qt::CaseInsensitive) != 0)
         return Verdict::OtherScheme;
     // Any local program can hand us a callback address; only the page we opened knows the state.
-    if (!state.isEmpty() && stateOf(address) != state)
+    if (!state.isEmpty() && carriesState(address) && stateOf(address) != state)
         return Verdict::WrongState;
     return Verdict::Accepted;
 }

@@ -1,5 +1,6 @@
 #include "service/network_http.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
 #include <QHttpMultiPart>
@@ -33,6 +34,11 @@ std::optional<Json> decodeBody(QNetworkReply *reply)
 {
     return ServiceAnswer::decodeBody(reply->readAll(),
                                      reply->header(QNetworkRequest::ContentTypeHeader).toString());
+}
+
+bool isRedirect(int status)
+{
+    return status >= 300 && status <= 399;
 }
 
 /// What a request's callbacks share with the coroutine; it outlives both.
@@ -158,6 +164,15 @@ HttpHeaders NetworkHttp::mergeHeaders(const HttpHeaders &base, const HttpHeaders
     return merged;
 }
 
+QByteArray NetworkHttp::credentialOf(const HttpHeaders &headers)
+{
+    for (const auto &[name, value] : headers) {
+        if (name.compare(u"Authorization"_s, Qt::CaseInsensitive) == 0)
+            return QCryptographicHash::hash(value.toUtf8(), QCryptographicHash::Sha256);
+    }
+    return {};
+}
+
 QCoro::Task<bool> NetworkHttp::checkConnectivity(QUrl url)
 {
     if (Connectivity::isLoopback(url))
@@ -185,8 +200,21 @@ void NetworkHttp::errorHook(const HttpFailure &failure)
 
 QCoro::Task<> NetworkHttp::handleError(HttpFailure failure)
 {
-    if (failure.statusCode == 401)
-        co_await AuthService::logOutUser(failure.requestNumber);
+    if (failure.statusCode != 401)
+        co_return;
+    // A late answer to a request of an earlier session must not end the one signed in since.
+    // The base headers name the session in use, mostly; the store settles it when they differ.
+    // Without a stored session (signed out, or the store cannot be read) there is none to spare.
+    if (failure.credential != credentialOf(m_baseHeaders)) {
+        auto reading = PreferencesUtil::getUserToken();
+        const std::optional<QString> current = co_await reading;
+        if (current && credentialOf(headersWith(current)) != failure.credential) {
+            qCInfo(lcHttp) << "A 401 answer for an earlier session; the current session stays";
+            co_return;
+        }
+    }
+    auto signingOut = AuthService::logOutUser(failure.requestNumber);
+    [[maybe_unused]] const bool signedOut = co_await signingOut;
 }
 
 void NetworkHttp::showInternetErrorOverlay()
@@ -235,11 +263,25 @@ QCoro::Task<HttpResult> NetworkHttp::postInBackground(Body data, QString url)
     co_return co_await send(std::move(verb), QUrl(url), std::move(body), SendProgress(), false);
 }
 
+QCoro::Task<HttpResult> NetworkHttp::sendAs(QString token, QByteArray verb, QString url,
+                                            std::optional<Body> data)
+{
+    co_return co_await send(std::move(verb), QUrl(url), std::move(data), SendProgress(), false,
+                            std::optional<QString>(std::move(token)));
+}
+
 QCoro::Task<HttpResult> NetworkHttp::send(QByteArray verb, QUrl url, std::optional<Body> data,
-                                          SendProgress onSendProgress, bool reportLostConnection)
+                                          SendProgress onSendProgress, bool reportLostConnection,
+                                          std::optional<QString> token)
 {
     try {
-        HttpHeaders headers = mergeHeaders(m_baseHeaders, co_await getHeaders());
+        HttpHeaders headers;
+        if (token) {
+            headers = mergeHeaders(m_baseHeaders, headersWith(token));
+        } else {
+            auto reading = getHeaders();
+            headers = mergeHeaders(m_baseHeaders, co_await reading);
+        }
 
         std::unique_ptr<QHttpMultiPart> multipart;
         QByteArray json;
@@ -275,6 +317,9 @@ QCoro::Task<HttpResult> NetworkHttp::send(QByteArray verb, QUrl url, std::option
         }
 
         QNetworkRequest request(url);
+        // Qt would carry the Authorization header on to wherever a redirect points. The API has
+        // no use for redirects, so none is followed and a 3xx answer is a failure.
+        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
         for (const auto &[name, value] : std::as_const(headers))
             request.setRawHeader(name.toUtf8(), value.toUtf8());
 
@@ -338,16 +383,22 @@ QCoro::Task<HttpResult> NetworkHttp::send(QByteArray verb, QUrl url, std::option
         failure.error = state->timedOut ? QNetworkReply::TimeoutError : reply->error();
         failure.timedOut = state->timedOut;
         failure.requestNumber = requestNumber;
+        failure.credential = credentialOf(headers);
         failure.statusCode = result.statusCode;
         failure.body = result.body;
         failure.message = state->timedOut ? u"The request timed out"_s : reply->errorString();
+        if (responded && isRedirect(*result.statusCode))
+            failure.message = u"Not following a redirect ("_s + QString::number(*result.statusCode) + u')';
         // The address may carry a token in its query: log it without.
         failure.message.replace(url.toString(), url.adjusted(QUrl::RemoveQuery).toString());
         if (reportLostConnection)
             errorHook(failure);
         qCWarning(lcHttp).noquote() << failure.message << u'(' + QString::fromLatin1(verb)
                                     << url.path() + u')';
-        co_await handleError(failure);
+        if (!token) {
+            auto handling = handleError(failure);
+            co_await handling;
+        }
         co_return result;
     } catch (const std::exception &e) {
         qCWarning(lcHttp).noquote() << u"General Error: "_s + QString::fromUtf8(e.what());

@@ -40,6 +40,9 @@ struct HttpFailure
     quint64 requestNumber = 0; ///< see NetworkHttp::requestsStarted()
     std::optional<int> statusCode;
     std::optional<Json> body;
+    /// A digest of the Authorization header the request carried (empty: none), so that a 401
+    /// ends only the session it was sent for; never the token itself.
+    QByteArray credential;
 
     /// The connection failed to open or broke (not a time-out, a status or a cancellation).
     bool isSocketError() const;
@@ -100,6 +103,11 @@ public:
     QCoro::Task<HttpResult> post(std::optional<int> context, Body data, QString url,
                                  SendProgress onSendProgress = {}, bool showLog = false);
 
+    /// A request authorised by @p token instead of the stored session, for a session not taken
+    /// on yet: no overlay, no lost-connection dialog, and its 401 signs no one out.
+    QCoro::Task<HttpResult> sendAs(QString token, QByteArray verb, QString url,
+                                   std::optional<Body> data = std::nullopt);
+
     /// A POST made in the background, for work the user is not waiting on: no progress
     /// overlay and no lost-connection dialog (its caller tries again later). A 401 still signs
     /// the user out.
@@ -107,7 +115,8 @@ public:
 
     /// True when the machine has a network connection; @p url on this machine needs none.
     QCoro::Task<bool> checkConnectivity(QUrl url);
-    /// The reaction to a failed request: a 401 signs the user out locally.
+    /// The reaction to a failed request: a 401 signs the user out locally, unless another
+    /// session than the request's has been signed in since it was sent.
     QCoro::Task<> handleError(HttpFailure failure);
     /// Reports the lost connection unless the user is still being told about it.
     void showInternetErrorOverlay();
@@ -117,6 +126,8 @@ public:
 
     /// Headers actually sent: @p base overlaid with @p request, names compared without case.
     static HttpHeaders mergeHeaders(const HttpHeaders &base, const HttpHeaders &request);
+    /// The digest of @p headers' Authorization that HttpFailure::credential holds.
+    static QByteArray credentialOf(const HttpHeaders &headers);
 
     /// How many requests have been sent so far; a request's number is the count before it.
     quint64 requestsStarted() const { return m_requestsStarted; }
@@ -134,7 +145,8 @@ private:
     NetworkHttp();
     QNetworkAccessManager *client();
     QCoro::Task<HttpResult> send(QByteArray verb, QUrl url, std::optional<Body> data,
-                                 SendProgress onSendProgress, bool reportLostConnection = true);
+                                 SendProgress onSendProgress, bool reportLostConnection = true,
+                                 std::optional<QString> token = std::nullopt);
     void errorHook(const HttpFailure &failure);
 
     QNetworkAccessManager *m_client = nullptr;

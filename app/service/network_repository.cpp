@@ -15,6 +15,8 @@ namespace voxaly {
 namespace {
 const QString kInvalidToken = u"Invalid Token"_s;
 const QString kNoAuthorization = u"No Authorization was found in request.headers"_s;
+const QString kRedirectRefused =
+    u"The service sent this request on to another address, which the app does not follow."_s;
 
 bool statusIs(const Json &status, int code)
 {
@@ -108,6 +110,10 @@ QCoro::Task<std::optional<Json>> NetworkRepository::checkResponse(HttpResult res
         }
         if (isSuccessStatus(status))
             co_return body;
+        if (result.statusCode && *result.statusCode >= 300 && *result.statusCode <= 399) {
+            showErrorDialog(kRedirectRefused);
+            co_return std::nullopt;
+        }
         if (isServerError(status))
             showErrorDialog(messageOf(body).value_or(u"Server error occurred"_s));
         else
@@ -207,6 +213,23 @@ QCoro::Task<std::optional<Json>> NetworkRepository::authLogout(Json body)
     auto request =
         NetworkHttp::instance().post(std::nullopt, NetworkHttp::Body(std::move(body)), url(u"auth/logout"_s));
     co_return co_await answerOf(std::move(request));
+}
+
+QCoro::Task<std::optional<Json>> NetworkRepository::getMyDetailsAs(QString token)
+{
+    auto request =
+        NetworkHttp::instance().sendAs(std::move(token), QByteArray("GET"), url(u"user/get-my-details"_s));
+    co_return co_await answerOf(std::move(request));
+}
+
+QCoro::Task<> NetworkRepository::authLogoutAs(QString token, Json body)
+{
+    std::optional<NetworkHttp::Body> data(NetworkHttp::Body(std::move(body)));
+    auto request = NetworkHttp::instance().sendAs(std::move(token), QByteArray("POST"), url(u"auth/logout"_s),
+                                                  std::move(data));
+    const HttpResult result = co_await request;
+    if (!result.statusCode || !isSuccessStatus(Json(*result.statusCode)))
+        qCWarning(lcHttp) << "The service did not end the refused session";
 }
 
 QCoro::Task<std::optional<QString>> NetworkRepository::webCode()

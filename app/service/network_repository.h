@@ -32,6 +32,10 @@ public:
     QCoro::Task<std::optional<Json>> getMyDetails();
     QCoro::Task<std::optional<Json>> getTranscriptPromptSecureList(Json body);
     QCoro::Task<std::optional<Json>> authLogout(Json body);
+    /// The profile of the session @p token, one not taken on yet (see NetworkHttp::sendAs).
+    QCoro::Task<std::optional<Json>> getMyDetailsAs(QString token);
+    /// Ends the session @p token, one not taken on, at the service; the answer is only logged.
+    QCoro::Task<> authLogoutAs(QString token, Json body);
     /// A one-use, short-lived code that opens the signed-in user's pages of the web application,
     /// so that the session token never travels in an address.
     QCoro::Task<std::optional<QString>> webCode();

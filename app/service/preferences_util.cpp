@@ -77,11 +77,14 @@ QCoro::Task<> PreferencesUtil::removeUserId()
     co_return;
 }
 
-QCoro::Task<bool> PreferencesUtil::remove()
+QCoro::Task<SecureStore::Removal> PreferencesUtil::remove()
 {
     const bool legacy = PreferenceStore::remove(kUserToken);
-    const bool secure = co_await SecureStore::remove(kUserToken);
-    co_return legacy || secure;
+    auto removing = SecureStore::remove(kUserToken);
+    const SecureStore::Removal secure = co_await removing;
+    if (legacy && secure == SecureStore::Removal::NothingStored)
+        co_return SecureStore::Removal::Removed;
+    co_return secure;
 }
 
 } // namespace voxaly

@@ -6,6 +6,8 @@
 
 #include <optional>
 
+#include "platform/secure_store.h"
+
 namespace voxaly {
 
 /// Announces changes of the stored user id, whoever made them.
@@ -45,8 +47,8 @@ public:
     static std::optional<QString> userSession();
     /// Whether @p id names a user: "0", empty and absent mean not known yet.
     static bool isKnownUserId(const std::optional<QString> &id);
-    /// Removes the stored token; returns whether one was removed.
-    static QCoro::Task<bool> remove();
+    /// Removes the stored token, the one in the secure store and any left in the clear.
+    static QCoro::Task<SecureStore::Removal> remove();
 };
 
 } // namespace voxaly

@@ -80,6 +80,8 @@ FocusScope {
                 objectName: "dialogConfirm"
                 Layout.fillWidth: true
                 text: root.dialog ? root.dialog.buttonTitle : ""
+                Accessible.role: Accessible.Button
+                Accessible.name: text
                 borderColor: AppColors.text
                 labelColor: AppColors.text
                 onClicked: root.dialog.confirm()
@@ -92,6 +94,9 @@ FocusScope {
                 color: AppColors.accentTeal
                 font.underline: true
                 text: root.dialog ? root.dialog.cancelButtonTitle : ""
+                Accessible.role: Accessible.Button
+                Accessible.name: text
+                Accessible.onPressAction: root.dialog.cancel()
                 MouseArea {
                     anchors.fill: parent
                     cursorShape: Qt.PointingHandCursor

@@ -102,6 +102,18 @@ QVariantMap CommonMethod::deviceDataOf(const std::optional<DeviceInfo> &info)
     };
 }
 
+Json CommonMethod::deviceDataJson(const QVariantMap &data)
+{
+    Json json = Json::object();
+    for (const QString &key : {u"code"_s, u"os"_s, u"browser"_s, u"model"_s}) {
+        if (!data.contains(key))
+            continue;
+        const QVariant value = data.value(key);
+        json[key.toStdString()] = value.isNull() ? Json() : Json(value.toString().toStdString());
+    }
+    return json;
+}
+
 QCoro::Task<QVariantMap> CommonMethod::getDeviceData()
 {
     std::optional<DeviceInfo> info;

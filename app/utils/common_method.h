@@ -8,6 +8,7 @@
 
 #include <optional>
 
+#include "model/record_json.h"
 #include "platform/device_info.h"
 
 namespace voxaly {
@@ -40,6 +41,8 @@ public:
     /// The device description sent to the service: what @p info holds, or the "Error" values
     /// when the device information could not be read.
     static QVariantMap deviceDataOf(const std::optional<DeviceInfo> &info);
+    /// @p data as the service's `deviceData` object, its keys in the service's order.
+    static Json deviceDataJson(const QVariantMap &data);
 
     /// @brief The text a Markdown view shows for @p note (its JSON form): its summary, else its
     /// title, else "Unknown", trimmed.

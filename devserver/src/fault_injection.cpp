@@ -69,6 +69,13 @@ FaultParseResult parseFault(std::string_view text)
             if (!ms || *ms < 0 || *ms > maxDelayMs)
                 return {std::nullopt, "delay must be a number of milliseconds from 0 to 600000"};
             fault.delayMs = *ms;
+        } else if (name == "hold" && hasValue) {
+            const std::string gate = trim(value);
+            if (gate.empty() || gate.size() > 64 ||
+                gate.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_-") !=
+                    std::string::npos)
+                return {std::nullopt, "hold needs a gate name of letters, digits, '_' and '-'"};
+            fault.hold = gate;
         } else if (name == "status" && hasValue) {
             const auto status = parseInt(trim(value));
             if (!status || *status < 100 || *status > 599)
@@ -208,6 +215,48 @@ Json FaultRules::list() const
                              {"count", rule.remaining}});
     }
     return rules;
+}
+
+void FaultGates::wait(const std::string &name, std::chrono::milliseconds limit)
+{
+    std::unique_lock lock(mutex_);
+    ++waiting_[name];
+    changed_.wait_for(lock, limit, [&] { return shutDown_ || open_.count(name) > 0; });
+    if (--waiting_[name] == 0)
+        waiting_.erase(name);
+}
+
+void FaultGates::open(const std::string &name)
+{
+    {
+        std::lock_guard lock(mutex_);
+        open_.insert(name);
+    }
+    changed_.notify_all();
+}
+
+void FaultGates::clear()
+{
+    std::lock_guard lock(mutex_);
+    open_.clear();
+}
+
+void FaultGates::shutDown()
+{
+    {
+        std::lock_guard lock(mutex_);
+        shutDown_ = true;
+    }
+    changed_.notify_all();
+}
+
+Json FaultGates::list() const
+{
+    std::lock_guard lock(mutex_);
+    Json waiting = Json::object();
+    for (const auto &[name, count] : waiting_)
+        waiting[name] = count;
+    return Json{{"open", Json(open_)}, {"waiting", std::move(waiting)}};
 }
 
 void FaultRules::clear()

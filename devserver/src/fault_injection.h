@@ -2,8 +2,12 @@
 
 #include "util.h"
 
+#include <chrono>
+#include <condition_variable>
+#include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,6 +25,7 @@ struct Fault
     enum class Answer { Route, Html502, Text200, ErrorInBody, Given };
 
     int delayMs = 0;
+    std::string hold; // the gate the request waits at before anything else
     bool drop = false;
     Answer answer = Answer::Route;
     std::optional<int> status;
@@ -69,6 +74,30 @@ private:
     };
     mutable std::mutex mutex_;
     std::vector<Rule> rules_;
+};
+
+/// Named gates that held requests wait at until a test opens them, so that a test can put its
+/// own steps between a request's arrival and its answer without guessing durations.
+class FaultGates
+{
+public:
+    /// Waits until @p name is open, the gates shut down, or @p limit passes.
+    void wait(const std::string &name, std::chrono::milliseconds limit);
+    /// Opens @p name for the requests waiting there and for those that come later.
+    void open(const std::string &name);
+    /// Closes every gate.
+    void clear();
+    /// Lets every waiting request go, for good: the server is stopping.
+    void shutDown();
+    /// {"open": [names], "waiting": {name: count}}
+    Json list() const;
+
+private:
+    mutable std::mutex mutex_;
+    std::condition_variable changed_;
+    std::set<std::string> open_;
+    std::map<std::string, int> waiting_;
+    bool shutDown_ = false;
 };
 
 } // namespace devserver

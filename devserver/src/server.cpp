@@ -37,6 +37,8 @@ constexpr std::size_t maxTextField = 64 * 1024;
 constexpr std::size_t requestLogSize = 500;
 constexpr std::size_t fileChunk = 64 * 1024;
 constexpr std::int64_t defaultCatalogueLimit = 50000;
+// A held request that no test opens the gate for still ends.
+constexpr int maxHoldMs = 600000;
 
 const char *const jsonType = "application/json";
 const char *const largeJsonType = "application/json; charset=utf-8";
@@ -450,6 +452,23 @@ void DevServer::Routes::install(httplib::Server &http)
             s_.faultRules_.clear();
             sendJson(res, 200, Json{{"rules", Json::array()}});
         });
+        http.Get("/test/gates",
+                 [this](const Request &, Response &res) { sendJson(res, 200, s_.faultGates_.list()); });
+        http.Post("/test/gates", [this](const Request &req, Response &res) {
+            const auto body = jsonObjectBody(req, res, false);
+            if (!body)
+                return;
+            if (!body->contains("open") || !(*body)["open"].is_string()) {
+                sendMessage(res, 400, "open is a required text.");
+                return;
+            }
+            s_.faultGates_.open((*body)["open"].get<std::string>());
+            sendJson(res, 200, s_.faultGates_.list());
+        });
+        http.Delete("/test/gates", [this](const Request &, Response &res) {
+            s_.faultGates_.clear();
+            sendJson(res, 200, s_.faultGates_.list());
+        });
         http.Get("/test/requests", [this](const Request &, Response &res) {
             std::lock_guard lock(logMutex_);
             sendJson(res, 200, Json{{"requests", Json(requestLog_)}});
@@ -566,6 +585,8 @@ DevServer::Routes::Handler DevServer::Routes::withFaults(Handler body)
         std::optional<Fault> fault;
         if (!takeFault(req, res, fault))
             return;
+        if (fault && !fault->hold.empty())
+            s_.faultGates_.wait(fault->hold, std::chrono::milliseconds(maxHoldMs));
         if (fault && fault->delayMs > 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(fault->delayMs));
         if (fault && fault->drop) {
@@ -645,7 +666,9 @@ void DevServer::Routes::upload(const Request &req, Response &res, const httplib:
 {
     std::optional<Fault> fault;
     const bool faultUnderstood = takeFault(req, res, fault);
-    const auto pause = [&fault] {
+    const auto pause = [this, &fault] {
+        if (fault && !fault->hold.empty())
+            s_.faultGates_.wait(fault->hold, std::chrono::milliseconds(maxHoldMs));
         if (fault && fault->delayMs > 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(fault->delayMs));
     };
@@ -1053,6 +1076,7 @@ bool DevServer::run()
 
 void DevServer::stop()
 {
+    faultGates_.shutDown();
     http_->stop();
 }
 

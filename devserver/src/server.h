@@ -48,6 +48,7 @@ private:
     UserStore users_;
     SpeechRecognizer recognizer_;
     FaultRules faultRules_;
+    FaultGates faultGates_;
     WebCodes webCodes_;
     std::unique_ptr<Routes> routes_;
 };

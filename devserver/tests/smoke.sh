@@ -488,6 +488,24 @@ expect_status "a queued fault applies" 503 "$status"
 status=$(request rule_used -H "$AUTH" "$BASE/v1/user/get-my-details")
 expect_status "a queued fault is used up" 200 "$status"
 
+request held -H "$AUTH" -H 'X-Test-Fault: hold=smoke' "$BASE/v1/user/get-my-details" >"$WORK/held.status" &
+held_pid=$!
+for _ in $(seq 1 100); do
+    request gates "$BASE/test/gates" >/dev/null
+    python3 -c 'import json,sys; sys.exit(0 if json.load(open(sys.argv[1]))["waiting"].get("smoke") == 1 else 1)' \
+        "$WORK/gates.body" && break
+    sleep 0.1
+done
+json_check "a held request waits at its gate" gates 'assert d["waiting"] == {"smoke": 1} and d["open"] == []'
+status=$(request gate_open -d '{"open":"smoke"}' "$BASE/test/gates")
+expect_status "open a gate" 200 "$status"
+wait "$held_pid"
+expect_status "a held request goes on once its gate opens" 200 "$(cat "$WORK/held.status")"
+status=$(request gates_closed -X DELETE "$BASE/test/gates")
+json_check "closing the gates" gates_closed 'assert d["open"] == []'
+status=$(fault fbadgate 'hold=')
+expect_status "a gate needs a name" 400 "$status"
+
 LOG_CODE=$(web_code webcode_log "$TOKEN")
 status=$(request settings_log -G "$BASE/app/settings/general" --data "code=$LOG_CODE")
 expect_status "settings page with a web code after a restart" 200 "$status"

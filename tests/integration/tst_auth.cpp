@@ -11,10 +11,13 @@
 #include "page/auth/land_page_backend.h"
 #include "page/presenter.h"
 #include "platform/linux/web_auth_linux.h"
+#include "service/app_translation.h"
 #include "service/auth_service.h"
 #include "service/network_http.h"
 #include "service/network_repository.h"
 #include "service/preferences_util.h"
+#include "service/service_events.h"
+#include "utils/common_dialog.h"
 
 #include "test_devserver.h"
 
@@ -29,8 +32,10 @@ class BrowserStandIn : public QObject
 public:
     enum class Behaviour {
         SignIn,
+        SignInWithoutState,
         ForgedThenSignIn,
         UnparsableThenSignIn,
+        ForgedWithoutState,
         RedirectWithoutToken,
         RedirectWithEmptyToken,
         Close,
@@ -42,6 +47,8 @@ public:
     Behaviour behaviour = Behaviour::SignIn;
     QList<QUrl> opened;
     int pageStatus = 0;
+    /// The session the last callback handed over.
+    QString handedToken;
 
 public Q_SLOTS:
     void open(const QUrl &url)
@@ -52,6 +59,12 @@ public Q_SLOTS:
     }
 
 private:
+    void hand(const QUrl &callback)
+    {
+        handedToken = QUrlQuery(callback).queryItemValue(u"token"_s);
+        WebAuthSession::instance().handleCallback(callback.toString());
+    }
+
     void act(const QUrl &url)
     {
         QNetworkAccessManager nam;
@@ -72,14 +85,22 @@ private:
         case Behaviour::ForgedThenSignIn:
             // Another program hands over its own account while the user's sign-in waits.
             WebAuthSession::instance().handleCallback(
-                u"voxaly-desktop://auth?token="_s + server->signIn(u"Mallory"_s, u"mallory@example.test"_s));
-            WebAuthSession::instance().handleCallback(
                 u"voxaly-desktop://auth?state=0123456789abcdef0123456789abcdef&token="_s +
+                server->signIn(u"Mallory"_s, u"mallory@example.test"_s));
+            WebAuthSession::instance().handleCallback(
+                u"voxaly-desktop://auth?state=&token="_s +
                 server->signIn(u"Mallory"_s, u"mallory@example.test"_s));
             [[fallthrough]];
         case Behaviour::SignIn:
-            WebAuthSession::instance().handleCallback(
-                server->signInRedirect(u"Ada Lovelace"_s, u"ada@example.test"_s, carried).toString());
+            hand(server->signInRedirect(u"Ada Lovelace"_s, u"ada@example.test"_s, carried));
+            break;
+        case Behaviour::SignInWithoutState:
+            // A web application that does not carry the state on: the service answers with the
+            // token alone.
+            hand(server->signInRedirect(u"ada lovelace"_s, u"ada@example.test"_s));
+            break;
+        case Behaviour::ForgedWithoutState:
+            hand(server->signInRedirect(u"Mallory"_s, u"mallory@example.test"_s));
             break;
         case Behaviour::RedirectWithoutToken:
             WebAuthSession::instance().handleCallback(u"voxaly-desktop://auth?state="_s + state);
@@ -113,6 +134,8 @@ private Q_SLOTS:
     void unansweredSignInGivesUp();
     void localSignOut();
     void landingScreenRefusesBack();
+    void lateUnauthorizedAnswer_data();
+    void lateUnauthorizedAnswer();
 
 private:
     TestDevserver m_server;
@@ -125,6 +148,7 @@ private:
 void AuthTest::initTestCase()
 {
     QVERIFY(m_server.start());
+    QCoro::waitFor(AppTranslation::instance().loadJson());
     AppSettings::instance().load({m_server.apiBaseUrl(), m_server.webAppUrl(), m_server.websiteUrl()});
     m_browser.server = &m_server;
     QDesktopServices::setUrlHandler(u"http"_s, &m_browser, "open");
@@ -180,34 +204,74 @@ void AuthTest::tokenFromCallback()
 void AuthTest::landingSignIn_data()
 {
     QTest::addColumn<BrowserStandIn::Behaviour>("behaviour");
+    QTest::addColumn<bool>("answer");      // what the user says to a question, if one is asked
+    QTest::addColumn<QString>("question"); // empty: none is asked
     QTest::addColumn<bool>("signedIn");
     QTest::addColumn<bool>("emptyToken");
-    QTest::newRow("signed in") << BrowserStandIn::Behaviour::SignIn << true << false;
-    QTest::newRow("forged callbacks refused") << BrowserStandIn::Behaviour::ForgedThenSignIn << true << false;
+    const QString ada = u"Sign in as Ada Lovelace (ada@example.test)?"_s;
+    QTest::newRow("signed in") << BrowserStandIn::Behaviour::SignIn << false << QString() << true << false;
+    QTest::newRow("forged callbacks refused")
+        << BrowserStandIn::Behaviour::ForgedThenSignIn << false << QString() << true << false;
+    QTest::newRow("without state, confirmed")
+        << BrowserStandIn::Behaviour::SignInWithoutState << true << ada << true << false;
+    QTest::newRow("without state, declined")
+        << BrowserStandIn::Behaviour::SignInWithoutState << false << ada << false << false;
+    QTest::newRow("forged without state, declined")
+        << BrowserStandIn::Behaviour::ForgedWithoutState << false
+        << u"Sign in as Mallory (mallory@example.test)?"_s << false << false;
     QTest::newRow("unparsable address ignored")
-        << BrowserStandIn::Behaviour::UnparsableThenSignIn << true << false;
+        << BrowserStandIn::Behaviour::UnparsableThenSignIn << false << QString() << true << false;
     QTest::newRow("redirect without token")
-        << BrowserStandIn::Behaviour::RedirectWithoutToken << false << false;
+        << BrowserStandIn::Behaviour::RedirectWithoutToken << false << QString() << false << false;
     QTest::newRow("empty token signs in")
-        << BrowserStandIn::Behaviour::RedirectWithEmptyToken << true << true;
-    QTest::newRow("browser closed") << BrowserStandIn::Behaviour::Close << false << false;
+        << BrowserStandIn::Behaviour::RedirectWithEmptyToken << false << QString() << true << true;
+    QTest::newRow("browser closed") << BrowserStandIn::Behaviour::Close << false << QString() << false
+                                    << false;
 }
 
 void AuthTest::landingSignIn()
 {
     QFETCH(BrowserStandIn::Behaviour, behaviour);
+    QFETCH(bool, answer);
+    QFETCH(QString, question);
     QFETCH(bool, signedIn);
     QFETCH(bool, emptyToken);
     m_browser.behaviour = behaviour;
     if (behaviour == BrowserStandIn::Behaviour::UnparsableThenSignIn)
         QTest::ignoreMessage(QtInfoMsg, QRegularExpression(u"cannot be parsed"_s));
+    m_browser.handedToken.clear();
     if (behaviour == BrowserStandIn::Behaviour::ForgedThenSignIn) {
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"state does not match"_s));
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"state does not match"_s));
     }
+    // The user answers the question the sign-in asks, as they read it.
+    QStringList asked;
+    QString confirmTitle;
+    QString cancelTitle;
+    const auto connection = connect(&CommonDialog::instance(), &CommonDialog::dialogsChanged, this, [&] {
+        DialogItem *dialog = CommonDialog::instance().topDialog();
+        if (!dialog || asked.contains(dialog->messageText()))
+            return;
+        asked << dialog->messageText();
+        confirmTitle = dialog->buttonTitle;
+        cancelTitle = dialog->showCancelButton ? dialog->cancelButtonTitle : QString();
+        QTimer::singleShot(0, dialog, [dialog, answer] { answer ? dialog->confirm() : dialog->cancel(); });
+    });
+    const auto disconnectDialogs = qScopeGuard([connection] { disconnect(connection); });
 
     LandPageBackend backend;
     QCoro::waitFor(backend.signInWithWebApp());
+
+    QCOMPARE(asked, question.isEmpty() ? QStringList() : QStringList{question});
+    if (!question.isEmpty()) {
+        QCOMPARE(confirmTitle, u"Sign in"_s);
+        QCOMPARE(cancelTitle, u"Cancel"_s);
+    }
+    if (!question.isEmpty() && !answer) {
+        // A session the user refused is over at the service too.
+        QVERIFY(!m_browser.handedToken.isEmpty());
+        QTRY_VERIFY(m_server.formatCatalogue(m_browser.handedToken).isEmpty());
+    }
 
     QCOMPARE(m_browser.opened.size(), 1);
     // Each sign-in opens the page with a fresh, unguessable state.
@@ -308,6 +372,80 @@ void AuthTest::landingScreenRefusesBack()
     Navigator::instance().requestBack();
     QCOMPARE(Navigator::instance().top()->screen, u"LandPage"_s);
     QCOMPARE(Navigator::instance().depth(), 2);
+}
+
+void AuthTest::lateUnauthorizedAnswer_data()
+{
+    QTest::addColumn<QString>("meanwhile");
+    QTest::addColumn<bool>("signsOut");
+    QTest::newRow("another user signed in meanwhile") << u"another user"_s << false;
+    QTest::newRow("sent signed out, answered after a sign-in") << u"sent signed out"_s << false;
+    QTest::newRow("the service ended this session") << u"service ended it"_s << true;
+}
+
+void AuthTest::lateUnauthorizedAnswer()
+{
+    QFETCH(QString, meanwhile);
+    QFETCH(bool, signsOut);
+    const QString profilePath = u"/v1/user/get-my-details"_s;
+    const auto signInAs = [&](const QString &name, const QString &email) {
+        const QString token = m_server.signIn(name, email);
+        LoginUserModel model;
+        model.token = token;
+        QCoro::waitFor(AuthService::saveUserToken(std::move(model)));
+        return token;
+    };
+    const auto signOutAtTheService = [] {
+        Json body = Json::object({{"deviceData", Json::object({{"browser", "Desktop"}})}});
+        return QCoro::waitFor(NetworkRepository::instance().authLogout(std::move(body))).has_value();
+    };
+    m_server.clearFaults();
+    m_server.closeGates();
+    const auto openGate = qScopeGuard([&] { m_server.openGate(u"late"_s); });
+
+    QString current = signInAs(u"Ada Lovelace"_s, u"ada@example.test"_s);
+    QVERIFY(!current.isEmpty());
+    if (meanwhile == u"sent signed out"_s) {
+        QCoro::waitFor(AuthService::logOutUser());
+        QVERIFY(signOutAtTheService());
+        QCoro::waitFor(NetworkHttp::instance().setDynamicHeader());
+    }
+    QVERIFY(m_server.queueFault(profilePath, u"hold=late"_s, 1, u"GET"_s));
+    auto late = NetworkRepository::instance().getMyDetails();
+    QTRY_COMPARE(m_server.waitingAt(u"late"_s), 1);
+
+    if (meanwhile == u"another user"_s) {
+        QVERIFY(signOutAtTheService());
+        QCoro::waitFor(AuthService::logOutUser());
+        current = signInAs(u"Grace Hopper"_s, u"grace@example.test"_s);
+    } else if (meanwhile == u"sent signed out"_s) {
+        current = signInAs(u"Grace Hopper"_s, u"grace@example.test"_s);
+    } else {
+        QVERIFY(signOutAtTheService());
+    }
+    QVERIFY(!current.isEmpty());
+    QCOMPARE(Navigator::instance().top()->screen, u"MainHomeScreen"_s);
+
+    QSignalSpy signedOut(&ServiceEvents::instance(), &ServiceEvents::signedOut);
+    QVERIFY(m_server.openGate(u"late"_s));
+    QVERIFY(!QCoro::waitFor(std::move(late)));
+    QCOMPARE(m_server.lastRequestTo(profilePath).value(u"status"_s).toInt(), 401);
+
+    const std::optional<QString> stored = QCoro::waitFor(PreferencesUtil::getUserToken());
+    if (signsOut) {
+        QCOMPARE(signedOut.count(), 1);
+        QVERIFY(!stored);
+        QCOMPARE(Navigator::instance().top()->screen, u"LandPage"_s);
+        return;
+    }
+    QCOMPARE(signedOut.count(), 0);
+    QVERIFY2(stored && *stored == current, "the session signed in meanwhile was not kept");
+    QCOMPARE(Navigator::instance().top()->screen, u"MainHomeScreen"_s);
+    QCOMPARE(QCoro::waitFor(PreferencesUtil::getUserId()), std::optional<QString>(u"0"_s));
+    // The current session is still good at the service.
+    const std::optional<Json> profile = QCoro::waitFor(NetworkRepository::instance().getMyDetails());
+    QVERIFY(profile);
+    QCOMPARE(profile->at("email").get<std::string>(), std::string("grace@example.test"));
 }
 
 QTEST_MAIN(AuthTest)

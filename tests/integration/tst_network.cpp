@@ -14,6 +14,7 @@
 #include "utils/circle.h"
 #include "utils/common_dialog.h"
 
+#include "local_http_server.h"
 #include "test_devserver.h"
 
 using namespace voxaly;
@@ -48,6 +49,8 @@ private Q_SLOTS:
     void droppedConnectionOpensOneDialog();
     void uploadStreamsTheFileWithProgress();
     void overlayEndsWithTheFirstPost();
+    void redirectToAnotherOriginKeepsTheToken_data();
+    void redirectToAnotherOriginKeepsTheToken();
 
 private:
     void signInFresh();
@@ -275,7 +278,7 @@ void NetworkTest::invalidTokenNoticeShowsOnce()
 void NetworkTest::signedOutRequestsKeepTheOldAuthorization()
 {
     signInFresh();
-    QVERIFY(QCoro::waitFor(PreferencesUtil::remove()));
+    QCOMPARE(QCoro::waitFor(PreferencesUtil::remove()), SecureStore::Removal::Removed);
     const std::optional<Json> profile = QCoro::waitFor(NetworkRepository::instance().getMyDetails());
     QVERIFY(profile && profile->is_object());
     const QJsonObject last = m_server.lastRequestTo(kProfilePath);
@@ -397,6 +400,64 @@ void NetworkTest::overlayEndsWithTheFirstPost()
     const HttpResult second = QCoro::waitFor(std::move(slow));
     QCOMPARE(second.statusCode, std::optional<int>(200));
     QVERIFY(!Circle::instance().isShowing());
+}
+
+void NetworkTest::redirectToAnotherOriginKeepsTheToken_data()
+{
+    QTest::addColumn<QString>("route");
+    QTest::addColumn<int>("status");
+    QTest::newRow("profile, 307") << u"profile"_s << 307;
+    QTest::newRow("profile, 302") << u"profile"_s << 302;
+    QTest::newRow("catalogue, 307") << u"catalogue"_s << 307;
+    QTest::newRow("catalogue, 308") << u"catalogue"_s << 308;
+}
+
+void NetworkTest::redirectToAnotherOriginKeepsTheToken()
+{
+    QFETCH(QString, route);
+    QFETCH(int, status);
+
+    // Another origin that would answer anything it is sent as the service would.
+    LocalHttpServer elsewhere([](const LocalHttpServer::Request &) {
+        LocalHttpServer::Response answer;
+        answer.headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("application/json")));
+        answer.body = R"({"_id":"elsewhere","email":"elsewhere@example.test","d":[]})";
+        return answer;
+    });
+    QVERIFY(elsewhere.start());
+    const QByteArray target = "http://localhost:" + QByteArray::number(elsewhere.serverPort());
+    LocalHttpServer service([&](const LocalHttpServer::Request &request) {
+        return LocalHttpServer::redirect(status, target + request.target);
+    });
+    QVERIFY(service.start());
+    AppSettings::instance().load({u"http://127.0.0.1:"_s + QString::number(service.serverPort()) + u"/v1/"_s,
+                                  m_server.webAppUrl(), m_server.websiteUrl()});
+    const auto restore = qScopeGuard([&] {
+        AppSettings::instance().load({m_server.apiBaseUrl(), m_server.webAppUrl(), m_server.websiteUrl()});
+    });
+
+    QSignalSpy notices(&NoticeQueue::instance(), &NoticeQueue::noticeShown);
+    std::optional<Json> answer;
+    if (route == u"profile"_s) {
+        answer = QCoro::waitFor(NetworkRepository::instance().getMyDetails());
+    } else {
+        Json body = Json::object({{"skip", 0}, {"limit", 50000}, {"search", ""}});
+        answer = QCoro::waitFor(NetworkRepository::instance().getTranscriptPromptSecureList(std::move(body)));
+    }
+
+    QCOMPARE(service.requests().size(), 1);
+    QVERIFY(service.requests().constFirst().headers.contains("authorization"));
+    for (const LocalHttpServer::Request &request : elsewhere.requests())
+        QVERIFY2(!request.headers.contains("authorization"), "the session token went to another origin");
+    QVERIFY(elsewhere.requests().isEmpty());
+    QVERIFY(!answer);
+    // The user learns that the request went nowhere, and stays signed in.
+    QCOMPARE(notices.count(), 1);
+    QCOMPARE(notices.at(0).at(0).toString(), u"Error"_s);
+    QCOMPARE(notices.at(0).at(1).toString(),
+             u"The service sent this request on to another address, which the app does not follow."_s);
+    QVERIFY(QCoro::waitFor(PreferencesUtil::getUserToken()).has_value());
+    QCOMPARE(Navigator::instance().top()->screen, u"MainHomeScreen"_s);
 }
 
 QTEST_MAIN(NetworkTest)

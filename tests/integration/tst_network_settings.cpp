@@ -9,12 +9,14 @@
 #include "core/navigator.h"
 #include "core/notice_queue.h"
 #include "page/presenter.h"
+#include "platform/device_info.h"
 #include "service/app_translation.h"
 #include "service/network_http.h"
 #include "service/network_repository.h"
 #include "service/preferences_util.h"
 #include "utils/common_dialog.h"
 
+#include "secret_service_keyring.h"
 #include "test_devserver.h"
 
 using namespace voxaly;
@@ -50,6 +52,7 @@ private Q_SLOTS:
     void toggleSelection();
     void signOutCancelled();
     void signOutConfirmed();
+    void signOutWithALockedKeyring();
     void profileSettingsCarryAOneUseCode();
 
 private:
@@ -309,6 +312,56 @@ void SettingsControllerTest::signOutConfirmed()
     const QJsonObject device = logout.value(u"json"_s).toObject().value(u"deviceData"_s).toObject();
     QCOMPARE(device.value(u"browser"_s).toString(), u"Desktop"_s);
     QVERIFY(device.contains(u"os"_s));
+    // The computer is named by this application's own id, never by its machine id.
+    const QByteArray machineId = QSysInfo::machineUniqueId();
+    if (!machineId.isEmpty()) {
+        QCOMPARE(device.value(u"code"_s).toString(), appSpecificMachineId(machineId, kDeviceAppId).value());
+        QVERIFY(
+            device.value(u"code"_s).toString().compare(QString::fromLatin1(machineId), Qt::CaseInsensitive));
+    }
+}
+
+void SettingsControllerTest::signOutWithALockedKeyring()
+{
+    using voxaly::test::SecretServiceKeyring;
+    const QMap<QString, QString> tokenItem{{u"server"_s, u"Voxaly Desktop Companion"_s},
+                                           {u"user"_s, u"userToken"_s}};
+    QCOMPARE(SecretServiceKeyring::itemCount(tokenItem), 1);
+    QCoro::waitFor(PreferencesUtil::saveUserId(u"user-42"_s));
+    // The keyring locked, and its unlock prompt dismissed.
+    QVERIFY(SecretServiceKeyring::refusePrompts());
+    QVERIFY(SecretServiceKeyring::lockDefaultCollection());
+    const auto unlock = qScopeGuard([] {
+        SecretServiceKeyring::unlockDefaultCollection();
+        SecretServiceKeyring::allowPrompts();
+    });
+    QSignalSpy signedOut(&ServiceEvents::instance(), &ServiceEvents::signedOut);
+    QSignalSpy notices(&NoticeQueue::instance(), &NoticeQueue::noticeShown);
+
+    SettingsController settings;
+    auto task = settings.authLogout();
+    QTRY_COMPARE(CommonDialog::instance().dialogs().size(), 1);
+    static_cast<DialogItem *>(CommonDialog::instance().dialogs().constFirst())->confirm();
+    QCoro::waitFor(std::move(task));
+
+    // The user is told, and nothing pretends the session is over.
+    QTRY_COMPARE(notices.count(), 1);
+    QCOMPARE(notices.at(0).at(0).toString(), u"Sign-out failed"_s);
+    QCOMPARE(notices.at(0).at(1).toString(),
+             u"You are still signed in: the session could not be removed from the secure store. "
+             u"Unlock it and sign out again."_s);
+    QCOMPARE(signedOut.count(), 0);
+    QCOMPARE(Navigator::instance().top()->screen, u"MainHomeScreen"_s);
+    QCOMPARE(QCoro::waitFor(PreferencesUtil::getUserId()), std::optional<QString>(u"user-42"_s));
+    QCOMPARE(SecretServiceKeyring::itemCount(tokenItem), 1);
+    // The service keeps the session too: the app still uses it.
+    for (const auto &request : m_server.requests())
+        QVERIFY(request.toObject().value(u"path"_s).toString() != u"/v1/auth/logout"_s);
+
+    // Once the keyring is open again, the next start finds the user signed in.
+    QVERIFY(SecretServiceKeyring::unlockDefaultCollection());
+    QVERIFY2(QCoro::waitFor(PreferencesUtil::getUserToken()) == std::optional<QString>(m_token),
+             "the session was not kept");
 }
 
 void SettingsControllerTest::profileSettingsCarryAOneUseCode()

@@ -169,6 +169,28 @@ void TestDevserver::clearRequests()
     call("DELETE", QStringLiteral("test/requests"));
 }
 
+int TestDevserver::waitingAt(const QString &name)
+{
+    const auto [status, body] = call("GET", QStringLiteral("test/gates"));
+    return QJsonDocument::fromJson(body)
+        .object()
+        .value(QStringLiteral("waiting"))
+        .toObject()
+        .value(name)
+        .toInt();
+}
+
+bool TestDevserver::openGate(const QString &name)
+{
+    const QJsonObject gate{{QStringLiteral("open"), name}};
+    return call("POST", QStringLiteral("test/gates"), QJsonDocument(gate).toJson()).first == 200;
+}
+
+void TestDevserver::closeGates()
+{
+    call("DELETE", QStringLiteral("test/gates"));
+}
+
 QJsonArray TestDevserver::requests()
 {
     const auto [status, body] = call("GET", QStringLiteral("test/requests"));

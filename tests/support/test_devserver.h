@@ -67,6 +67,11 @@ public:
     /// The faults still queued; one queued for a single request leaves once that request came.
     QJsonArray faultRules();
     void clearRequests();
+    /// How many requests wait at the gate @p name (queued with the fault `hold=NAME`).
+    int waitingAt(const QString &name);
+    /// Lets the requests at gate @p name, and those that come later, go on.
+    bool openGate(const QString &name);
+    void closeGates();
 
     /// The request log, oldest first.
     QJsonArray requests();

@@ -421,7 +421,8 @@ void GlobalShortcutsTest::remoteControl()
 
 void GlobalShortcutsTest::remoteControlSignedOut()
 {
-    QVERIFY(QCoro::waitFor(voxaly::SecureStore::remove(u"userToken"_s)));
+    QCOMPARE(QCoro::waitFor(voxaly::SecureStore::remove(u"userToken"_s)),
+             voxaly::SecureStore::Removal::Removed);
     m_notifications.calls.clear();
     Outcome refused = remote({u"--record"_s});
     QVERIFY(QCoro::waitFor(voxaly::SecureStore::write(u"userToken"_s, m_token)));

@@ -291,31 +291,45 @@ void SignInTest::forgedCallbackIsRefused()
         kStepTimeout));
     QVERIFY2(QRegularExpression(u"[?&]state=[0-9a-f]{32}(&|$)"_s).match(page).hasMatch(), qPrintable(page));
 
-    // Meanwhile another program hands over a session of its own account, with no state and
-    // with a guessed one.
+    // Meanwhile another program hands over a session of its own account. With a guessed state
+    // it is refused and the sign-in goes on waiting.
     const QString forged =
         signInAt(m_origin + u"app/?platform=desktop"_s, u"Mallory"_s, u"mallory@example.test"_s);
     const QString forgedToken = QUrlQuery(QUrl(forged)).queryItemValue(u"token"_s, QUrl::FullyDecoded);
     QVERIFY(!forgedToken.isEmpty());
-    QCOMPARE(runTool(HostUnderTest::program(), {forged}).exitCode, 0);
     QCOMPARE(
         runTool(HostUnderTest::program(), {forged + u"&state=00000000000000000000000000000000"_s}).exitCode,
         0);
-    QVERIFY2(waitUntil([&] { return m_host.log().count("state does not match") == 2; }, kStepTimeout),
+    QVERIFY2(waitUntil([&] { return m_host.log().count("state does not match") == 1; }, kStepTimeout),
              m_host.log().constData());
     QVERIFY(!readToken().has_value());
     QVERIFY(m_host.screens().endsWith(u"LandPage"_s));
 
-    // The user's own sign-in still completes, with the user's account.
+    // With no state at all it cannot be told from a service that echoes none: the user is asked
+    // about the account it names, and refuses it.
+    QCOMPARE(runTool(HostUnderTest::program(), {forged}).exitCode, 0);
+    QVERIFY2(m_host.waitForNode(u"Sign in as Mallory (mallory@example.test)?"_s),
+             qPrintable(m_host.describe()));
+    QVERIFY2(m_host.press(u"Cancel"_s, u"push button"_s, HostUnderTest::Topmost),
+             qPrintable(m_host.describe()));
+    QVERIFY2(waitUntil([&] { return m_host.log().contains("did not take on the account"); }, kStepTimeout),
+             m_host.log().constData());
+    QVERIFY(!readToken().has_value());
+    QVERIFY(m_host.screens().endsWith(u"LandPage"_s));
+
+    // The user signs in again, and gets the user's own account.
+    QFile::remove(m_dir.filePath(u"hold"_s));
+    QFile::remove(m_dir.filePath(u"callback.txt"_s));
     const qsizetype before = m_host.screens().size();
-    const QString callback = signInAt(page, u"sam signer"_s, u"sam@example.test"_s);
-    QVERIFY2(runTool(u"xdg-open"_s, {callback}).ok(), qPrintable(callback));
+    QVERIFY2(m_host.press(u"Login with Voxaly Account"_s, u"push button"_s), qPrintable(m_host.describe()));
     QVERIFY2(m_host.waitForScreen(u"MainHomeScreen"_s, before), qPrintable(m_host.describe()));
-    const QString token = QUrlQuery(QUrl(callback)).queryItemValue(u"token"_s, QUrl::FullyDecoded);
+    QFile callback(m_dir.filePath(u"callback.txt"_s));
+    QVERIFY(callback.open(QIODevice::ReadOnly));
+    const QString token =
+        QUrlQuery(QUrl(QString::fromUtf8(callback.readAll()))).queryItemValue(u"token"_s, QUrl::FullyDecoded);
     QVERIFY(waitUntil([&] { return readToken() == token; }, kStepTimeout));
     QVERIFY2(!m_host.wholeLog().contains(forgedToken.toUtf8()), "the refused token was logged");
     m_host.stop();
-    QFile::remove(m_dir.filePath(u"hold"_s));
 }
 
 bool SignInTest::signInThroughTheBrowser(const QString &name, const QString &email)

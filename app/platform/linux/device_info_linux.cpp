@@ -44,9 +44,8 @@ QHash<QString, QString> osRelease()
 QCoro::Task<DeviceInfo> readDeviceInfo()
 {
     DeviceInfo info;
-    const QByteArray id = QSysInfo::machineUniqueId();
-    if (!id.isEmpty())
-        info.systemGuid = QString::fromLatin1(id);
+    // machine-id(5): the id itself is confidential; what leaves the machine is derived from it.
+    info.systemGuid = appSpecificMachineId(QSysInfo::machineUniqueId(), kDeviceAppId);
     const auto release = osRelease();
     info.osName = release.value(u"NAME"_s, QSysInfo::kernelType());
     info.osRelease = release.value(u"VERSION"_s, release.value(u"VERSION_ID"_s, QSysInfo::kernelVersion()));

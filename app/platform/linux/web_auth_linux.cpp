@@ -75,7 +75,9 @@ void BrowserWebAuthSession::handleCallback(const QString &url)
         qCInfo(lcAuth) << "Ignoring a callback address that cannot be parsed";
         return;
     }
-    // Anything but the page we opened keeps the sign-in waiting for the real one.
+    // Only the page we opened knows the state: a wrong one keeps the sign-in waiting for the
+    // real one. A callback with none (a service that does not echo it) ends the wait, and the
+    // user then confirms the account.
     if (verdict == SignInCallback::Verdict::WrongState) {
         qCWarning(lcAuth) << "Refusing a callback address whose state does not match the waiting sign-in";
         return;
