@@ -29,8 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (verdict != SignInCallback::Verdict::Accepted)
         return 0;
     // The app's sign-in always waits with a state, and checks again that the address is one.
-    if (!state.isEmpty() && (!address.isValid() ||
-                             (SignInCallback::carriesState(address) && SignInCallback::stateOf(address) != state)))
+    if (!state.isEmpty() && (!address.isValid() || (SignInCallback::carriesState(address) &&
+                                                    SignInCallback::stateOf(address) != state)))
         std::abort();
     if (!token)
         return 0;

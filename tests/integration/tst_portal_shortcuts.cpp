@@ -160,11 +160,11 @@ private Q_SLOTS:
         QCoro::waitFor(shortcuts.registerHotKey(u"h"_s, HotKey{'r', ctrlSuperAlt()},
                                                 {u"record"_s, u"Record"_s}, [&] { ++pressed; }));
         QVERIFY(QCoro::waitFor(shortcuts.settled()));
-        const QString before = m_backend.sessions.last();
+        const qsizetype sessions = m_backend.sessions.size();
         const qsizetype binds = m_backend.binds.size();
         QVERIFY2(m_backend.startPortal(m_dir.filePath(u"portals"_s)), qPrintable(m_backend.portalOutput()));
         QTRY_VERIFY_WITH_TIMEOUT(m_backend.binds.size() > binds, 30000);
-        QVERIFY(m_backend.binds.last().session != before);
+        QVERIFY(m_backend.sessions.size() > sessions);
         m_backend.press(u"record"_s);
         QTRY_COMPARE(pressed, 1);
     }

@@ -49,8 +49,8 @@ private Q_SLOTS:
         QVERIFY(!qEnvironmentVariableIsEmpty("DISPLAY"));
     }
 
-    // Whether or not the compositor offers a primary selection, nothing is typed into the
-    // focused X terminal, and a selection there is not taken for the user's.
+    // Nothing is typed into the focused X terminal; what is selected there is read from the X
+    // server's primary selection, which a Wayland desktop's compositor keeps in step with its own.
     void noKeystrokeReachesAnXTerminal()
     {
         WatchedTerminal terminal;
@@ -61,8 +61,7 @@ private Q_SLOTS:
         QVERIFY(terminal.typeLine(u"after"_s));
         QVERIFY(waitUntil([&] { return terminal.record().contains(u"GOT after"_s); }));
         QCOMPARE(terminal.record(), QStringList{u"GOT after"_s});
-        if (!QGuiApplication::clipboard()->supportsSelection())
-            QCOMPARE(selection.text, QString());
+        QCOMPARE(selection.text, u"harbour"_s);
     }
 };
 
