@@ -13,6 +13,7 @@
 
 #include "child_process.h"
 #include "platform/focused_window.h"
+#include "system_steps.h"
 #include "utils/selected_text.h"
 #include "watched_terminal.h"
 #include "x11_driver.h"
@@ -28,18 +29,6 @@ namespace {
 const QString kUsersOwn = u"the user's own clipboard"_s;
 const QString kEntryText = u"Buy milk and call the plumber"_s;
 const QString kOlderSelection = u"text selected earlier in another window"_s;
-
-// QCoro::waitFor never returns for a task that finished before the wait began, as a capture
-// from the primary selection does: waiting one turn of the loop first avoids that.
-SelectedText capture()
-{
-    auto afterATurn = []() -> QCoro::Task<SelectedText> {
-        co_await QCoro::sleepFor(std::chrono::milliseconds(1));
-        auto running = SelectedText::capture();
-        co_return co_await running;
-    };
-    return QCoro::waitFor(afterATurn());
-}
 
 } // namespace
 
@@ -121,7 +110,7 @@ private Q_SLOTS:
         }
         QSignalSpy clipboardChanges(QGuiApplication::clipboard(), &QClipboard::dataChanged);
 
-        const SelectedText selection = capture();
+        const SelectedText selection = voxaly::test::captureSelectedText();
         // A line typed now reaches the program after anything the capture sent.
         QVERIFY(terminal.typeLine(u"after"_s));
         QVERIFY(waitUntil([&] { return terminal.record().contains(u"GOT after"_s); }));
@@ -150,7 +139,7 @@ private Q_SLOTS:
         field.selectAll();
         QCOMPARE(QGuiApplication::clipboard()->text(QClipboard::Selection), kOlderSelection);
 
-        const SelectedText selection = capture();
+        const SelectedText selection = voxaly::test::captureSelectedText();
         QCOMPARE(selection.text, kEntryText);
         QCOMPARE(QGuiApplication::clipboard()->text(), kEntryText);
         selection.restoreIfUnchanged();
@@ -205,7 +194,7 @@ private Q_SLOTS:
         }
         QSignalSpy clipboardChanges(QGuiApplication::clipboard(), &QClipboard::dataChanged);
 
-        const SelectedText selection = capture();
+        const SelectedText selection = voxaly::test::captureSelectedText();
         QCOMPARE(selection.text, expected);
         selection.restoreIfUnchanged();
         QCOMPARE(clipboardChanges.count() > 0, clipboardTouched);

@@ -15,6 +15,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "system_steps.h"
 #include "utils/selected_text.h"
 #include "watched_terminal.h"
 
@@ -22,20 +23,6 @@ using namespace Qt::StringLiterals;
 using namespace voxaly;
 using voxaly::test::waitUntil;
 using voxaly::test::WatchedTerminal;
-
-namespace {
-// QCoro::waitFor never returns for a task that finished before the wait began: waiting one
-// turn of the loop first avoids that.
-SelectedText capture()
-{
-    auto afterATurn = []() -> QCoro::Task<SelectedText> {
-        co_await QCoro::sleepFor(std::chrono::milliseconds(1));
-        auto running = SelectedText::capture();
-        co_return co_await running;
-    };
-    return QCoro::waitFor(afterATurn());
-}
-} // namespace
 
 class SelectedTextWaylandTest : public QObject
 {
@@ -57,7 +44,7 @@ private Q_SLOTS:
         QVERIFY(terminal.start(u"PELICAN harbour lights"_s));
         QVERIFY(terminal.doubleClickWord(9));
 
-        const SelectedText selection = capture();
+        const SelectedText selection = voxaly::test::captureSelectedText();
         QVERIFY(terminal.typeLine(u"after"_s));
         QVERIFY(waitUntil([&] { return terminal.record().contains(u"GOT after"_s); }));
         QCOMPARE(terminal.record(), QStringList{u"GOT after"_s});

@@ -6,6 +6,11 @@
 #include <algorithm>
 #include <optional>
 
+#include <QCoroTimer>
+#include <QJsonDocument>
+
+#include "controller/shortcut_controller.h"
+#include "service/preference_store.h"
 #include "x11_driver.h"
 
 namespace voxaly::test {
@@ -76,6 +81,35 @@ bool openRow(const HostUnderTest &host, int row)
         },
         HostUnderTest::StepTimeout);
     return atRest && X11Driver::click(QPoint(actions.left() - 150, actions.center().y()));
+}
+
+bool storeShortcuts(const QString &userId, const QList<ShortcutModel> &bindings)
+{
+    Json list = Json::array();
+    for (const ShortcutModel &binding : bindings)
+        list.push_back(binding.toJson());
+    const Json stored{{userId.toStdString(), list.dump()}};
+    return PreferenceStore::setString(ShortcutController::kStoreKey, QString::fromStdString(stored.dump()));
+}
+
+ShortcutModel withFormat(ShortcutModel binding, const QJsonObject &format)
+{
+    binding.format = SecureModel::fromJson(
+        Json::parse(QJsonDocument(format).toJson(QJsonDocument::Compact).toStdString()));
+    binding.action = format.value(QStringLiteral("title")).toString();
+    return binding;
+}
+
+SelectedText captureSelectedText()
+{
+    // QCoro::waitFor never returns for a task that finished before the wait began, as a capture
+    // from the primary selection does: waiting one turn of the loop first avoids that.
+    auto afterATurn = []() -> QCoro::Task<SelectedText> {
+        co_await QCoro::sleepFor(std::chrono::milliseconds(1));
+        auto running = SelectedText::capture();
+        co_return co_await running;
+    };
+    return QCoro::waitFor(afterATurn());
 }
 
 } // namespace voxaly::test

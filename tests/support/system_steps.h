@@ -6,7 +6,11 @@
 #include <QList>
 #include <QString>
 
+#include <QJsonObject>
+
 #include "host_under_test.h"
+#include "model/shortcut_model.h"
+#include "utils/selected_text.h"
 
 namespace voxaly::test {
 
@@ -22,6 +26,15 @@ QList<AccessibleNode> rowActions(const HostUnderTest &host);
 /// Waits until the notes list shows rows that have stopped moving (a screen's slide has ended),
 /// so that a click lands on the row it aims at.
 bool waitForRowsAtRest(const HostUnderTest &host, int timeoutMs = HostUnderTest::StepTimeout);
+
+/// Stores @p bindings as @p userId's shortcuts, as the program keeps them.
+bool storeShortcuts(const QString &userId, const QList<ShortcutModel> &bindings);
+
+/// @p binding with @p format (an entry of the service's catalogue) assigned to it.
+ShortcutModel withFormat(ShortcutModel binding, const QJsonObject &format);
+
+/// What SelectedText::capture() gives, waited for from outside a coroutine.
+SelectedText captureSelectedText();
 
 /// Opens the note of row @p row (top: 0) by clicking its title.
 bool openRow(const HostUnderTest &host, int row);

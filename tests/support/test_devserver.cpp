@@ -130,6 +130,15 @@ QJsonObject TestDevserver::profile(const QString &token)
     return status == 200 ? QJsonDocument::fromJson(body).object() : QJsonObject();
 }
 
+QJsonObject TestDevserver::formatTitled(const QString &token, const QString &title)
+{
+    for (const QJsonValue &entry : formatCatalogue(token)) {
+        if (entry.toObject().value(QStringLiteral("title")).toString() == title)
+            return entry.toObject();
+    }
+    return {};
+}
+
 QJsonArray TestDevserver::formatCatalogue(const QString &token)
 {
     const QByteArray query = R"({"skip":0,"limit":50000,"search":""})";

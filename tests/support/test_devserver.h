@@ -57,6 +57,8 @@ public:
 
     /// The format catalogue as @p token's user sees it.
     QJsonArray formatCatalogue(const QString &token);
+    /// The catalogue's format titled @p title; empty when there is none.
+    QJsonObject formatTitled(const QString &token, const QString &title);
 
     /// The profile of the user of @p token, as the program reads it; empty when refused.
     QJsonObject profile(const QString &token);

@@ -128,31 +128,18 @@ void GlobalShortcutsTest::initTestCase()
     QVERIFY(!userId.isEmpty());
     m_token = QCoro::waitFor(voxaly::SecureStore::read(u"userToken"_s)).value.value_or(QString());
     QVERIFY(!m_token.isEmpty());
-    QJsonObject todo;
-    for (const QJsonValue &entry : m_devserver.formatCatalogue(m_token)) {
-        if (entry.toObject().value(u"title"_s).toString() == u"To-Do List"_s)
-            todo = entry.toObject();
-    }
+    const QJsonObject todo = m_devserver.formatTitled(m_token, u"To-Do List"_s);
     QVERIFY(!todo.isEmpty());
-    voxaly::Json bindings = voxaly::Json::array();
     const QList<voxaly::HotKeyModifier> superAlt{voxaly::HotKeyModifier::Meta, voxaly::HotKeyModifier::Alt};
-    bindings.push_back(
-        voxaly::ShortcutModel{u"record"_s, u"Record"_s, 'r', superAlt, std::nullopt, false}.toJson());
-    bindings.push_back(
-        voxaly::ShortcutModel{u"stop"_s, u"Stop Recording"_s, 's', superAlt, std::nullopt, false}.toJson());
+    QList<voxaly::ShortcutModel> bindings{
+        voxaly::ShortcutModel{u"record"_s, u"Record"_s, 'r', superAlt, std::nullopt, false},
+        voxaly::ShortcutModel{u"stop"_s, u"Stop Recording"_s, 's', superAlt, std::nullopt, false}};
     for (int n = 0; n <= 9; ++n) {
-        voxaly::ShortcutModel slot{
+        const voxaly::ShortcutModel slot{
             u"summary"_s + QString::number(n), {}, '0' + n, superAlt, std::nullopt, true};
-        if (n == 3) {
-            slot.format = voxaly::SecureModel::fromJson(
-                voxaly::Json::parse(QJsonDocument(todo).toJson(QJsonDocument::Compact).toStdString()));
-            slot.action = u"To-Do List"_s;
-        }
-        bindings.push_back(slot.toJson());
+        bindings << (n == 3 ? voxaly::test::withFormat(slot, todo) : slot);
     }
-    const voxaly::Json stored{{userId.toStdString(), bindings.dump()}};
-    QVERIFY(voxaly::PreferenceStore::setString(voxaly::ShortcutController::kStoreKey,
-                                               QString::fromStdString(stored.dump())));
+    QVERIFY(voxaly::test::storeShortcuts(userId, bindings));
 
     m_speech = m_dir.filePath(u"speech.wav"_s);
     QCOMPARE(QProcess::execute(u"espeak-ng"_s, {u"-v"_s, u"en-us"_s, u"-s"_s, u"130"_s, u"-w"_s, m_speech,

@@ -75,24 +75,12 @@ void WaylandSessionTest::initTestCase()
     QVERIFY(!userId.isEmpty());
     // Summary slot 3 turns text into a checklist.
     const QString token = QCoro::waitFor(voxaly::SecureStore::read(u"userToken"_s)).value.value_or(QString());
-    QJsonObject todo;
-    for (const QJsonValue &entry : m_devserver.formatCatalogue(token)) {
-        if (entry.toObject().value(u"title"_s).toString() == u"To-Do List"_s)
-            todo = entry.toObject();
-    }
+    const QJsonObject todo = m_devserver.formatTitled(token, u"To-Do List"_s);
     QVERIFY(!todo.isEmpty());
-    voxaly::Json bindings = voxaly::Json::array();
-    for (voxaly::ShortcutModel binding : voxaly::DefaultShortcuts::bindings(u"linux"_s)) {
-        if (binding.id == u"summary3"_s) {
-            binding.format = voxaly::SecureModel::fromJson(
-                voxaly::Json::parse(QJsonDocument(todo).toJson(QJsonDocument::Compact).toStdString()));
-            binding.action = u"To-Do List"_s;
-        }
-        bindings.push_back(binding.toJson());
-    }
-    const voxaly::Json stored{{userId.toStdString(), bindings.dump()}};
-    QVERIFY(voxaly::PreferenceStore::setString(voxaly::ShortcutController::kStoreKey,
-                                               QString::fromStdString(stored.dump())));
+    QList<voxaly::ShortcutModel> bindings = voxaly::DefaultShortcuts::bindings(u"linux"_s);
+    bindings[5] = voxaly::test::withFormat(bindings.at(5), todo); // record, stop, summary 0, 1, 2, 3
+    QCOMPARE(bindings.at(5).id, u"summary3"_s);
+    QVERIFY(voxaly::test::storeShortcuts(userId, bindings));
     m_speech = m_dir.filePath(u"speech.wav"_s);
     QCOMPARE(QProcess::execute(u"espeak-ng"_s, {u"-v"_s, u"en-us"_s, u"-s"_s, u"130"_s, u"-w"_s, m_speech,
                                                 u"Remember to water the plants on Friday"_s}),
