@@ -139,6 +139,21 @@ private Q_SLOTS:
                  u"Summary 2: To-Do List"_s);
     }
 
+    // A desktop that answers the binding without the keys it chose is asked for them.
+    void keysNotToldWithTheBindingAreListed()
+    {
+        m_backend.quietBinds = true;
+        const auto restore = qScopeGuard([this] { m_backend.quietBinds = false; });
+        HotKeyTriggers::instance().set({});
+        const int listings = m_backend.listings;
+        PortalGlobalShortcuts shortcuts;
+        QCoro::waitFor(shortcuts.registerHotKey(u"k"_s, HotKey{'9', ctrlSuperAlt()},
+                                                {u"summary9"_s, u"Summary 9"_s}, [] {}));
+        QVERIFY(QCoro::waitFor(shortcuts.settled()));
+        QCOMPARE(m_backend.listings, listings + 1);
+        QCOMPARE(HotKeyTriggers::instance().of(u"summary9"_s), u"Ctrl+Alt+Super+9"_s);
+    }
+
     // The user gives a shortcut other keys in the desktop's settings.
     void keysChosenInTheDesktopAreFollowed()
     {

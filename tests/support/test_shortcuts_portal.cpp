@@ -186,8 +186,10 @@ bool TestShortcutsPortal::handleMessage(const QDBusMessage &message, const QDBus
                  {QStringLiteral("trigger_description"), describe(preferred)}}};
         }
         m_bound[bind.session] = taken;
-        reply = answer(message, {{QStringLiteral("shortcuts"), QVariant::fromValue(taken)}});
+        reply = quietBinds ? answer(message, {})
+                           : answer(message, {{QStringLiteral("shortcuts"), QVariant::fromValue(taken)}});
     } else if (member == QLatin1String("ListShortcuts") && args.size() == 2) {
+        ++listings;
         reply = answer(
             message, {{QStringLiteral("shortcuts"), QVariant::fromValue(m_bound.value(pathOf(args.at(1))))}});
     } else {

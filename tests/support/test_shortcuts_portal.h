@@ -38,6 +38,9 @@ public:
     QList<Bind> binds;
     QStringList sessions;
     QStringList closedSessions;
+    /// Answers bindings without the keys chosen, as some desktops do; they are then listed.
+    bool quietBinds = false;
+    int listings = 0;
 
     /// Announces that the user pressed and let go of @p id's keys, to the newest session or
     /// to @p session.

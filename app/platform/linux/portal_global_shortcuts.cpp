@@ -339,7 +339,18 @@ QCoro::Task<> PortalGlobalShortcuts::sync()
         if (!results)
             break;
         m_bound = wanted;
-        takeTriggers(shortcutsFrom(results->value(u"shortcuts"_s)));
+        if (results->contains(u"shortcuts"_s)) {
+            takeTriggers(shortcutsFrom(results->value(u"shortcuts"_s)));
+        } else {
+            // A portal that answers the binding without the keys it chose says them when asked.
+            const QVariantList listing{QVariant::fromValue(QDBusObjectPath(m_session)), QVariantMap()};
+            const std::optional<QVariantMap> listed =
+                co_await request(u"ListShortcuts"_s, listing, kShortcutsAnswerLimit);
+            if (!self)
+                co_return;
+            if (listed)
+                takeTriggers(shortcutsFrom(listed->value(u"shortcuts"_s)));
+        }
         qCInfo(lcPlatform) << "Bound" << list.size() << "global shortcuts with the desktop portal";
         bound = true;
     } while (m_syncAgain || m_dirty);
