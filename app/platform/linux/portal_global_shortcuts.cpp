@@ -95,11 +95,12 @@ PortalGlobalShortcuts::PortalGlobalShortcuts(QDBusConnection bus)
 {
     connect(&m_portalWatcher, &QDBusServiceWatcher::serviceOwnerChanged, this,
             [this](const QString &, const QString &oldOwner, const QString &) {
+                // A portal that comes or goes may offer shortcuts where the last one did not.
+                m_available.reset();
                 if (oldOwner.isEmpty())
                     return;
                 m_session.clear();
                 m_bound.clear();
-                m_available.reset();
                 if (!m_registrations.empty())
                     scheduleSync();
             });
