@@ -26,9 +26,17 @@ namespace {
 // in a locked keyring must still work.
 QCoro::Task<> signOut(Json body)
 {
+    // Read first: once forgotten, the token is in no header the next requests start from.
+    auto reading = PreferencesUtil::getUserToken();
+    const std::optional<QString> token = co_await reading;
     auto forgetting = AuthService::logOutUser(std::nullopt);
     if (!co_await forgetting)
         co_return;
+    if (token) {
+        auto telling = NetworkRepository::instance().authLogoutAs(*token, std::move(body));
+        co_await telling;
+        co_return;
+    }
     auto telling = NetworkRepository::instance().authLogout(std::move(body));
     const std::optional<Json> told = co_await telling;
 }

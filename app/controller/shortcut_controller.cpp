@@ -95,6 +95,11 @@ void ShortcutController::onStart()
         Q_EMIT shortcutsChanged();
         detach(TrayService::instance().init());
     });
+    // A portal that starts late (at login) gets the shortcuts it missed.
+    connect(&HotKeyTriggers::instance(), &HotKeyTriggers::desktopChanged, this, [this] {
+        if (m_currentUserId)
+            detach(_registerAllShortcuts());
+    });
 }
 
 void ShortcutController::onStop()

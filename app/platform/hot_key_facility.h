@@ -84,8 +84,12 @@ public:
     QString of(const QString &name) const { return m_triggers.value(name); }
     void set(const QHash<QString, QString> &triggers);
 
+    /// Tells that the desktop's shortcuts service came or went: what it offers may differ now.
+    void announceDesktopChanged() { Q_EMIT desktopChanged(); }
+
 Q_SIGNALS:
     void changed();
+    void desktopChanged();
 
 private:
     QHash<QString, QString> m_triggers;

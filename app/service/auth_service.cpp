@@ -95,6 +95,9 @@ QCoro::Task<bool> AuthService::logOutUser(std::optional<quint64> failedRequest)
             false);
         co_return false;
     }
+    // The requests that follow (the next user's sign-in among them) must not carry this
+    // session's token from the headers every request starts from.
+    NetworkHttp::instance().setDynamicHeader(std::optional<QString>());
     // Whoever signs in next must not be taken for this user before their profile arrives.
     auto forgettingUser = PreferencesUtil::removeUserId();
     co_await forgettingUser;

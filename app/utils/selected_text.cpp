@@ -31,7 +31,7 @@ constexpr std::chrono::milliseconds kRecheck{100};
 /// How long a shortcut's keys may stay down before the copy is sent all the same.
 constexpr std::chrono::milliseconds kKeysUp{1000};
 /// How long XWayland may take to start (on demand) and hand over the selection.
-constexpr std::chrono::milliseconds kXWaylandAnswer{1500};
+constexpr std::chrono::milliseconds kXWaylandAnswer{3000};
 
 std::shared_ptr<QMimeData> copyOfClipboard()
 {
@@ -107,12 +107,12 @@ QCoro::Task<SelectedText> SelectedText::capture()
     SelectedText selection;
     try {
 #ifdef Q_OS_LINUX
-        if (QGuiApplication::platformName() == u"wayland"_s) {
+        if (QGuiApplication::platformName() == u"wayland"_s && !qEnvironmentVariableIsEmpty("DISPLAY")) {
+            // Qt's own Wayland primary may be older than the user's last selection: with
+            // XWayland there, a selection it could not hand over is none, not an old one.
             const std::optional<QString> primary = co_await primaryThroughXWayland(kXWaylandAnswer);
-            if (primary) {
-                selection.text = *primary;
-                co_return selection;
-            }
+            selection.text = primary.value_or(QString());
+            co_return selection;
         }
 #endif
         const Source source = chooseSource();

@@ -406,9 +406,13 @@ void AuthTest::lateUnauthorizedAnswer()
     QString current = signInAs(u"Ada Lovelace"_s, u"ada@example.test"_s);
     QVERIFY(!current.isEmpty());
     if (meanwhile == u"sent signed out"_s) {
+        // As Settings signs out: the token is read first, as no request carries it after.
+        const std::optional<QString> token = QCoro::waitFor(PreferencesUtil::getUserToken());
+        QVERIFY(token);
         QCoro::waitFor(AuthService::logOutUser());
-        QVERIFY(signOutAtTheService());
-        QCoro::waitFor(NetworkHttp::instance().setDynamicHeader());
+        Json body = Json::object({{"deviceData", Json::object({{"browser", "Desktop"}})}});
+        QCoro::waitFor(NetworkRepository::instance().authLogoutAs(*token, std::move(body)));
+        QVERIFY(!QCoro::waitFor(NetworkRepository::instance().getMyDetailsAs(*token)));
     }
     QVERIFY(m_server.queueFault(profilePath, u"hold=late"_s, 1, u"GET"_s));
     auto late = NetworkRepository::instance().getMyDetails();
@@ -430,6 +434,9 @@ void AuthTest::lateUnauthorizedAnswer()
     QVERIFY(m_server.openGate(u"late"_s));
     QVERIFY(!QCoro::waitFor(std::move(late)));
     QCOMPARE(m_server.lastRequestTo(profilePath).value(u"status"_s).toInt(), 401);
+    // Sent signed out, it carried no session at all, not the one forgotten.
+    if (meanwhile == u"sent signed out"_s)
+        QCOMPARE(m_server.lastRequestTo(profilePath).value(u"auth"_s).toString(), u"none"_s);
 
     const std::optional<QString> stored = QCoro::waitFor(PreferencesUtil::getUserToken());
     if (signsOut) {

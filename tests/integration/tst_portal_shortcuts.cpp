@@ -154,6 +154,24 @@ private Q_SLOTS:
         QCOMPARE(HotKeyTriggers::instance().of(u"summary9"_s), u"Ctrl+Alt+Super+9"_s);
     }
 
+    // The user closes the desktop's dialog: the round ends, and the next change asks again.
+    void aDeclinedBindingIsAskedAgainOnTheNextChange()
+    {
+        PortalGlobalShortcuts shortcuts;
+        m_backend.declineBinds = true;
+        const auto restore = qScopeGuard([this] { m_backend.declineBinds = false; });
+        QCoro::waitFor(shortcuts.registerHotKey(u"m"_s, HotKey{'8', ctrlSuperAlt()},
+                                                {u"summary8"_s, u"Summary 8"_s}, [] {}));
+        QVERIFY(!QCoro::waitFor(shortcuts.settled()));
+        m_backend.declineBinds = false;
+        const qsizetype binds = m_backend.binds.size();
+        QCoro::waitFor(shortcuts.registerHotKey(u"n"_s, HotKey{'7', ctrlSuperAlt()},
+                                                {u"summary7"_s, u"Summary 7"_s}, [] {}));
+        QVERIFY(QCoro::waitFor(shortcuts.settled()));
+        QCOMPARE(m_backend.binds.size(), binds + 1);
+        QCOMPARE(idsOf(m_backend.binds.last().shortcuts), (QStringList{u"summary7"_s, u"summary8"_s}));
+    }
+
     // The user gives a shortcut other keys in the desktop's settings.
     void keysChosenInTheDesktopAreFollowed()
     {

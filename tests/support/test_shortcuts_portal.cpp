@@ -176,6 +176,10 @@ bool TestShortcutsPortal::handleMessage(const QDBusMessage &message, const QDBus
     } else if (member == QLatin1String("BindShortcuts") && args.size() == 5) {
         Bind bind{pathOf(args.at(1)), {}};
         args.at(2).value<QDBusArgument>() >> bind.shortcuts;
+        if (declineBinds) {
+            connection.send(message.createReply(QVariantList{QVariant::fromValue(uint(1)), QVariantMap()}));
+            return true;
+        }
         binds << bind;
         PortalShortcutList taken;
         for (const PortalShortcut &s : bind.shortcuts) {

@@ -40,6 +40,8 @@ public:
     QStringList closedSessions;
     /// Answers bindings without the keys chosen, as some desktops do; they are then listed.
     bool quietBinds = false;
+    /// Answers bindings as a user who closed the desktop's dialog does.
+    bool declineBinds = false;
     int listings = 0;
 
     /// Announces that the user pressed and let go of @p id's keys, to the newest session or

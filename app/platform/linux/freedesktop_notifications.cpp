@@ -85,8 +85,12 @@ QCoro::Task<> FreedesktopNotifications::show(qint64 id, QString title, QString b
     // change while the program runs.
     const QList<QVariant> none;
     const QDBusMessage capabilities = co_await callServer(u"GetCapabilities"_s, none, kCapabilitiesTimeoutMs);
-    if (capabilities.type() == QDBusMessage::ReplyMessage && !capabilities.arguments().isEmpty() &&
-        capabilities.arguments().constFirst().toStringList().contains(u"body-markup"_s))
+    // A server that did not say (busy, or slow to answer) is taken to read markup: escaped text
+    // shows an odd entity at worst, where unescaped tags could fetch.
+    const bool plainOnly = capabilities.type() == QDBusMessage::ReplyMessage &&
+                           !capabilities.arguments().isEmpty() &&
+                           !capabilities.arguments().constFirst().toStringList().contains(u"body-markup"_s);
+    if (!plainOnly)
         body = body.toHtmlEscaped();
 
     const uint replacesId = m_serverIds.value(id, 0);

@@ -97,10 +97,18 @@ PortalGlobalShortcuts::PortalGlobalShortcuts(QDBusConnection bus)
             [this](const QString &, const QString &oldOwner, const QString &) {
                 // A portal that comes or goes may offer shortcuts where the last one did not.
                 m_available.reset();
+                HotKeyTriggers::instance().announceDesktopChanged();
                 if (oldOwner.isEmpty())
                     return;
                 m_session.clear();
                 m_bound.clear();
+                // The portal that was asked is gone: its answers will not come.
+                for (const QPointer<PortalRequestWatch> &watch : std::as_const(m_pendingRequests)) {
+                    if (watch && !watch->answered) {
+                        watch->answered = true;
+                        Q_EMIT watch->done();
+                    }
+                }
                 if (!m_registrations.empty())
                     scheduleSync();
             });
@@ -163,12 +171,18 @@ QCoro::Task<bool> PortalGlobalShortcuts::isAvailable()
         co_await m_bus.asyncCall(get, int(std::chrono::milliseconds(kShortcutsCallLimit).count()));
     if (!self)
         co_return false;
-    // A portal without a shortcuts backend for this desktop leaves the interface out.
+    // A portal without a shortcuts backend for this desktop leaves the interface out; one that
+    // is slow to start has not answered yet, and is asked again next time.
     const bool available = reply.type() == QDBusMessage::ReplyMessage;
+    const QString error = reply.errorName();
     if (!available)
-        qCInfo(lcPlatform).noquote() << "The desktop portal offers no global shortcuts:"
+        qCInfo(lcPlatform).noquote() << "The desktop portal offers no global shortcuts:" << error
                                      << reply.errorMessage();
-    m_available = available;
+    if (available || error == u"org.freedesktop.DBus.Error.UnknownInterface"_s ||
+        error == u"org.freedesktop.DBus.Error.UnknownProperty"_s ||
+        error == u"org.freedesktop.DBus.Error.ServiceUnknown"_s ||
+        error == u"org.freedesktop.DBus.Error.InvalidArgs"_s)
+        m_available = available;
     co_return available;
 }
 
@@ -183,6 +197,11 @@ QCoro::Task<std::optional<QVariantMap>> PortalGlobalShortcuts::request(QString m
     sender.replace(u'.', u'_');
     QString path = u"/org/freedesktop/portal/desktop/request/"_s + sender + u'/' + token;
     auto watch = std::make_unique<PortalRequestWatch>();
+    m_pendingRequests << QPointer<PortalRequestWatch>(watch.get());
+    const auto forget = qScopeGuard([self, watched = watch.get()] {
+        if (self)
+            self->m_pendingRequests.removeAll(QPointer<PortalRequestWatch>(watched));
+    });
     m_bus.connect(kShortcutsService, path, kShortcutsRequest, u"Response"_s, watch.get(),
                   SLOT(onResponse(QDBusMessage)));
 
@@ -254,7 +273,10 @@ QCoro::Task<> PortalGlobalShortcuts::registerHotKey(QString identifier, HotKey h
         throw HotKeyError("The desktop offers no global shortcuts");
     Registration registration{identifier, purpose.name.isEmpty() ? identifier : purpose.name,
                               purpose.description, portalTrigger(hotKey), std::move(onKeyDown)};
-    std::erase_if(m_registrations, [&](const Registration &r) { return r.identifier == identifier; });
+    // One registration per name: a pass that overlaps another leaves the last one's.
+    std::erase_if(m_registrations, [&](const Registration &r) {
+        return r.identifier == identifier || r.name == registration.name;
+    });
     m_registrations.push_back(std::move(registration));
     scheduleSync();
     co_return;
@@ -356,6 +378,11 @@ QCoro::Task<> PortalGlobalShortcuts::sync()
         bound = true;
     } while (m_syncAgain || m_dirty);
     m_syncing = false;
+    // Registrations that came while a round failed are bound in a round of their own.
+    if (m_syncAgain || m_dirty) {
+        m_syncAgain = false;
+        scheduleSync();
+    }
     m_lastBound = bound;
     Q_EMIT synced(bound);
 }

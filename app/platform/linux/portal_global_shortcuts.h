@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QTimer>
 #include <QVariantMap>
 
@@ -118,6 +119,7 @@ private:
     bool m_dirty = false;
     bool m_lastBound = false;
     quint64 m_requests = 0;
+    QList<QPointer<PortalRequestWatch>> m_pendingRequests;
 };
 
 } // namespace voxaly
