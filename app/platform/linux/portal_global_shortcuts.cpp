@@ -269,8 +269,11 @@ QCoro::Task<bool> PortalGlobalShortcuts::ensureSession()
 QCoro::Task<> PortalGlobalShortcuts::registerHotKey(QString identifier, HotKey hotKey, HotKeyPurpose purpose,
                                                     std::function<void()> onKeyDown)
 {
+    QPointer<PortalGlobalShortcuts> self(this);
     if (!co_await isAvailable())
         throw HotKeyError("The desktop offers no global shortcuts");
+    if (!self)
+        co_return;
     Registration registration{identifier, purpose.name.isEmpty() ? identifier : purpose.name,
                               purpose.description, portalTrigger(hotKey), std::move(onKeyDown)};
     // One registration per name: a pass that overlaps another leaves the last one's.
