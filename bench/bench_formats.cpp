@@ -16,10 +16,10 @@
 #include <cstdio>
 #include <functional>
 
-#include "controller/settings_controller.h"
-#include "model/format_picker_model.h"
-#include "page/notes/format_picker.h"
-#include "service/app_translation.h"
+#include "app_translation.h"
+#include "format_picker.h"
+#include "format_picker_model.h"
+#include "settings_controller.h"
 
 using namespace Qt::StringLiterals;
 using namespace voxaly;
@@ -170,7 +170,7 @@ int main(int argc, char **argv)
     view.engine()->addImportPath(u"qrc:/"_s);
     view.resize(400, 560);
     view.setResizeMode(QQuickView::SizeRootObjectToView);
-    view.setSource(QUrl(u"qrc:/Voxaly/page/help/HelpScreen.qml"_s));
+    view.setSource(QUrl(u"qrc:/Voxaly/Shell/HelpScreen.qml"_s));
     view.show();
     if (!QTest::qWaitForWindowExposed(&view))
         return 1;

@@ -24,10 +24,10 @@
 #include <unistd.h>
 
 #include "../tests/support/test_devserver.h"
-#include "controller/note_controller.h"
-#include "core/storage.h"
+#include "note_controller.h"
+#include "note_store.h"
 #include "process_memory.h"
-#include "service/note_store.h"
+#include "storage.h"
 
 using namespace Qt::StringLiterals;
 using namespace voxaly;

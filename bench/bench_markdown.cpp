@@ -17,8 +17,8 @@
 #include <functional>
 #include <memory>
 
-#include "core/layout_scale.h"
-#include "utils/markdown/checklist_model.h"
+#include "checklist_model.h"
+#include "layout_scale.h"
 
 using namespace Qt::StringLiterals;
 
@@ -72,7 +72,7 @@ public:
         m_view.resize(400, 560);
         voxaly::LayoutScale::instance().setAvailableSize(400, 560);
         m_view.setResizeMode(QQuickView::SizeRootObjectToView);
-        m_view.setSource(QUrl(u"qrc:/Voxaly/page/help/HelpScreen.qml"_s));
+        m_view.setSource(QUrl(u"qrc:/Voxaly/Shell/HelpScreen.qml"_s));
         m_view.show();
         QTest::qWaitForWindowExposed(&m_view);
         QTest::qWait(200);
@@ -82,7 +82,9 @@ public:
     double firstFrameMs(const QByteArray &qml, const QVariantMap &note)
     {
         QQmlComponent component(m_view.engine());
-        component.setData("import QtQuick\nimport Voxaly\n" + qml, QUrl(u"qrc:/Voxaly/bench.qml"_s));
+        component.setData("import QtQuick\nimport Voxaly\nimport Voxaly.Markdown\nimport Voxaly.Notes\n" +
+                              qml,
+                          QUrl(u"qrc:/Voxaly/bench.qml"_s));
         QElapsedTimer timer;
         timer.start();
         // The note is there before the view completes, as when a screen creates it.

@@ -14,11 +14,11 @@
 #include <cstdlib>
 #include <functional>
 
-#include "controller/note_controller.h"
-#include "core/storage.h"
-#include "service/note_store.h"
-#include "service/preference_store.h"
-#include "service/preferences_util.h"
+#include "note_controller.h"
+#include "note_store.h"
+#include "preference_store.h"
+#include "preferences_util.h"
+#include "storage.h"
 
 using namespace Qt::StringLiterals;
 using namespace voxaly;

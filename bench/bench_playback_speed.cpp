@@ -12,7 +12,7 @@
 #include <cstdio>
 #include <exception>
 
-#include "platform/tempo_renderer.h"
+#include "tempo_renderer.h"
 
 using namespace voxaly;
 using namespace Qt::StringLiterals;

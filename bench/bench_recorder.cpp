@@ -15,8 +15,8 @@
 #include <cstdio>
 
 #include "../tests/support/recording_notification_server.h"
-#include "controller/recorder_controller.h"
-#include "core/task.h"
+#include "recorder_controller.h"
+#include "task.h"
 
 using namespace voxaly;
 

@@ -18,10 +18,10 @@
 #include <cstdio>
 #include <memory>
 
-#include "core/app_settings.h"
-#include "core/navigator.h"
-#include "service/network_http.h"
-#include "service/network_repository.h"
+#include "app_settings.h"
+#include "navigator.h"
+#include "network_http.h"
+#include "network_repository.h"
 
 using namespace Qt::StringLiterals;
 using namespace voxaly;

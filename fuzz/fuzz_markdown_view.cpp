@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "utils/markdown/markdown_blocks.h"
+#include "markdown_blocks.h"
 
 namespace {
 

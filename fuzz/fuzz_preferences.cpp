@@ -18,11 +18,11 @@
 
 #include <QHostAddress>
 
-#include "core/app_settings.h"
-#include "model/stored_shortcuts.h"
-#include "service/app_translation.h"
-#include "service/interface_language.h"
-#include "service/window_place.h"
+#include "app_settings.h"
+#include "app_translation.h"
+#include "interface_language.h"
+#include "stored_shortcuts.h"
+#include "window_place.h"
 
 using namespace voxaly;
 using namespace Qt::StringLiterals;

@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "core/instance_message.h"
-#include "core/remote_command.h"
+#include "instance_message.h"
+#include "remote_command.h"
 
 using namespace voxaly;
 

@@ -12,12 +12,12 @@
 #include <cstdlib>
 #include <exception>
 
-#include "model/language_list.h"
-#include "model/login_user_model.h"
-#include "model/secure_list_model.h"
-#include "model/transcript_model.h"
-#include "model/user_detail_model.h"
-#include "service/service_answer.h"
+#include "language_list.h"
+#include "login_user_model.h"
+#include "secure_list_model.h"
+#include "service_answer.h"
+#include "transcript_model.h"
+#include "user_detail_model.h"
 
 using namespace voxaly;
 using namespace Qt::StringLiterals;

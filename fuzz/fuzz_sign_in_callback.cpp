@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "platform/sign_in_callback.h"
+#include "sign_in_callback.h"
 
 using namespace voxaly;
 using namespace Qt::StringLiterals;

@@ -10,7 +10,7 @@
 
 #include <QString>
 
-#include "utils/markdown/markdown_table.h"
+#include "markdown_table.h"
 
 using namespace voxaly::markdown;
 

@@ -12,7 +12,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "service/autostart_entry.h"
+#include "autostart_entry.h"
 #include "x11_driver.h"
 
 using namespace Qt::StringLiterals;

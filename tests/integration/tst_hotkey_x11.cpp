@@ -10,11 +10,11 @@
 
 #include <xcb/xcb.h>
 
-#include "controller/recorder_controller.h"
-#include "core/controller_registry.h"
-#include "platform/hot_key_facility.h"
-#include "platform/linux/x11_hot_keys.h"
+#include "controller_registry.h"
+#include "hot_key_facility.h"
+#include "recorder_controller.h"
 #include "recording_notification_server.h"
+#include "x11_hot_keys.h"
 
 using namespace Qt::StringLiterals;
 using namespace voxaly;

@@ -2,10 +2,10 @@
 
 #include <QCoroTask>
 
-#include "core/storage.h"
-#include "platform/secure_store.h"
-#include "service/preference_store.h"
-#include "service/preferences_util.h"
+#include "preference_store.h"
+#include "preferences_util.h"
+#include "secure_store.h"
+#include "storage.h"
 #include "voxaly_desktop_app.h"
 
 using namespace voxaly;

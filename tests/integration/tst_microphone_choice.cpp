@@ -14,11 +14,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "controller/recorder_controller.h"
-#include "page/setting/microphone_setting.h"
+#include "microphone_choice.h"
+#include "microphone_setting.h"
+#include "preferences_util.h"
+#include "recorder_controller.h"
 #include "recording_notification_server.h"
-#include "service/microphone_choice.h"
-#include "service/preferences_util.h"
 
 using namespace Qt::StringLiterals;
 using namespace voxaly;

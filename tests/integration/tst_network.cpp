@@ -3,16 +3,16 @@
 #include <QCoroTask>
 #include <QTemporaryDir>
 
-#include "core/app_settings.h"
-#include "core/navigator.h"
-#include "core/notice_queue.h"
-#include "page/presenter.h"
-#include "service/app_translation.h"
-#include "service/network_http.h"
-#include "service/network_repository.h"
-#include "service/preferences_util.h"
-#include "utils/circle.h"
-#include "utils/common_dialog.h"
+#include "app_settings.h"
+#include "app_translation.h"
+#include "circle.h"
+#include "common_dialog.h"
+#include "navigator.h"
+#include "network_http.h"
+#include "network_repository.h"
+#include "notice_queue.h"
+#include "preferences_util.h"
+#include "presenter.h"
 
 #include "local_http_server.h"
 #include "test_devserver.h"

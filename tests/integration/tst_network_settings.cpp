@@ -4,17 +4,17 @@
 #include <QCoroTask>
 #include <QDesktopServices>
 
-#include "controller/settings_controller.h"
-#include "core/app_settings.h"
-#include "core/navigator.h"
-#include "core/notice_queue.h"
-#include "page/presenter.h"
-#include "platform/device_info.h"
-#include "service/app_translation.h"
-#include "service/network_http.h"
-#include "service/network_repository.h"
-#include "service/preferences_util.h"
-#include "utils/common_dialog.h"
+#include "app_settings.h"
+#include "app_translation.h"
+#include "common_dialog.h"
+#include "device_info.h"
+#include "navigator.h"
+#include "network_http.h"
+#include "network_repository.h"
+#include "notice_queue.h"
+#include "preferences_util.h"
+#include "presenter.h"
+#include "settings_controller.h"
 
 #include "secret_service_keyring.h"
 #include "test_devserver.h"

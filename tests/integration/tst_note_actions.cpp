@@ -11,14 +11,14 @@
 
 #include <memory>
 
-#include "controller/note_controller.h"
-#include "core/navigator.h"
+#include "app_translation.h"
+#include "common_dialog.h"
+#include "navigator.h"
+#include "note_actions.h"
+#include "note_controller.h"
+#include "note_store.h"
 #include "notes_fixture.h"
-#include "page/notes/note_actions.h"
-#include "service/app_translation.h"
-#include "service/note_store.h"
-#include "service/preferences_util.h"
-#include "utils/common_dialog.h"
+#include "preferences_util.h"
 
 using namespace Qt::StringLiterals;
 using namespace voxaly;

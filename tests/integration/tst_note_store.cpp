@@ -17,15 +17,15 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "controller/note_controller.h"
-#include "core/storage.h"
 #include "database_lock.h"
+#include "note_controller.h"
+#include "note_journal.h"
+#include "note_store.h"
+#include "notification_service.h"
+#include "preference_store.h"
+#include "preferences_util.h"
 #include "recording_notification_server.h"
-#include "service/note_journal.h"
-#include "service/note_store.h"
-#include "service/notification_service.h"
-#include "service/preference_store.h"
-#include "service/preferences_util.h"
+#include "storage.h"
 
 using namespace Qt::StringLiterals;
 using namespace voxaly;

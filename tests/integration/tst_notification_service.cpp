@@ -11,12 +11,12 @@
 
 #include <stdexcept>
 
-#include "core/notice_queue.h"
-#include "page/presenter.h"
+#include "common_dialog.h"
+#include "notice_queue.h"
+#include "notification_service.h"
+#include "permission_service.h"
+#include "presenter.h"
 #include "recording_notification_server.h"
-#include "service/notification_service.h"
-#include "service/permission_service.h"
-#include "utils/common_dialog.h"
 
 using namespace Qt::StringLiterals;
 using namespace voxaly;

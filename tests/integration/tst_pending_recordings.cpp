@@ -9,16 +9,16 @@
 #include <QCoroTimer>
 #include <QTemporaryDir>
 
-#include "controller/note_controller.h"
-#include "controller/pending_recording_controller.h"
-#include "controller/recorder_controller.h"
-#include "core/app_settings.h"
-#include "service/app_translation.h"
-#include "service/network_http.h"
-#include "service/network_repository.h"
-#include "service/note_store.h"
-#include "service/preferences_util.h"
-#include "service/recording_ledger.h"
+#include "app_settings.h"
+#include "app_translation.h"
+#include "network_http.h"
+#include "network_repository.h"
+#include "note_controller.h"
+#include "note_store.h"
+#include "pending_recording_controller.h"
+#include "preferences_util.h"
+#include "recorder_controller.h"
+#include "recording_ledger.h"
 
 #include "recording_notification_server.h"
 #include "test_devserver.h"

@@ -9,7 +9,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "platform/linux/portal_global_shortcuts.h"
+#include "portal_global_shortcuts.h"
 #include "test_shortcuts_portal.h"
 
 using namespace Qt::StringLiterals;

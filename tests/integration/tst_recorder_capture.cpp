@@ -17,8 +17,8 @@
 #include <csignal>
 #include <cstdio>
 
-#include "core/task.h"
-#include "platform/audio_recorder.h"
+#include "audio_recorder.h"
+#include "task.h"
 
 using namespace Qt::StringLiterals;
 using namespace voxaly;

@@ -13,14 +13,14 @@
 #include <functional>
 #include <vector>
 
-#include "controller/pending_recording_controller.h"
-#include "controller/recorder_controller.h"
-#include "core/navigator.h"
-#include "page/presenter.h"
+#include "common_dialog.h"
+#include "navigator.h"
+#include "pending_recording_controller.h"
+#include "presenter.h"
+#include "recorder_controller.h"
+#include "recording_ledger.h"
 #include "recording_notification_server.h"
-#include "service/recording_ledger.h"
-#include "service/service_events.h"
-#include "utils/common_dialog.h"
+#include "service_events.h"
 
 using namespace Qt::StringLiterals;
 using namespace voxaly;

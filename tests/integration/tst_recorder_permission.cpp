@@ -10,12 +10,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "controller/recorder_controller.h"
-#include "core/notice_queue.h"
-#include "page/presenter.h"
+#include "common_dialog.h"
+#include "notice_queue.h"
+#include "permission_service.h"
+#include "presenter.h"
+#include "recorder_controller.h"
 #include "recording_notification_server.h"
-#include "service/permission_service.h"
-#include "utils/common_dialog.h"
 
 using namespace Qt::StringLiterals;
 using namespace voxaly;

@@ -10,9 +10,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "core/storage.h"
 #include "database_lock.h"
-#include "service/recording_ledger.h"
+#include "recording_ledger.h"
+#include "storage.h"
 
 using namespace Qt::StringLiterals;
 using namespace voxaly;

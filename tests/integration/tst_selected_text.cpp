@@ -12,9 +12,9 @@
 #include <QTest>
 
 #include "child_process.h"
-#include "platform/focused_window.h"
+#include "focused_window.h"
+#include "selected_text.h"
 #include "system_steps.h"
-#include "utils/selected_text.h"
 #include "watched_terminal.h"
 #include "x11_driver.h"
 

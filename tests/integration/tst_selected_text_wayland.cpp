@@ -15,8 +15,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "selected_text.h"
 #include "system_steps.h"
-#include "utils/selected_text.h"
 #include "watched_terminal.h"
 
 using namespace Qt::StringLiterals;

@@ -12,16 +12,16 @@
 #include <QProcess>
 #include <QTest>
 
-#include "controller/recorder_controller.h"
-#include "controller/shortcut_controller.h"
-#include "core/app_settings.h"
-#include "core/controller_registry.h"
-#include "platform/hot_key_facility.h"
+#include "app_settings.h"
+#include "controller_registry.h"
+#include "hot_key_facility.h"
+#include "network_http.h"
+#include "platform_wording.h"
+#include "preference_store.h"
+#include "preferences_util.h"
+#include "recorder_controller.h"
 #include "recording_notification_server.h"
-#include "service/network_http.h"
-#include "service/platform_wording.h"
-#include "service/preference_store.h"
-#include "service/preferences_util.h"
+#include "shortcut_controller.h"
 #include "test_devserver.h"
 
 using namespace Qt::StringLiterals;

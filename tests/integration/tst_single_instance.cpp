@@ -19,8 +19,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "core/runtime_folder.h"
-#include "core/single_instance.h"
+#include "runtime_folder.h"
+#include "single_instance.h"
 
 using namespace Qt::StringLiterals;
 using namespace voxaly;

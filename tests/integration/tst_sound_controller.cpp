@@ -19,12 +19,12 @@
 #include <memory>
 #include <numbers>
 
-#include "controller/sound_controller.h"
-#include "core/app_settings.h"
-#include "core/controller_registry.h"
-#include "core/task.h"
-#include "model/transcript_model.h"
-#include "service/service_events.h"
+#include "app_settings.h"
+#include "controller_registry.h"
+#include "service_events.h"
+#include "sound_controller.h"
+#include "task.h"
+#include "transcript_model.h"
 
 #include "test_devserver.h"
 

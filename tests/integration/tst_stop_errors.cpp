@@ -9,16 +9,16 @@
 #include <QCoroTask>
 #include <QCoroTimer>
 
-#include "controller/note_controller.h"
-#include "controller/recorder_controller.h"
-#include "core/app_settings.h"
-#include "core/navigator.h"
-#include "core/notice_queue.h"
-#include "page/presenter.h"
-#include "service/app_translation.h"
-#include "service/network_http.h"
-#include "service/preferences_util.h"
-#include "utils/common_dialog.h"
+#include "app_settings.h"
+#include "app_translation.h"
+#include "common_dialog.h"
+#include "navigator.h"
+#include "network_http.h"
+#include "note_controller.h"
+#include "notice_queue.h"
+#include "preferences_util.h"
+#include "presenter.h"
+#include "recorder_controller.h"
 
 #include "recording_notification_server.h"
 #include "test_devserver.h"

@@ -6,11 +6,11 @@
 
 #include <QCoroTask>
 
-#include "controller/theme_controller.h"
-#include "core/controller_registry.h"
+#include "app_translation.h"
+#include "controller_registry.h"
 #include "desktop_locale.h"
-#include "service/app_translation.h"
-#include "service/preference_store.h"
+#include "preference_store.h"
+#include "theme_controller.h"
 
 using namespace voxaly;
 using namespace Qt::StringLiterals;

@@ -15,17 +15,17 @@
 #include <QTemporaryDir>
 #include <QUuid>
 
-#include "controller/note_controller.h"
-#include "controller/recorder_controller.h"
-#include "core/app_settings.h"
-#include "core/navigator.h"
-#include "core/notice_queue.h"
-#include "page/presenter.h"
-#include "service/app_translation.h"
-#include "service/network_http.h"
-#include "service/network_repository.h"
-#include "service/preferences_util.h"
-#include "service/recording_ledger.h"
+#include "app_settings.h"
+#include "app_translation.h"
+#include "navigator.h"
+#include "network_http.h"
+#include "network_repository.h"
+#include "note_controller.h"
+#include "notice_queue.h"
+#include "preferences_util.h"
+#include "presenter.h"
+#include "recorder_controller.h"
+#include "recording_ledger.h"
 
 #include "recording_notification_server.h"
 #include "test_devserver.h"

@@ -21,19 +21,19 @@
 #include <map>
 #include <set>
 
-#include "controller/note_controller.h"
-#include "controller/pending_recording_controller.h"
-#include "controller/recorder_controller.h"
-#include "core/app_settings.h"
-#include "core/controller_registry.h"
-#include "core/storage.h"
-#include "model/login_user_model.h"
-#include "service/auth_service.h"
-#include "service/network_http.h"
-#include "service/network_repository.h"
-#include "service/note_store.h"
-#include "service/preferences_util.h"
-#include "service/recording_ledger.h"
+#include "app_settings.h"
+#include "auth_service.h"
+#include "controller_registry.h"
+#include "login_user_model.h"
+#include "network_http.h"
+#include "network_repository.h"
+#include "note_controller.h"
+#include "note_store.h"
+#include "pending_recording_controller.h"
+#include "preferences_util.h"
+#include "recorder_controller.h"
+#include "recording_ledger.h"
+#include "storage.h"
 #include "test_devserver.h"
 
 using namespace Qt::StringLiterals;

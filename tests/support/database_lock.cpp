@@ -1,6 +1,6 @@
 #include "database_lock.h"
 
-#include "core/storage.h"
+#include "storage.h"
 
 namespace voxaly::test {
 

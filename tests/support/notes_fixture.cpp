@@ -3,9 +3,9 @@
 #include <QCoroTask>
 #include <QDBusConnection>
 
-#include "controller/note_controller.h"
-#include "service/note_store.h"
-#include "service/preferences_util.h"
+#include "note_controller.h"
+#include "note_store.h"
+#include "preferences_util.h"
 
 namespace voxaly::test {
 

@@ -10,8 +10,8 @@
 #include <memory>
 #include <optional>
 
-#include "model/transcript_model.h"
 #include "recording_notification_server.h"
+#include "transcript_model.h"
 
 namespace voxaly::test {
 

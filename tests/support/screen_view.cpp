@@ -7,10 +7,10 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include "controller/theme_controller.h"
-#include "core/layout_scale.h"
-#include "service/preference_store.h"
-#include "utils/app_colors.h"
+#include "app_colors.h"
+#include "layout_scale.h"
+#include "preference_store.h"
+#include "theme_controller.h"
 
 namespace voxaly::test {
 

@@ -9,8 +9,8 @@
 #include <QCoroTimer>
 #include <QJsonDocument>
 
-#include "controller/shortcut_controller.h"
-#include "service/preference_store.h"
+#include "preference_store.h"
+#include "shortcut_controller.h"
 #include "x11_driver.h"
 
 namespace voxaly::test {

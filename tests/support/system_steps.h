@@ -9,8 +9,8 @@
 #include <QJsonObject>
 
 #include "host_under_test.h"
-#include "model/shortcut_model.h"
-#include "utils/selected_text.h"
+#include "selected_text.h"
+#include "shortcut_model.h"
 
 namespace voxaly::test {
 

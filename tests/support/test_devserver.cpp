@@ -10,8 +10,8 @@
 #include <memory>
 
 #include "child_process.h"
-#include "platform/secure_store.h"
-#include "service/preference_store.h"
+#include "preference_store.h"
+#include "secure_store.h"
 
 QString loggedHeader(const QJsonObject &request, const QString &name)
 {

@@ -13,7 +13,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "platform/linux/portal_global_shortcuts.h"
+#include "portal_global_shortcuts.h"
 
 class TestShortcutsPortal : public QDBusVirtualObject
 {

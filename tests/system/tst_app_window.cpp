@@ -21,9 +21,9 @@
 #include <optional>
 #include <vector>
 
-#include "platform/secure_store.h"
+#include "preference_store.h"
 #include "recording_notification_server.h"
-#include "service/preference_store.h"
+#include "secure_store.h"
 #include "x11_driver.h"
 
 using namespace Qt::StringLiterals;

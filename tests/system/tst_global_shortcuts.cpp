@@ -24,13 +24,13 @@
 
 #include <optional>
 
-#include "controller/recorder_controller.h"
-#include "controller/shortcut_controller.h"
 #include "host_under_test.h"
-#include "model/shortcut_model.h"
-#include "platform/secure_store.h"
+#include "preference_store.h"
+#include "recorder_controller.h"
 #include "recording_notification_server.h"
-#include "service/preference_store.h"
+#include "secure_store.h"
+#include "shortcut_controller.h"
+#include "shortcut_model.h"
 #include "system_steps.h"
 #include "test_devserver.h"
 #include "tray_panel.h"

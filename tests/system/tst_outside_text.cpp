@@ -14,14 +14,14 @@
 
 #include <algorithm>
 
-#include "controller/note_controller.h"
 #include "host_under_test.h"
 #include "listening_server.h"
-#include "model/transcript_model.h"
+#include "note_controller.h"
+#include "note_store.h"
 #include "recording_notification_server.h"
-#include "service/note_store.h"
 #include "system_steps.h"
 #include "test_devserver.h"
+#include "transcript_model.h"
 #include "x11_driver.h"
 
 using namespace Qt::StringLiterals;

@@ -24,9 +24,9 @@
 #include <QUrlQuery>
 
 #include "host_under_test.h"
-#include "platform/secure_store.h"
+#include "preference_store.h"
 #include "recording_notification_server.h"
-#include "service/preference_store.h"
+#include "secure_store.h"
 #include "system_steps.h"
 #include "test_devserver.h"
 #include "x11_driver.h"

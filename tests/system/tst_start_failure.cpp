@@ -14,10 +14,10 @@
 #include <QStandardPaths>
 #include <QTest>
 
-#include "core/storage.h"
 #include "database_lock.h"
 #include "host_under_test.h"
 #include "recording_notification_server.h"
+#include "storage.h"
 #include "test_devserver.h"
 
 using namespace Qt::StringLiterals;

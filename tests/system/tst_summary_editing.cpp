@@ -12,11 +12,11 @@
 #include <QTest>
 #include <QUrlQuery>
 
-#include "core/storage.h"
 #include "host_under_test.h"
-#include "model/record_json.h"
+#include "preference_store.h"
+#include "record_json.h"
 #include "recording_notification_server.h"
-#include "service/preference_store.h"
+#include "storage.h"
 #include "system_steps.h"
 #include "test_devserver.h"
 #include "x11_driver.h"

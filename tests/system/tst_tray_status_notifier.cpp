@@ -15,8 +15,8 @@
 
 #include "child_process.h"
 #include "host_under_test.h"
-#include "platform/secure_store.h"
 #include "recording_notification_server.h"
+#include "secure_store.h"
 #include "status_notifier_tray.h"
 #include "system_steps.h"
 #include "test_devserver.h"

@@ -16,13 +16,13 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-#include "controller/shortcut_controller.h"
+#include "default_shortcuts.h"
 #include "host_under_test.h"
-#include "model/default_shortcuts.h"
-#include "model/shortcut_model.h"
-#include "platform/secure_store.h"
+#include "preference_store.h"
 #include "recording_notification_server.h"
-#include "service/preference_store.h"
+#include "secure_store.h"
+#include "shortcut_controller.h"
+#include "shortcut_model.h"
 #include "system_steps.h"
 #include "test_devserver.h"
 #include "test_shortcuts_portal.h"

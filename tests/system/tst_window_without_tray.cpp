@@ -12,12 +12,12 @@
 #include <QTest>
 
 #include "host_under_test.h"
+#include "preference_store.h"
 #include "recording_notification_server.h"
-#include "service/preference_store.h"
-#include "service/window_geometry.h"
 #include "system_steps.h"
 #include "test_devserver.h"
 #include "tray_panel.h"
+#include "window_geometry.h"
 #include "x11_driver.h"
 
 using namespace Qt::StringLiterals;

@@ -16,21 +16,20 @@
 
 #include <memory>
 
-#include "controller/note_controller.h"
-#include "controller/recorder_controller.h"
-#include "controller/settings_controller.h"
-#include "core/app_settings.h"
-#include "core/controllers.h"
-#include "core/navigator.h"
-#include "core/notice_queue.h"
-#include "core/task.h"
-#include "model/format_picker_model.h"
-#include "page/notes/format_picker.h"
+#include "app_settings.h"
+#include "app_translation.h"
+#include "format_picker.h"
+#include "format_picker_model.h"
+#include "navigator.h"
+#include "network_http.h"
+#include "note_controller.h"
+#include "notice_queue.h"
+#include "preferences_util.h"
+#include "recorder_controller.h"
 #include "recording_notification_server.h"
 #include "screen_view.h"
-#include "service/app_translation.h"
-#include "service/network_http.h"
-#include "service/preferences_util.h"
+#include "settings_controller.h"
+#include "task.h"
 #include "test_devserver.h"
 
 using namespace Qt::StringLiterals;
@@ -108,7 +107,7 @@ private Q_SLOTS:
         QCoro::waitFor(settings()->getTranscriptPromptSecureList());
         QCOMPARE(settings()->secureList().size(), size_t(50000));
         voxaly::test::prepareScreens();
-        m_view = voxaly::test::showScreen(u"page/help/HelpScreen.qml"_s, true);
+        m_view = voxaly::test::showScreen(u"Shell/HelpScreen.qml"_s, true);
         QVERIFY(m_view);
     }
 
@@ -243,7 +242,7 @@ private Q_SLOTS:
         QCOMPARE(body.value(u"text"_s).toString(), sent);
         QVERIFY(body.value(u"text"_s).isString());
         QCOMPARE(body.value(u"format"_s).toObject().value(u"_id"_s).toString(), chosen);
-        RecorderController *recorder = Controllers::instance().recorder();
+        RecorderController *recorder = RecorderController::global();
         QTRY_VERIFY_WITH_TIMEOUT(!recorder->isProcessing(), 60000);
     }
 
@@ -251,7 +250,7 @@ private Q_SLOTS:
     {
         // As a note screen calls it: a script object for the note, the screen's item as context.
         QQmlComponent caller(m_view->engine());
-        caller.setData("import QtQuick\nimport Voxaly\nItem { id: screen\n"
+        caller.setData("import QtQuick\nimport Voxaly.Recording\nItem { id: screen\n"
                        "function summarize() { FormatPicker.open({ _id: \"n7\", text: null, summary: \"from "
                        "qml\" }, screen) } }",
                        QUrl(u"qrc:/caller.qml"_s));
@@ -267,7 +266,7 @@ private Q_SLOTS:
         QJsonObject request;
         QTRY_VERIFY_WITH_TIMEOUT(!(request = m_server.lastRequestTo(kFormatPath)).isEmpty(), 30000);
         QCOMPARE(request.value(u"json"_s).toObject().value(u"text"_s).toString(), u"from qml"_s);
-        QTRY_VERIFY_WITH_TIMEOUT(!Controllers::instance().recorder()->isProcessing(), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(!RecorderController::global()->isProcessing(), 60000);
     }
 
     void closingWithoutGenerating_data()

@@ -20,14 +20,14 @@
 
 #include <qcorosignal.h>
 
-#include "controller/theme_controller.h"
-#include "core/layout_scale.h"
-#include "core/navigator.h"
-#include "page/presenter.h"
-#include "platform/web_auth.h"
+#include "app_colors.h"
+#include "layout_scale.h"
+#include "navigator.h"
+#include "preference_store.h"
+#include "presenter.h"
 #include "screen_view.h"
-#include "service/preference_store.h"
-#include "utils/app_colors.h"
+#include "theme_controller.h"
+#include "web_auth.h"
 
 using namespace Qt::StringLiterals;
 using voxaly::test::accessibleName;
@@ -100,7 +100,7 @@ private Q_SLOTS:
     void init()
     {
         m_session->cancelled = 0;
-        QVERIFY(show(u"page/auth/LandPage.qml"_s));
+        QVERIFY(show(u"Shell/LandPage.qml"_s));
     }
 
     void cleanup()
@@ -154,9 +154,9 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("screen");
         QTest::addColumn<bool>("waiting");
-        QTest::newRow("landing") << u"page/auth/LandPage.qml"_s << false;
-        QTest::newRow("landing, waiting") << u"page/auth/LandPage.qml"_s << true;
-        QTest::newRow("onboarding") << u"page/onboarding/OnboardingScreen.qml"_s << false;
+        QTest::newRow("landing") << u"Shell/LandPage.qml"_s << false;
+        QTest::newRow("landing, waiting") << u"Shell/LandPage.qml"_s << true;
+        QTest::newRow("onboarding") << u"Shell/OnboardingScreen.qml"_s << false;
     }
 
     void screenshots()

@@ -9,13 +9,13 @@
 #include <QTcpServer>
 #include <QTest>
 
-#include "core/navigator.h"
-#include "core/notice_queue.h"
-#include "page/presenter.h"
+#include "app_translation.h"
+#include "common_dialog.h"
+#include "navigator.h"
+#include "network_http.h"
+#include "notice_queue.h"
+#include "presenter.h"
 #include "screen_view.h"
-#include "service/app_translation.h"
-#include "service/network_http.h"
-#include "utils/common_dialog.h"
 
 using namespace Qt::StringLiterals;
 using namespace voxaly;
@@ -62,7 +62,7 @@ private Q_SLOTS:
         Navigator::instance().reset();
         NoticeQueue::instance().clear();
         Navigator::instance().setFirstPage(u"LandPage"_s);
-        m_view = voxaly::test::showScreen(u"RootView.qml"_s);
+        m_view = voxaly::test::showScreen(u"Shell/RootView.qml"_s);
         QVERIFY(m_view);
         QTRY_VERIFY(!voxaly::test::findVisible(root(), u"notice"_s));
     }

@@ -14,13 +14,13 @@
 
 #include <memory>
 
-#include "controller/note_controller.h"
-#include "core/navigator.h"
+#include "app_translation.h"
+#include "navigator.h"
+#include "note_controller.h"
+#include "note_store.h"
 #include "notes_fixture.h"
+#include "preferences_util.h"
 #include "screen_view.h"
-#include "service/app_translation.h"
-#include "service/note_store.h"
-#include "service/preferences_util.h"
 
 using namespace Qt::StringLiterals;
 using voxaly::test::accessibleName;
@@ -371,7 +371,7 @@ private:
     {
         args.insert(u"noteId"_s, kNoteId);
         QVERIFY(Navigator::instance().push(u"CommonTextEditor"_s, args));
-        m_view = voxaly::test::showScreen(u"utils/markdown/CommonTextEditor.qml"_s, true);
+        m_view = voxaly::test::showScreen(u"Notes/CommonTextEditor.qml"_s, true);
         QVERIFY(m_view);
         m_view->rootObject()->setProperty("args", args);
     }

@@ -15,14 +15,14 @@
 #include <functional>
 #include <memory>
 
-#include "controller/note_controller.h"
-#include "core/navigator.h"
 #include "listening_server.h"
+#include "navigator.h"
+#include "note_controller.h"
+#include "note_detail_backend.h"
+#include "note_store.h"
 #include "notes_fixture.h"
-#include "page/notes/note_detail_backend.h"
+#include "preferences_util.h"
 #include "screen_view.h"
-#include "service/note_store.h"
-#include "service/preferences_util.h"
 
 using namespace Qt::StringLiterals;
 using voxaly::test::NotesFixture;
@@ -493,7 +493,7 @@ private:
 
     void showNote(const QString &id)
     {
-        m_view = voxaly::test::showScreen(u"page/notes/NoteDetailScreen.qml"_s);
+        m_view = voxaly::test::showScreen(u"Notes/NoteDetailScreen.qml"_s);
         QVERIFY(m_view);
         m_view->rootObject()->setProperty("args", QVariantMap{{u"noteId"_s, id}});
     }

@@ -17,19 +17,19 @@
 #include <algorithm>
 #include <memory>
 
-#include "controller/note_controller.h"
-#include "controller/pending_recording_controller.h"
-#include "controller/recorder_controller.h"
-#include "controller/theme_controller.h"
-#include "core/layout_scale.h"
-#include "core/navigator.h"
-#include "core/storage.h"
+#include "app_translation.h"
+#include "layout_scale.h"
+#include "navigator.h"
+#include "note_controller.h"
+#include "note_store.h"
+#include "pending_recording_controller.h"
+#include "preference_store.h"
+#include "preferences_util.h"
+#include "recorder_controller.h"
+#include "recording_ledger.h"
 #include "screen_view.h"
-#include "service/app_translation.h"
-#include "service/note_store.h"
-#include "service/preference_store.h"
-#include "service/preferences_util.h"
-#include "service/recording_ledger.h"
+#include "storage.h"
+#include "theme_controller.h"
 
 using namespace Qt::StringLiterals;
 using namespace voxaly;
@@ -129,7 +129,7 @@ private Q_SLOTS:
         QCoro::waitFor(NoteStore::instance().idle());
         NoteStore::rewriteOwner(kUser, allPositions(), {});
         QCoro::waitFor(NoteController::global()->loadUserIdAndNotes());
-        m_view = voxaly::test::showScreen(u"page/notes/NoteScreen.qml"_s);
+        m_view = voxaly::test::showScreen(u"Shell/NoteScreen.qml"_s);
         QVERIFY(m_view);
         m_list = findItem(m_view->rootObject(), u"noteList"_s);
         QVERIFY(m_list);

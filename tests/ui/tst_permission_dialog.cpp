@@ -12,13 +12,13 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "core/navigator.h"
-#include "core/notice_queue.h"
-#include "page/presenter.h"
+#include "common_dialog.h"
+#include "navigator.h"
+#include "notice_queue.h"
+#include "presenter.h"
 #include "recording_notification_server.h"
 #include "screen_view.h"
-#include "service/service_events.h"
-#include "utils/common_dialog.h"
+#include "service_events.h"
 
 using namespace Qt::StringLiterals;
 using namespace voxaly;
@@ -66,7 +66,7 @@ private Q_SLOTS:
     {
         Navigator::instance().reset();
         NoticeQueue::instance().clear();
-        m_view = voxaly::test::showScreen(u"RootView.qml"_s);
+        m_view = voxaly::test::showScreen(u"Shell/RootView.qml"_s);
         QVERIFY(m_view);
         // The empty notice card slides out of sight once the window has its size.
         QTRY_VERIFY(!voxaly::test::findVisible(root(), u"notice"_s));

@@ -11,7 +11,7 @@
 #include <memory>
 
 #include "listening_server.h"
-#include "platform/render_backend.h"
+#include "render_backend.h"
 #include "screen_view.h"
 
 using namespace Qt::StringLiterals;
@@ -106,7 +106,7 @@ private Q_SLOTS:
         QFETCH(QString, bindings);
         // The files the widgets load by URL when the renderer has no shaders.
         show(u"Item { anchors.fill: parent; Rectangle { id: page; anchors.fill: parent }"
-             " Loader { anchors.fill: parent; source: \"qrc:/Voxaly/utils/effects/%1\" + "
+             " Loader { anchors.fill: parent; source: \"qrc:/Voxaly/ui/effects/%1\" + "
              "(RenderBackend.software ? \"Plain\" : \"\") + \".qml\"; onLoaded: { %2 } } }"_s.arg(effect,
                                                                                                   bindings));
         QVERIFY2(g_warnings.isEmpty(), qPrintable(g_warnings.join(u'\n')));
@@ -117,7 +117,7 @@ private:
     {
         QQmlComponent component(m_view->engine());
         component.setData((u"import QtQuick\nimport Voxaly\n"_s + item).toUtf8(),
-                          QUrl(u"qrc:/Voxaly/utils/Test.qml"_s));
+                          QUrl(u"qrc:/Voxaly/ui/Test.qml"_s));
         QVERIFY2(component.isReady(), qPrintable(component.errorString()));
         auto *object = qobject_cast<QQuickItem *>(component.create());
         QVERIFY(object);

@@ -23,9 +23,9 @@ private Q_SLOTS:
         QTest::addColumn<QString>("view");
         QTest::addColumn<QStringList>("controls");
         QTest::newRow("inline player")
-            << u"page/notes/NoteAudioPlayer.qml"_s
+            << u"Notes/NoteAudioPlayer.qml"_s
             << QStringList{u"playPauseButton"_s, u"progressBar"_s, u"closeButton"_s};
-        QTest::newRow("full player") << u"page/notes/AudioPlayerUI.qml"_s
+        QTest::newRow("full player") << u"Notes/AudioPlayerUI.qml"_s
                                      << QStringList{u"skipBackButton"_s,    u"playPauseButton"_s,
                                                     u"skipForwardButton"_s, u"speedLabel"_s,
                                                     u"closeButton"_s,       u"progressTrack"_s};

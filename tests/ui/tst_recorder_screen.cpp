@@ -17,16 +17,16 @@
 
 #include <cmath>
 
-#include "controller/recorder_controller.h"
-#include "controller/theme_controller.h"
-#include "core/controller_registry.h"
-#include "core/layout_scale.h"
-#include "core/navigator.h"
-#include "page/presenter.h"
+#include "common_dialog.h"
+#include "controller_registry.h"
+#include "layout_scale.h"
+#include "navigator.h"
+#include "preference_store.h"
+#include "presenter.h"
+#include "recorder_controller.h"
 #include "recording_notification_server.h"
 #include "screen_view.h"
-#include "service/preference_store.h"
-#include "utils/common_dialog.h"
+#include "theme_controller.h"
 
 using namespace Qt::StringLiterals;
 using namespace voxaly;
@@ -103,7 +103,7 @@ private Q_SLOTS:
     // Opens the screen in a new window, as the navigator would.
     void openScreen()
     {
-        m_view = voxaly::test::showScreen(u"page/recorder/RecorderScreen.qml"_s);
+        m_view = voxaly::test::showScreen(u"Recording/RecorderScreen.qml"_s);
         QVERIFY(m_view);
     }
 

@@ -7,7 +7,7 @@
 #include <QQmlEngine>
 #include <QTest>
 
-#include "core/navigator.h"
+#include "navigator.h"
 
 using namespace Qt::StringLiterals;
 using namespace voxaly;

@@ -12,13 +12,13 @@
 
 #include <memory>
 
-#include "controller/theme_controller.h"
+#include "app_colors.h"
+#include "app_translation.h"
 #include "desktop_locale.h"
+#include "preference_store.h"
 #include "screen_view.h"
-#include "service/app_translation.h"
-#include "service/preference_store.h"
 #include "test_desktop_portal.h"
-#include "utils/app_colors.h"
+#include "theme_controller.h"
 
 using namespace Qt::StringLiterals;
 using namespace voxaly;
@@ -97,7 +97,7 @@ private Q_SLOTS:
         theme()->chooseLanguage(QString());
         m_portal->setColorScheme(kPreferLight);
         QTRY_VERIFY(theme()->isLightTheme());
-        m_view = voxaly::test::showScreen(u"page/setting/SettingScreen.qml"_s, true);
+        m_view = voxaly::test::showScreen(u"Shell/SettingScreen.qml"_s, true);
         QVERIFY(m_view);
         // The page under the screen, as the root view draws it in the theme's colour.
         connect(theme(), &ThemeController::isLightThemeChanged, m_view.get(), [view = m_view.get()] {

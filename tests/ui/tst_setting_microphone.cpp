@@ -15,11 +15,11 @@
 
 #include <memory>
 
+#include "app_translation.h"
+#include "microphone_choice.h"
+#include "preferences_util.h"
 #include "recording_notification_server.h"
 #include "screen_view.h"
-#include "service/app_translation.h"
-#include "service/microphone_choice.h"
-#include "service/preferences_util.h"
 
 using namespace Qt::StringLiterals;
 using namespace voxaly;
@@ -97,7 +97,7 @@ private Q_SLOTS:
 
     void init()
     {
-        m_view = voxaly::test::showScreen(u"page/setting/SettingScreen.qml"_s, true);
+        m_view = voxaly::test::showScreen(u"Shell/SettingScreen.qml"_s, true);
         QVERIFY(m_view);
     }
 
@@ -133,7 +133,7 @@ private Q_SLOTS:
         QCOMPARE(box, combo(picked.description()));
 
         // Shown again, the screen starts from the stored choice.
-        m_view = voxaly::test::showScreen(u"page/setting/SettingScreen.qml"_s, true);
+        m_view = voxaly::test::showScreen(u"Shell/SettingScreen.qml"_s, true);
         QVERIFY(m_view);
         QVERIFY(combo(picked.description()));
     }

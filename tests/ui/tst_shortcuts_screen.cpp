@@ -16,21 +16,21 @@
 
 #include <memory>
 
-#include "controller/settings_controller.h"
-#include "controller/shortcut_controller.h"
-#include "controller/theme_controller.h"
-#include "core/app_settings.h"
-#include "core/navigator.h"
-#include "model/default_shortcuts.h"
-#include "page/setting/shortcuts_screen_state.h"
+#include "app_colors.h"
+#include "app_settings.h"
+#include "default_shortcuts.h"
+#include "navigator.h"
+#include "network_http.h"
+#include "platform_wording.h"
+#include "preference_store.h"
+#include "preferences_util.h"
 #include "recording_notification_server.h"
 #include "screen_view.h"
-#include "service/network_http.h"
-#include "service/platform_wording.h"
-#include "service/preference_store.h"
-#include "service/preferences_util.h"
+#include "settings_controller.h"
+#include "shortcut_controller.h"
+#include "shortcuts_screen_state.h"
 #include "test_devserver.h"
-#include "utils/app_colors.h"
+#include "theme_controller.h"
 
 using namespace Qt::StringLiterals;
 using namespace voxaly;
@@ -474,7 +474,7 @@ private:
             return failed("the catalogue could not be queued");
         if (!Navigator::instance().push(u"ShortcutsScreen"_s))
             return failed("the navigator refused the screen");
-        m_view = voxaly::test::showScreen(u"page/setting/ShortcutsScreen.qml"_s, true);
+        m_view = voxaly::test::showScreen(u"Shortcuts/ShortcutsScreen.qml"_s, true);
         if (!m_view)
             return failed("the view did not show");
         m_state = m_view->rootObject()->findChild<ShortcutsScreenState *>();

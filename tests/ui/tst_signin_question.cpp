@@ -18,16 +18,16 @@
 
 #include <memory>
 
-#include "core/app_settings.h"
-#include "core/navigator.h"
-#include "core/notice_queue.h"
-#include "page/presenter.h"
-#include "platform/linux/web_auth_linux.h"
+#include "app_settings.h"
+#include "app_translation.h"
+#include "common_dialog.h"
+#include "navigator.h"
+#include "notice_queue.h"
+#include "preferences_util.h"
+#include "presenter.h"
 #include "screen_view.h"
-#include "service/app_translation.h"
-#include "service/preferences_util.h"
 #include "test_devserver.h"
-#include "utils/common_dialog.h"
+#include "web_auth_linux.h"
 
 using namespace Qt::StringLiterals;
 using namespace voxaly;
@@ -88,7 +88,7 @@ private Q_SLOTS:
         QCoro::waitFor(PreferencesUtil::remove());
         Navigator::instance().reset();
         NoticeQueue::instance().clear();
-        m_view = voxaly::test::showScreen(u"RootView.qml"_s);
+        m_view = voxaly::test::showScreen(u"Shell/RootView.qml"_s);
         QVERIFY(m_view);
         // The root view draws the screens the navigator shows from now on.
         Navigator::instance().replaceAll(u"LandPage"_s);

@@ -19,8 +19,8 @@
 
 #include <memory>
 
-#include "core/app_settings.h"
-#include "core/image_cache.h"
+#include "app_settings.h"
+#include "image_cache.h"
 #include "listening_server.h"
 #include "screen_view.h"
 #include "test_devserver.h"
@@ -194,7 +194,7 @@ private:
         const QString qmlFile = m_dir.filePath(u"Summary.qml"_s);
         QFile qml(qmlFile);
         QVERIFY(qml.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        qml.write(u"import QtQuick\nimport Voxaly\nCommonMarkdownWidget { width: 400; "
+        qml.write(u"import QtQuick\nimport Voxaly.Markdown\nCommonMarkdownWidget { width: 400; "
                   "note: ({ summary: \"Before\\n\\n![picture](%1)\\n\\nAfter\" }) }\n"_s.arg(address)
                       .toUtf8());
         qml.close();

@@ -11,7 +11,7 @@
 #include <memory>
 
 #include "screen_view.h"
-#include "utils/tinted_icon.h"
+#include "tinted_icon.h"
 
 using namespace Qt::StringLiterals;
 

@@ -16,16 +16,15 @@
 #include <functional>
 #include <memory>
 
-#include "controller/note_controller.h"
-#include "controller/table_controller.h"
-#include "core/controller_registry.h"
-#include "core/controllers.h"
-#include "core/navigator.h"
+#include "app_translation.h"
+#include "controller_registry.h"
+#include "navigator.h"
+#include "note_controller.h"
+#include "note_store.h"
 #include "notes_fixture.h"
+#include "preferences_util.h"
 #include "screen_view.h"
-#include "service/app_translation.h"
-#include "service/note_store.h"
-#include "service/preferences_util.h"
+#include "table_controller.h"
 
 using namespace Qt::StringLiterals;
 using voxaly::test::NotesFixture;
@@ -369,7 +368,7 @@ private:
                                            {"title", "Fruit"},
                                            {"summary", summary.toStdString()},
                                            {"createdAt", "2025-03-05T14:07:00.000Z"}})));
-        m_view = voxaly::test::showScreen(u"utils/table/DynamicHtmlTable.qml"_s, true);
+        m_view = voxaly::test::showScreen(u"Notes/DynamicHtmlTable.qml"_s, true);
         QVERIFY(m_view);
         m_view->rootObject()->setProperty("args",
                                           QVariantMap{{u"noteId"_s, kNoteId}, {u"summary"_s, summary}});
@@ -388,7 +387,7 @@ private:
         }
     }
 
-    TableController *table() const { return Controllers::instance().table(); }
+    TableController *table() const { return TableController::global(); }
 
     QQuickItem *item(const QString &objectName) const
     {

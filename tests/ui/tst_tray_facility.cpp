@@ -12,7 +12,7 @@
 #include <QProcess>
 #include <QSystemTrayIcon>
 
-#include "platform/qt_tray_facility.h"
+#include "qt_tray_facility.h"
 #include "tray_panel.h"
 
 Q_DECLARE_METATYPE(voxaly::TrayMenuItem)

@@ -7,7 +7,7 @@
 #include <QRegularExpression>
 #include <QXmlStreamReader>
 
-#include "utils/app_colors.h"
+#include "app_colors.h"
 
 using namespace Qt::StringLiterals;
 using voxaly::AppColors;

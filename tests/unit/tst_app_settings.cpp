@@ -1,6 +1,6 @@
 #include <QtTest>
 
-#include "core/app_settings.h"
+#include "app_settings.h"
 
 using namespace voxaly;
 using namespace Qt::StringLiterals;

@@ -2,7 +2,7 @@
 
 #include <QCoroTask>
 
-#include "service/app_translation.h"
+#include "app_translation.h"
 
 using namespace voxaly;
 using namespace Qt::StringLiterals;

@@ -1,7 +1,7 @@
 #include <QtTest>
 
-#include "core/controller_registry.h"
-#include "core/navigator.h"
+#include "controller_registry.h"
+#include "navigator.h"
 
 using namespace voxaly;
 using namespace Qt::StringLiterals;

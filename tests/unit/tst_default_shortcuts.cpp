@@ -4,11 +4,11 @@
 #include <QRegularExpression>
 #include <QTest>
 
-#include "controller/shortcut_controller.h"
-#include "model/default_shortcuts.h"
-#include "model/shortcut_model.h"
-#include "service/app_translation.h"
-#include "service/platform_wording.h"
+#include "app_translation.h"
+#include "default_shortcuts.h"
+#include "platform_wording.h"
+#include "shortcut_controller.h"
+#include "shortcut_model.h"
 
 using namespace Qt::StringLiterals;
 using namespace voxaly;

@@ -1,7 +1,7 @@
 #include <QtTest>
 
-#include "platform/device_info.h"
-#include "utils/common_method.h"
+#include "common_method.h"
+#include "device_info.h"
 
 using namespace voxaly;
 using namespace Qt::StringLiterals;

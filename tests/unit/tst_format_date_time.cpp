@@ -1,6 +1,6 @@
 #include <QtTest>
 
-#include "utils/common_method.h"
+#include "common_method.h"
 
 using namespace voxaly;
 using namespace Qt::StringLiterals;

@@ -2,7 +2,7 @@
 
 #include <QTest>
 
-#include "controller/recorder_controller.h"
+#include "recorder_controller.h"
 
 using namespace Qt::StringLiterals;
 using voxaly::RecorderController;

@@ -7,8 +7,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include "controller/settings_controller.h"
-#include "model/format_picker_model.h"
+#include "format_picker_model.h"
+#include "settings_controller.h"
 
 using namespace Qt::StringLiterals;
 using namespace voxaly;

@@ -1,10 +1,10 @@
 #include <QtTest>
 
-#include "core/home_section.h"
-#include "core/navigator.h"
-#include "core/notice_queue.h"
-#include "page/main_home_screen_backend.h"
-#include "utils/common_dialog.h"
+#include "common_dialog.h"
+#include "home_section.h"
+#include "main_home_screen_backend.h"
+#include "navigator.h"
+#include "notice_queue.h"
 
 using namespace voxaly;
 using namespace Qt::StringLiterals;

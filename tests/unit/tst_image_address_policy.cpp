@@ -5,7 +5,7 @@
 #include <QHostAddress>
 #include <QTest>
 
-#include "core/image_address_policy.h"
+#include "image_address_policy.h"
 
 using namespace Qt::StringLiterals;
 using voxaly::ImageAddressPolicy;

@@ -7,8 +7,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "core/instance_message.h"
-#include "core/single_instance.h"
+#include "instance_message.h"
+#include "single_instance.h"
 
 using namespace Qt::StringLiterals;
 using namespace voxaly;

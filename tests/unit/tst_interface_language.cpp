@@ -3,7 +3,7 @@
 
 #include <QtTest>
 
-#include "service/interface_language.h"
+#include "interface_language.h"
 
 using namespace Qt::StringLiterals;
 namespace InterfaceLanguage = voxaly::InterfaceLanguage;

@@ -5,7 +5,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include "model/level_history_model.h"
+#include "level_history_model.h"
 
 using namespace voxaly;
 

@@ -7,7 +7,7 @@
 
 #include <cstdio>
 
-#include "core/logging.h"
+#include "logging.h"
 
 using namespace Qt::StringLiterals;
 

@@ -4,13 +4,13 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include "utils/common_method.h"
-#include "utils/markdown/checklist.h"
-#include "utils/markdown/checklist_model.h"
-#include "utils/markdown/markdown_blocks.h"
-#include "utils/markdown/markdown_detectors.h"
-#include "utils/markdown/markdown_link.h"
-#include "utils/markdown/markdown_model.h"
+#include "checklist.h"
+#include "checklist_model.h"
+#include "common_method.h"
+#include "markdown_blocks.h"
+#include "markdown_detectors.h"
+#include "markdown_link.h"
+#include "markdown_model.h"
 
 using namespace Qt::StringLiterals;
 using voxaly::markdown::Block;

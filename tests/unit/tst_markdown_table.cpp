@@ -7,11 +7,10 @@
 #include <QSignalSpy>
 #include <QtTest>
 
-#include "controller/table_controller.h"
-#include "core/controller_registry.h"
-#include "core/controllers.h"
-#include "core/navigator.h"
-#include "utils/markdown/markdown_table.h"
+#include "controller_registry.h"
+#include "markdown_table.h"
+#include "navigator.h"
+#include "table_controller.h"
 
 using namespace voxaly;
 using namespace Qt::StringLiterals;
@@ -357,7 +356,7 @@ private Q_SLOTS:
         auto &navigator = Navigator::instance();
         navigator.setFirstPage(u"MainHomeScreen"_s);
         QVERIFY(navigator.push(u"DynamicHtmlTable"_s));
-        TableController *table = Controllers::instance().table();
+        TableController *table = TableController::global();
         table->refreshData(u"| A | B |\n|---|---|\n| 1 | 2 |"_s);
         const int depth = navigator.depth();
         QSignalSpy closing(table, &TableController::dialogCloseRequested);
@@ -384,8 +383,8 @@ private Q_SLOTS:
         auto &navigator = Navigator::instance();
         navigator.setFirstPage(u"MainHomeScreen"_s);
         QVERIFY(navigator.push(u"DynamicHtmlTable"_s));
-        QPointer<TableController> first = Controllers::instance().table();
-        QCOMPARE(Controllers::instance().table(), first.data());
+        QPointer<TableController> first = TableController::global();
+        QCOMPARE(TableController::global(), first.data());
         first->refreshData(u"| A |\n|---|\n| 1 |"_s);
         first->dialogOpened();
         navigator.back(); // the dialog
@@ -394,7 +393,7 @@ private Q_SLOTS:
         QVERIFY(first.isNull());
 
         QVERIFY(navigator.push(u"DynamicHtmlTable"_s));
-        TableController *second = Controllers::instance().table();
+        TableController *second = TableController::global();
         QCOMPARE(second->rowCount(), 0);
         QVERIFY(!navigator.top()->dialog);
     }

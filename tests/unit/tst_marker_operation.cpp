@@ -3,7 +3,7 @@
 
 #include <QTest>
 
-#include "utils/markdown/marker_operation.h"
+#include "marker_operation.h"
 
 using namespace Qt::StringLiterals;
 using namespace voxaly::markdown;

@@ -1,8 +1,8 @@
 #include <QtTest>
 
-#include "core/navigator.h"
-#include "core/notice_queue.h"
-#include "utils/common_dialog.h"
+#include "common_dialog.h"
+#include "navigator.h"
+#include "notice_queue.h"
 
 using namespace voxaly;
 using namespace Qt::StringLiterals;

@@ -6,9 +6,9 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include "model/note_list_model.h"
-#include "utils/common_method.h"
-#include "utils/svg_display_widget.h"
+#include "common_method.h"
+#include "note_list_model.h"
+#include "svg_display_widget.h"
 
 using namespace Qt::StringLiterals;
 using namespace voxaly;

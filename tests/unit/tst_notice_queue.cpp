@@ -1,7 +1,7 @@
 #include <QtTest>
 
-#include "core/notice_queue.h"
-#include "utils/common_method.h"
+#include "common_method.h"
+#include "notice_queue.h"
 
 using namespace voxaly;
 using namespace Qt::StringLiterals;

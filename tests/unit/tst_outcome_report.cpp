@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "core/outcome.h"
+#include "outcome.h"
 
 using namespace Qt::StringLiterals;
 using namespace voxaly;

@@ -8,10 +8,10 @@
 
 #include <algorithm>
 
-#include "model/note_list_model.h"
-#include "model/qml_value.h"
-#include "model/secure_model.h"
-#include "model/transcript_model.h"
+#include "note_list_model.h"
+#include "qml_value.h"
+#include "secure_model.h"
+#include "transcript_model.h"
 
 using namespace Qt::StringLiterals;
 using namespace voxaly;

@@ -8,7 +8,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "controller/recorder_controller.h"
+#include "recorder_controller.h"
 
 using namespace Qt::StringLiterals;
 using voxaly::RecorderController;

@@ -4,14 +4,14 @@
 
 #include <ctime>
 
-#include "model/ai_model.h"
-#include "model/date_time.h"
-#include "model/language_list.h"
-#include "model/login_user_model.h"
-#include "model/secure_list_model.h"
-#include "model/secure_model.h"
-#include "model/transcript_model.h"
-#include "model/user_detail_model.h"
+#include "ai_model.h"
+#include "date_time.h"
+#include "language_list.h"
+#include "login_user_model.h"
+#include "secure_list_model.h"
+#include "secure_model.h"
+#include "transcript_model.h"
+#include "user_detail_model.h"
 
 using namespace Qt::StringLiterals;
 using voxaly::Json;

@@ -6,7 +6,7 @@
 
 #include <stdexcept>
 
-#include "core/remote_control.h"
+#include "remote_control.h"
 
 using namespace Qt::StringLiterals;
 using namespace voxaly;

@@ -3,7 +3,7 @@
 
 #include <QTest>
 
-#include "platform/render_backend.h"
+#include "render_backend.h"
 
 using namespace Qt::StringLiterals;
 using voxaly::RenderBackend;

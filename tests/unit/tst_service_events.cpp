@@ -2,7 +2,7 @@
 
 #include <QCoroTask>
 
-#include "service/service_events.h"
+#include "service_events.h"
 
 using namespace voxaly;
 

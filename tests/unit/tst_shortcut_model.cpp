@@ -2,9 +2,9 @@
 
 #include <QTest>
 
-#include "model/shortcut_model.h"
-#include "service/app_translation.h"
-#include "service/platform_wording.h"
+#include "app_translation.h"
+#include "platform_wording.h"
+#include "shortcut_model.h"
 
 using namespace Qt::StringLiterals;
 using namespace voxaly;

@@ -3,7 +3,7 @@
 
 #include <QTest>
 
-#include "platform/focused_window.h"
+#include "focused_window.h"
 
 using namespace Qt::StringLiterals;
 using namespace voxaly;

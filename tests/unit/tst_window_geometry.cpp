@@ -3,7 +3,7 @@
 
 #include <QTest>
 
-#include "service/window_geometry.h"
+#include "window_geometry.h"
 
 using namespace Qt::StringLiterals;
 using voxaly::WindowGeometry;

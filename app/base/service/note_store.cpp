@@ -1,0 +1,781 @@
+#include "note_store.h"
+
+#include <QCoreApplication>
+#include <QCoroFuture>
+#include <QCoroTimer>
+#include <QDeadlineTimer>
+#include <QPointer>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVariant>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+
+#include "logging.h"
+#include "signal_wait.h"
+#include "storage.h"
+#include "task.h"
+
+using namespace Qt::StringLiterals;
+
+namespace voxaly {
+
+namespace {
+
+QVariant ownerValue(const NoteStore::Owner &owner)
+{
+    // A null binding is what `owner IS ?` matches for notes without an owner.
+    return owner ? QVariant(*owner) : QVariant(QMetaType::fromType<QString>());
+}
+
+// Short: a busy database is reported back and tried again later, and the writer thread is
+// free meanwhile for nothing else anyway; the UI thread never waits on it.
+constexpr int kWriterBusyTimeoutMs = 200;
+// Readers are not held up by a writer in WAL mode; only a checkpoint or recovery can.
+constexpr int kReaderBusyTimeoutMs = 2000;
+
+bool run(QSqlQuery &query, const char *what)
+{
+    if (query.exec())
+        return true;
+    qCWarning(lcStorage) << "Note store:" << what << "failed:" << query.lastError().text();
+    return false;
+}
+
+bool runSql(QSqlDatabase db, const QString &sql)
+{
+    QSqlQuery query(db);
+    if (query.exec(sql))
+        return true;
+    qCWarning(lcStorage) << "Note store statement failed:" << query.lastError().text();
+    return false;
+}
+
+/// One transaction; rolled back unless committed.
+class Transaction
+{
+public:
+    // IMMEDIATE: a database another writer holds is found busy here, before any work.
+    explicit Transaction(QSqlDatabase db) : m_db(db), m_open(statement(u"BEGIN IMMEDIATE"_s)) {}
+    ~Transaction()
+    {
+        if (m_open)
+            statement(u"ROLLBACK"_s);
+    }
+    bool isOpen() const { return m_open; }
+    bool commit()
+    {
+        m_open = false;
+        if (statement(u"COMMIT"_s))
+            return true;
+        qCWarning(lcStorage) << "Note store: commit failed:" << m_error;
+        statement(u"ROLLBACK"_s);
+        return false;
+    }
+    const QString &error() const { return m_error; }
+
+private:
+    bool statement(const QString &sql)
+    {
+        QSqlQuery query(m_db);
+        if (query.exec(sql))
+            return true;
+        m_error = query.lastError().text();
+        return false;
+    }
+
+    QSqlDatabase m_db;
+    QString m_error;
+    bool m_open;
+};
+
+bool insertRow(QSqlDatabase db, std::optional<qint64> position, const NoteStore::Record &record,
+               bool readable, qint64 *inserted = nullptr, const QString &key = QString())
+{
+    QSqlQuery query(db);
+    query.prepare(u"INSERT INTO notes(position, owner, note_id, json, readable, digest, entry_key) "
+                  "VALUES(?, ?, ?, ?, ?, ?, ?)"_s);
+    query.addBindValue(position ? QVariant(*position) : QVariant(QMetaType::fromType<qlonglong>()));
+    query.addBindValue(ownerValue(record.owner));
+    query.addBindValue(readable ? QVariant(record.id) : QVariant(QMetaType::fromType<QString>()));
+    query.addBindValue(record.json);
+    query.addBindValue(readable ? 1 : 0);
+    query.addBindValue(readable ? QVariant(NoteStore::digestOf(record.json.toUtf8()))
+                                : QVariant(QMetaType::fromType<qlonglong>()));
+    query.addBindValue(key.isEmpty() ? QVariant(QMetaType::fromType<QString>()) : QVariant(key));
+    if (!run(query, "insert"))
+        return false;
+    if (inserted)
+        *inserted = query.lastInsertId().toLongLong();
+    return true;
+}
+
+} // namespace
+
+qint64 NoteStore::digestOf(const QByteArray &utf8)
+{
+    // FNV-1a over 8-byte words: the same on every machine (unlike qHash), and fast enough to
+    // check every text of a large list at each load.
+    constexpr quint64 prime = 1099511628211ull;
+    quint64 hash = 14695981039346656037ull ^ quint64(utf8.size());
+    const char *data = utf8.constData();
+    qsizetype left = utf8.size();
+    for (; left >= 8; left -= 8, data += 8) {
+        quint64 word;
+        std::memcpy(&word, data, 8);
+        hash = (hash ^ word) * prime;
+        hash ^= hash >> 32;
+    }
+    for (; left > 0; --left, ++data)
+        hash = (hash ^ quint8(*data)) * prime;
+    return qint64(hash);
+}
+
+bool NoteStore::ensureTable(QSqlDatabase db)
+{
+    // Positions only grow for new rows (SQLite picks max + 1), so the stored order is the
+    // order of adding; rows taken over from the legacy list are placed before them.
+    if (!runSql(db, u"CREATE TABLE IF NOT EXISTS notes ("
+                    "position INTEGER PRIMARY KEY, owner TEXT, note_id TEXT, json TEXT NOT NULL, "
+                    "readable INTEGER NOT NULL DEFAULT 1, digest INTEGER)"_s))
+        return false;
+    {
+        // Tables made before texts carried a digest get the column; their rows are then
+        // checked by reading them.
+        QSqlQuery probe(db);
+        if (!probe.exec(u"SELECT digest FROM notes LIMIT 0"_s) &&
+            !runSql(db, u"ALTER TABLE notes ADD COLUMN digest INTEGER"_s))
+            return false;
+    }
+    {
+        QSqlQuery probe(db);
+        if (!probe.exec(u"SELECT entry_key FROM notes LIMIT 0"_s) &&
+            !runSql(db, u"ALTER TABLE notes ADD COLUMN entry_key TEXT"_s))
+            return false;
+    }
+    return true && runSql(db, u"CREATE INDEX IF NOT EXISTS notes_owner ON notes(owner, position)"_s) &&
+           runSql(db, u"CREATE INDEX IF NOT EXISTS notes_owner_id ON notes(owner, note_id)"_s) &&
+           runSql(db,
+                  u"CREATE INDEX IF NOT EXISTS notes_unreadable ON notes(readable) WHERE readable = 0"_s) &&
+           runSql(
+               db,
+               u"CREATE INDEX IF NOT EXISTS notes_unchecked ON notes(owner, position) WHERE digest IS NULL"_s) &&
+           runSql(
+               db,
+               u"CREATE UNIQUE INDEX IF NOT EXISTS notes_entry_key ON notes(entry_key) WHERE entry_key IS NOT NULL"_s);
+}
+
+bool NoteStore::migrateLegacyList(const Reader &reader)
+{
+    return migrateLegacyList(Storage::database(), reader);
+}
+
+bool NoteStore::migrateLegacyList(QSqlDatabase db, const Reader &reader)
+{
+    if (!ensureTable(db))
+        return false;
+    QString legacy;
+    {
+        QSqlQuery query(db);
+        query.prepare(u"SELECT value FROM preferences WHERE key = ?"_s);
+        query.addBindValue(kLegacyKey);
+        if (!run(query, "legacy read"))
+            return false;
+        if (!query.next())
+            return true;
+        legacy = query.value(0).toString();
+    }
+
+    nlohmann::json list;
+    try {
+        list = nlohmann::json::parse(legacy.toStdString());
+    } catch (const nlohmann::json::exception &e) {
+        qCWarning(lcNotes) << "The stored note list is not JSON; it is left in place:" << e.what();
+        return true;
+    }
+    if (!list.is_array()) {
+        qCWarning(lcNotes) << "The stored note list is not a list; it is left in place";
+        return true;
+    }
+
+    Transaction transaction(db);
+    if (!transaction.isOpen())
+        return false;
+    qint64 first = 1;
+    {
+        QSqlQuery query(db);
+        if (!query.exec(u"SELECT min(position) FROM notes"_s)) {
+            qCWarning(lcStorage) << "Note store: legacy placement failed:" << query.lastError().text();
+            return false;
+        }
+        if (query.next() && !query.value(0).isNull())
+            first = query.value(0).toLongLong() - qint64(list.size());
+    }
+    int unreadable = 0;
+    qint64 position = first;
+    for (const auto &element : list) {
+        const QString text = element.is_string() ? QString::fromStdString(element.get<std::string>())
+                                                 : QString::fromStdString(element.dump());
+        std::optional<Record> record = element.is_string() ? reader(text) : std::nullopt;
+        const bool readable = record.has_value();
+        if (!readable) {
+            ++unreadable;
+            record = Record{std::nullopt, QString(), text};
+        }
+        if (!insertRow(db, position++, *record, readable))
+            return false;
+    }
+    QSqlQuery remove(db);
+    remove.prepare(u"DELETE FROM preferences WHERE key = ?"_s);
+    remove.addBindValue(kLegacyKey);
+    if (!run(remove, "legacy removal") || !transaction.commit())
+        return false;
+    qCInfo(lcNotes) << "Moved" << list.size() << "stored notes into the note table";
+    if (unreadable)
+        qCWarning(lcNotes) << unreadable << "stored notes could not be read; they are kept unchanged";
+    return true;
+}
+
+namespace {
+
+/// Whether the note table exists; a reader must not create it (that needs the write lock).
+std::optional<bool> hasTable(QSqlDatabase db)
+{
+    QSqlQuery query(db);
+    if (!query.exec(u"SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'notes'"_s)) {
+        qCWarning(lcStorage) << "Note store: schema read failed:" << query.lastError().text();
+        return std::nullopt;
+    }
+    return query.next();
+}
+
+bool hasColumn(QSqlDatabase db, const QString &column)
+{
+    QSqlQuery probe(db);
+    return probe.exec(u"SELECT "_s + column + u" FROM notes LIMIT 0"_s);
+}
+
+} // namespace
+
+std::optional<std::vector<NoteStore::Row>> NoteStore::rowsOf(const Owner &owner)
+{
+    return rowsOf(Storage::database(), owner);
+}
+
+std::optional<std::vector<NoteStore::Row>> NoteStore::rowsOf(QSqlDatabase db, const Owner &owner)
+{
+    const std::optional<bool> table = hasTable(db);
+    if (!table)
+        return std::nullopt;
+    std::vector<Row> rows;
+    if (!*table)
+        return rows;
+    // A table from before texts carried a digest is read as one whose texts all need checking.
+    const QString digest = hasColumn(db, u"digest"_s) ? u"digest"_s : u"NULL"_s;
+    const QString entryKey = hasColumn(db, u"entry_key"_s) ? u"entry_key"_s : u"NULL"_s;
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    // The text as bytes: no conversion to UTF-16 for rows most of which are never shown.
+    query.prepare(u"SELECT position, note_id, CAST(json AS BLOB), "_s + digest + u", "_s + entryKey +
+                  u" FROM notes WHERE owner IS ? AND readable = 1 ORDER BY position"_s);
+    query.addBindValue(ownerValue(owner));
+    if (!run(query, "load"))
+        return std::nullopt;
+    while (query.next()) {
+        Row row{
+            query.value(0).toLongLong(), query.value(1).toString(), query.value(2).toByteArray(), false, {}};
+        const QVariant stored = query.value(3);
+        row.checked = !stored.isNull() && stored.toLongLong() == digestOf(row.json);
+        row.key = query.value(4).toString();
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+std::optional<std::vector<QString>> NoteStore::textsOf(QSqlDatabase db, const Owner &owner, const QString &id)
+{
+    const std::optional<bool> table = hasTable(db);
+    if (!table)
+        return std::nullopt;
+    std::vector<QString> texts;
+    if (!*table)
+        return texts;
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    if (hasColumn(db, u"digest"_s)) {
+        // Two index lookups: the rows stored under the id, and the few rows without a digest.
+        query.prepare(
+            u"SELECT position, json FROM notes WHERE owner IS ? AND note_id = ? AND readable = 1 "
+            "AND digest IS NOT NULL "
+            "UNION ALL SELECT position, json FROM notes WHERE owner IS ? AND readable = 1 AND digest IS NULL "
+            "ORDER BY 1"_s);
+        query.addBindValue(ownerValue(owner));
+        query.addBindValue(id);
+        query.addBindValue(ownerValue(owner));
+    } else {
+        query.prepare(u"SELECT position, json FROM notes WHERE owner IS ? AND readable = 1 ORDER BY 1"_s);
+        query.addBindValue(ownerValue(owner));
+    }
+    if (!run(query, "lookup"))
+        return std::nullopt;
+    while (query.next())
+        texts.push_back(query.value(1).toString());
+    return texts;
+}
+
+namespace {
+
+std::optional<int> removeRows(QSqlDatabase db, const NoteStore::Owner &owner,
+                              const std::vector<qint64> &positions)
+{
+    QSqlQuery query(db);
+    query.prepare(u"DELETE FROM notes WHERE position = ? AND owner IS ? AND readable = 1"_s);
+    int removed = 0;
+    for (const qint64 position : positions) {
+        query.bindValue(0, position);
+        query.bindValue(1, ownerValue(owner));
+        if (!run(query, "delete"))
+            return std::nullopt;
+        removed += query.numRowsAffected();
+    }
+    return removed;
+}
+
+/// Gives the row at @p position @p record's text and owner: a note stored again from the
+/// pending-notes file holds its latest version there.
+bool overwriteRow(QSqlDatabase db, qint64 position, const NoteStore::Record &record)
+{
+    QSqlQuery query(db);
+    query.prepare(u"UPDATE notes SET owner = ?, note_id = ?, json = ?, digest = ?, readable = 1 "
+                  "WHERE position = ?"_s);
+    query.addBindValue(ownerValue(record.owner));
+    query.addBindValue(record.id);
+    query.addBindValue(record.json);
+    query.addBindValue(NoteStore::digestOf(record.json.toUtf8()));
+    query.addBindValue(position);
+    return run(query, "overwrite");
+}
+
+/// The row stored for a pending-notes key, if any: 0 when none, nothing on failure.
+std::optional<qint64> positionOfKey(QSqlDatabase db, const QString &key)
+{
+    QSqlQuery query(db);
+    query.prepare(u"SELECT position FROM notes WHERE entry_key = ?"_s);
+    query.addBindValue(key);
+    if (!run(query, "key lookup"))
+        return std::nullopt;
+    return query.next() ? query.value(0).toLongLong() : 0;
+}
+
+/// The row of @p slot, looked up by its key when the slot does not know it (a note stored by
+/// an earlier run). 0 when there is none.
+std::optional<qint64> positionOf(QSqlDatabase db, const NoteStore::Slot &slot)
+{
+    if (const qint64 position = slot.position.load()) {
+        if (slot.storedId.isEmpty())
+            return position;
+        QSqlQuery query(db);
+        query.prepare(u"SELECT position FROM notes WHERE position = ? AND note_id IS ?"_s);
+        query.addBindValue(position);
+        query.addBindValue(slot.storedId);
+        if (!run(query, "row check"))
+            return std::nullopt;
+        return query.next() ? position : 0;
+    }
+    if (slot.key.isEmpty())
+        return 0;
+    return positionOfKey(db, slot.key);
+}
+
+} // namespace
+
+std::optional<std::vector<qint64>> NoteStore::rewriteOwner(const Owner &owner,
+                                                           const std::vector<qint64> &positions,
+                                                           const std::vector<Record> &records)
+{
+    QSqlDatabase db = Storage::database();
+    if (!ensureTable(db))
+        return std::nullopt;
+    Transaction transaction(db);
+    if (!transaction.isOpen() || !removeRows(db, owner, positions))
+        return std::nullopt;
+    std::vector<qint64> inserted;
+    inserted.reserve(records.size());
+    for (const Record &record : records) {
+        qint64 position = 0;
+        if (!insertRow(db, std::nullopt, record, true, &position))
+            return std::nullopt;
+        inserted.push_back(position);
+    }
+    if (!transaction.commit())
+        return std::nullopt;
+    return inserted;
+}
+
+int NoteStore::unreadableCount()
+{
+    QSqlDatabase db = Storage::database();
+    if (!ensureTable(db))
+        return 0;
+    QSqlQuery query(db);
+    if (!query.exec(u"SELECT count(*) FROM notes WHERE readable = 0"_s) || !query.next())
+        return 0;
+    return query.value(0).toInt();
+}
+
+NoteStore::NoteStore()
+{
+    // One writer thread: writes are stored in the order they were queued.
+    m_writer.setMaxThreadCount(1);
+    m_readers.setMaxThreadCount(2);
+}
+
+NoteStore::~NoteStore()
+{
+    m_writer.waitForDone();
+    m_readers.waitForDone();
+}
+
+NoteStore &NoteStore::instance()
+{
+    // Owned by the application object, so that its threads end before the application does.
+    static QPointer<NoteStore> store;
+    if (!store) {
+        store = new NoteStore;
+        store->setParent(QCoreApplication::instance());
+    }
+    return *store;
+}
+
+QCoro::Task<std::optional<NoteStore::Snapshot>> NoteStore::readRows(Owner owner)
+{
+    // On a reader thread, a write could be stored after the rows were read and leave the queue
+    // before the reader is heard from: the change would be in neither, and the next save of the
+    // working copy would make its loss permanent. Between two writes, the last stored serial
+    // says exactly which writes the rows hold.
+    QPointer<NoteStore> self(this);
+    std::atomic<quint64> *stored = &m_storedSerial;
+    if (m_readsUnderWay == 0)
+        m_storedDuringReads.clear();
+    ++m_readsUnderWay;
+    auto read = QtConcurrent::run(&m_writer, [owner, stored] {
+        QSqlDatabase db = Storage::threadDatabase(kWriterBusyTimeoutMs);
+        if (!db.isOpen())
+            return std::optional<Snapshot>();
+        QSqlQuery(u"PRAGMA busy_timeout = %1"_s.arg(kReaderBusyTimeoutMs), db);
+        // Pages straight from the file mapping instead of copies in the connection's cache.
+        QSqlQuery(u"PRAGMA mmap_size = 268435456"_s, db);
+        std::optional<std::vector<Row>> rows = rowsOf(db, owner);
+        QSqlQuery(u"PRAGMA busy_timeout = %1"_s.arg(kWriterBusyTimeoutMs), db);
+        if (!rows)
+            return std::optional<Snapshot>();
+        return std::optional<Snapshot>(Snapshot{std::move(*rows), stored->load()});
+    });
+    std::optional<Snapshot> snapshot = co_await read;
+    // The writes stored after the rows were read may have left the queue before this line runs
+    // (the drain can take a finished write without waiting for its event): they stay replayable
+    // until no read is under way, and the caller replays them before anything else runs.
+    if (self)
+        --self->m_readsUnderWay;
+    co_return snapshot;
+}
+
+QCoro::Task<std::optional<std::vector<QString>>> NoteStore::readTexts(Owner owner, QString id)
+{
+    auto read = QtConcurrent::run(&m_readers, [owner, id] {
+        QSqlDatabase db = Storage::threadDatabase(kReaderBusyTimeoutMs);
+        if (!db.isOpen())
+            return std::optional<std::vector<QString>>();
+        return textsOf(db, owner, id);
+    });
+    co_return co_await read;
+}
+
+QCoro::Task<bool> NoteStore::migrateLegacy(Reader reader)
+{
+    auto moved = QtConcurrent::run(&m_writer, [reader] {
+        QSqlDatabase db = Storage::threadDatabase(kWriterBusyTimeoutMs);
+        return db.isOpen() && migrateLegacyList(db, reader);
+    });
+    co_return co_await moved;
+}
+
+void NoteStore::queueRecord(Write::Kind kind, SlotPtr slot, Record record, QFuture<void> gate)
+{
+    Write write;
+    write.kind = kind;
+    write.owner = record.owner;
+    write.slot = std::move(slot);
+    write.record = std::move(record);
+    write.gate = std::move(gate);
+    enqueue(std::move(write));
+}
+
+void NoteStore::queueAppend(SlotPtr slot, Record record, QFuture<void> gate)
+{
+    queueRecord(Write::Append, std::move(slot), std::move(record), std::move(gate));
+}
+
+void NoteStore::queueReplace(SlotPtr slot, Record record, QFuture<void> gate)
+{
+    queueRecord(Write::Replace, std::move(slot), std::move(record), std::move(gate));
+}
+
+void NoteStore::queueRemove(Owner owner, std::vector<SlotPtr> removed, QFuture<void> gate)
+{
+    Write write;
+    write.kind = Write::Remove;
+    write.owner = std::move(owner);
+    write.removed = std::move(removed);
+    write.gate = std::move(gate);
+    enqueue(std::move(write));
+}
+
+void NoteStore::enqueue(Write write)
+{
+    write.serial = ++m_nextSerial;
+    m_queue.push_back(std::move(write));
+    Q_EMIT pendingCountChanged();
+    if (!m_draining)
+        detach(drain());
+}
+
+std::vector<NoteStore::Write> NoteStore::pendingOf(const Owner &owner, quint64 after) const
+{
+    std::vector<Write> writes;
+    for (const std::deque<Write> *list : {&m_storedDuringReads, &m_queue}) {
+        for (const Write &write : *list) {
+            if (write.owner == owner && write.serial > after)
+                writes.push_back(write);
+        }
+    }
+    return writes;
+}
+
+bool NoteStore::isQueued(const QString &key) const
+{
+    return std::any_of(m_queue.begin(), m_queue.end(), [&key](const Write &write) {
+        return (write.slot && write.slot->key == key) ||
+               std::any_of(write.removed.begin(), write.removed.end(),
+                           [&key](const SlotPtr &slot) { return slot->key == key; });
+    });
+}
+
+bool NoteStore::hasPending(const Owner &owner) const
+{
+    return std::any_of(m_queue.begin(), m_queue.end(),
+                       [&owner](const Write &write) { return write.owner == owner; });
+}
+
+QCoro::Task<> NoteStore::idle()
+{
+    QPointer<NoteStore> self(this);
+    while (self && !self->m_queue.empty()) {
+        auto drained = nextSignal(self.data(), &NoteStore::drained);
+        co_await drained;
+    }
+}
+
+QCoro::Task<bool> NoteStore::waitStored(quint64 serial, std::chrono::milliseconds timeout)
+{
+    QPointer<NoteStore> self(this);
+    const QDeadlineTimer deadline(timeout);
+    while (self && self->m_storedSerial.load() < serial) {
+        if (deadline.hasExpired())
+            co_return false;
+        const std::chrono::milliseconds left(deadline.remainingTime());
+        auto next = nextSignal(self.data(), &NoteStore::pendingCountChanged, left);
+        co_await next;
+    }
+    co_return bool(self);
+}
+
+void NoteStore::abandon()
+{
+    ++m_epoch;
+    // An attempt under way ends as it would have with the process: its outcome is not heard.
+    m_writer.waitForDone();
+    m_queue.clear();
+    m_storedDuringReads.clear();
+    m_draining = false;
+    m_recovered = false;
+    m_journal.forget();
+    setWaiting(false);
+    Q_EMIT pendingCountChanged();
+    Q_EMIT drained();
+}
+
+void NoteStore::setWaiting(bool waiting)
+{
+    if (m_waiting == waiting)
+        return;
+    m_waiting = waiting;
+    Q_EMIT waitingChanged();
+}
+
+NoteStore::Outcome NoteStore::execute(const Write &write, std::atomic<quint64> *storedSerial)
+{
+    Outcome outcome;
+    QSqlDatabase db = Storage::threadDatabase(kWriterBusyTimeoutMs);
+    if (!db.isOpen()) {
+        outcome.error = db.lastError().text();
+        return outcome;
+    }
+    if (!ensureTable(db)) {
+        outcome.error = u"the note table cannot be prepared"_s;
+        return outcome;
+    }
+    Transaction transaction(db);
+    if (!transaction.isOpen()) {
+        outcome.error = transaction.error();
+        return outcome;
+    }
+    qint64 assigned = 0;
+    switch (write.kind) {
+    case Write::Append: {
+        // Stored already by an earlier try whose end was not seen (a crash): not again.
+        const std::optional<qint64> existing =
+            write.slot->key.isEmpty() ? 0 : positionOfKey(db, write.slot->key);
+        if (!existing) {
+            outcome.error = u"the note's row cannot be looked up"_s;
+            return outcome;
+        }
+        assigned = *existing;
+        if (assigned && !overwriteRow(db, assigned, write.record)) {
+            outcome.error = u"the note cannot be updated"_s;
+            return outcome;
+        }
+        if (!assigned && !insertRow(db, std::nullopt, write.record, true, &assigned, write.slot->key)) {
+            outcome.error = u"the note cannot be inserted"_s;
+            return outcome;
+        }
+        break;
+    }
+    case Write::Replace: {
+        const std::optional<qint64> position = positionOf(db, *write.slot);
+        if (!position) {
+            outcome.error = u"the note's row cannot be looked up"_s;
+            return outcome;
+        }
+        if (*position) {
+            QSqlQuery query(db);
+            query.prepare(u"UPDATE notes SET note_id = ?, json = ?, digest = ? "
+                          "WHERE position = ? AND owner IS ? AND readable = 1"_s);
+            query.addBindValue(write.record.id);
+            query.addBindValue(write.record.json);
+            query.addBindValue(digestOf(write.record.json.toUtf8()));
+            query.addBindValue(*position);
+            query.addBindValue(ownerValue(write.record.owner));
+            if (!run(query, "update")) {
+                outcome.error = u"the note cannot be updated"_s;
+                return outcome;
+            }
+            if (query.numRowsAffected() == 1)
+                assigned = *position;
+        }
+        // The row went away under us (removed by something else): the edit is kept as a new row.
+        if (!assigned && !insertRow(db, std::nullopt, write.record, true, &assigned)) {
+            outcome.error = u"the note cannot be inserted"_s;
+            return outcome;
+        }
+        break;
+    }
+    case Write::Remove: {
+        std::vector<qint64> positions;
+        for (const SlotPtr &slot : write.removed) {
+            const std::optional<qint64> position = positionOf(db, *slot);
+            if (!position) {
+                outcome.error = u"the note's row cannot be looked up"_s;
+                return outcome;
+            }
+            if (*position)
+                positions.push_back(*position);
+        }
+        if (!removeRows(db, write.owner, positions)) {
+            outcome.error = u"the notes cannot be removed"_s;
+            return outcome;
+        }
+        break;
+    }
+    }
+    if (!transaction.commit()) {
+        outcome.error = transaction.error();
+        return outcome;
+    }
+    if (assigned)
+        write.slot->position.store(assigned);
+    storedSerial->store(write.serial);
+    outcome.stored = true;
+    return outcome;
+}
+
+QCoro::Task<> NoteStore::drain()
+{
+    QPointer<NoteStore> self(this);
+    const quint64 epoch = m_epoch;
+    m_draining = true;
+    int refusals = 0;
+    while (!m_queue.empty()) {
+        QFuture<void> gate = m_queue.front().gate;
+        if (gate.isValid() && !gate.isFinished()) {
+            co_await gate;
+            if (!self || self->m_epoch != epoch)
+                co_return;
+            continue;
+        }
+        const Write write = m_queue.front();
+        std::atomic<quint64> *stored = &m_storedSerial;
+        auto attempt = QtConcurrent::run(&m_writer, [write, stored] { return execute(write, stored); });
+        const Outcome outcome = co_await attempt;
+        if (!self || self->m_epoch != epoch)
+            co_return;
+        if (outcome.stored) {
+            if (m_readsUnderWay > 0)
+                m_storedDuringReads.push_back(std::move(m_queue.front()));
+            else
+                m_storedDuringReads.clear();
+            m_queue.pop_front();
+            // A pending note's line is done with once no queued write concerns it any more.
+            std::vector<SlotPtr> touched = write.removed;
+            if (write.slot)
+                touched.push_back(write.slot);
+            for (const SlotPtr &slot : touched) {
+                if (slot->key.isEmpty())
+                    continue;
+                const bool stillQueued =
+                    std::any_of(m_queue.begin(), m_queue.end(), [&slot](const Write &later) {
+                        return later.slot == slot || std::find(later.removed.begin(), later.removed.end(),
+                                                               slot) != later.removed.end();
+                    });
+                if (!stillQueued)
+                    m_journal.settle(slot->key);
+            }
+            if (refusals)
+                qCInfo(lcNotes) << "The notes database took the waiting change after" << refusals << "tries";
+            refusals = 0;
+            setWaiting(false);
+            Q_EMIT pendingCountChanged();
+            continue;
+        }
+        if (++refusals == 1)
+            qCWarning(lcNotes) << "A note change cannot be stored yet; it is kept and tried again:"
+                               << outcome.error;
+        setWaiting(true);
+        // 100 ms doubling up to 2 s: quick when the lock was brief, light when it is not.
+        const std::chrono::milliseconds delay(std::min(100 << std::min(refusals - 1, 5), 2000));
+        co_await QCoro::sleepFor(delay);
+        if (!self || self->m_epoch != epoch)
+            co_return;
+    }
+    m_draining = false;
+    setWaiting(false);
+    m_journal.compact();
+    Q_EMIT drained();
+}
+
+} // namespace voxaly

@@ -1,0 +1,14 @@
+#include "table_editor.h"
+
+#include "table_controller.h"
+
+namespace voxaly {
+
+TableController *TableEditor::controller() const
+{
+    TableController *table = TableController::global();
+    QJSEngine::setObjectOwnership(table, QJSEngine::CppOwnership);
+    return table;
+}
+
+} // namespace voxaly

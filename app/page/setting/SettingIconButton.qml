@@ -1,7 +1,0 @@
-import Voxaly
-
-// A round icon button of the settings bar, with its tooltip.
-IconButton {
-    implicitWidth: 40
-    implicitHeight: 40
-}

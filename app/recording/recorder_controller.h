@@ -1,0 +1,229 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QObject>
+#include <QPointer>
+#include <QQmlEngine>
+#include <QSet>
+#include <QStringList>
+#include <QTimer>
+#include <QVariant>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "audio_recorder.h"
+#include "controller.h"
+#include "coroutine_lock.h"
+#include "level_sample.h"
+#include "network_http.h"
+#include "outcome.h"
+#include "secure_model.h"
+
+namespace voxaly {
+
+/// The microphone recording: file, pause/resume/stop/discard state, clock and live level.
+/// The recorder screen, the global shortcuts and the tray all go through this one instance.
+class RecorderController : public Controller
+{
+    Q_OBJECT
+    /// @brief A recording exists: running or paused.
+    Q_PROPERTY(bool isRecording READ isRecording NOTIFY isRecordingChanged)
+    /// @brief The recording exists and is paused.
+    Q_PROPERTY(bool isPaused READ isPaused NOTIFY isPausedChanged)
+    /// @brief A transcription request is in flight.
+    Q_PROPERTY(bool isProcessing READ isProcessing NOTIFY isProcessingChanged)
+    /// @brief Absolute path of the current (after a stop: the last) recording file.
+    Q_PROPERTY(QString recordingPath READ recordingPath NOTIFY recordingPathChanged)
+    /// @brief Recorded time in whole seconds; pauses are not counted.
+    Q_PROPERTY(int recordingDuration READ recordingDuration NOTIFY recordingDurationChanged)
+    /// @brief Percentage (0 to 100) of the running audio upload.
+    Q_PROPERTY(double uploadProgress READ uploadProgress NOTIFY uploadProgressChanged)
+    /// @brief The recording files on disk, newest first.
+    Q_PROPERTY(QStringList recordings READ recordings NOTIFY recordingsChanged)
+    /// @brief The output format the next transcription request applies, in its JSON form (an
+    /// object, members in the record's order); an empty object when none is selected.
+    Q_PROPERTY(QVariant selectedFormat READ selectedFormatJson NOTIFY selectedFormatChanged)
+    /// @brief The most recent microphone level sample.
+    Q_PROPERTY(voxaly::LevelSample currentAmplitude READ currentAmplitude NOTIFY currentAmplitudeChanged)
+public:
+    /// The transcription that a stop hands the finished file to, and waits for.
+    using TranscriptionStep = std::function<QCoro::Task<>(QString path)>;
+
+    /// @p recorder is the audio recorder handle; the platform's own when null.
+    explicit RecorderController(std::unique_ptr<AudioRecorder> recorder = nullptr);
+    ~RecorderController() override;
+    /// The registered instance, registered first when missing; kept for the whole run.
+    static RecorderController *global();
+    /// Where the keys of the record and stop bindings come from, in the desktop's words.
+    static void setShortcutWords(std::function<QString(const QString &id)> words);
+
+    bool isRecording() const { return m_isRecording; }
+    bool isPaused() const { return m_isPaused; }
+    bool isProcessing() const { return m_isProcessing; }
+    QString recordingPath() const { return m_recordingPath; }
+    int recordingDuration() const { return m_recordingDuration; }
+    double uploadProgress() const { return m_uploadProgress; }
+    QStringList recordings() const { return m_recordings; }
+    LevelSample currentAmplitude() const { return m_currentAmplitude; }
+
+    // Each operation tells @p report what it did once it has happened: a start once the
+    // recording is being written, a stop once the file is complete (before its note).
+    QCoro::Task<> startRecording(OutcomeReport report = {});
+    QCoro::Task<> pauseRecording(OutcomeReport report = {});
+    QCoro::Task<> resumeRecording(OutcomeReport report = {});
+    QCoro::Task<> stopRecording(OutcomeReport report = {});
+    /// Ends a recording without sending it: it stays its owner's pending recording (at sign-out).
+    QCoro::Task<> keepRecordingForLater();
+    QCoro::Task<> discardRecording();
+    QCoro::Task<> loadRecordings();
+
+    /// @brief Starts a recording unless one exists; failures are notified.
+    Q_INVOKABLE void start();
+    /// @brief Pauses a running recording.
+    Q_INVOKABLE void pause();
+    /// @brief Resumes a paused recording.
+    Q_INVOKABLE void resume();
+    /// @brief Finishes the recording and has it transcribed.
+    Q_INVOKABLE void stop();
+    /// @brief Ends the recording and deletes its file, then shows the home screen.
+    Q_INVOKABLE void discard();
+    /// @brief Refreshes recordings from the disk.
+    Q_INVOKABLE void refreshRecordings();
+
+    /// @brief Clock text "mm:ss" with no hours field (6005 s give "100:05").
+    Q_INVOKABLE static QString formatDuration(int seconds);
+
+    /// The folder recordings are written to: VoxalyRecordings in the documents folder.
+    static QString recordingsFolder();
+
+    /// The file the next transcriptNote uploads; set by every start.
+    void setRecordingPath(const QString &path);
+    std::optional<SecureModel> selectedFormat() const { return m_selectedFormat; }
+    void setSelectedFormat(std::optional<SecureModel> format);
+    QVariant selectedFormatJson() const;
+    /// The id of the notification of the text request being answered, if one is.
+    std::optional<qint64> processingNotificationId() const { return m_processingNotificationId; }
+
+    /// Uploads the last recording and turns the answer into a stored note.
+    QCoro::Task<> transcriptNote();
+    /// Rewrites @p text through the selected format and stores the result as a note.
+    QCoro::Task<> transcriptExtensionFormat(QString text);
+    /// @brief Starts transcriptExtensionFormat without waiting for it.
+    Q_INVOKABLE void transcribeText(const QString &text);
+    /// The service's answer as a note object: an object as it is, a text parsed as JSON (which
+    /// must hold an object; a text that does not parse throws), anything else nothing.
+    static std::optional<Json> noteObjectOf(const std::optional<Json> &answer);
+    /// The upload form of a recording, fields in the order the service reads them.
+    static FormData transcriptionForm(const QString &path, const std::optional<SecureModel> &format);
+
+    /// Installs the transcription that stopRecording runs and waits for (transcriptNote unless
+    /// replaced).
+    void setTranscriptionStep(TranscriptionStep step) { m_transcriptionStep = std::move(step); }
+    void setProcessing(bool processing);
+    void setUploadProgress(double percent);
+
+    /// Identifiers of the two hot keys this controller registered itself.
+    QStringList ownHotKeyIds() const { return m_hotKeyIds; }
+
+Q_SIGNALS:
+    void isRecordingChanged();
+    void isPausedChanged();
+    void isProcessingChanged();
+    void recordingPathChanged();
+    void recordingDurationChanged();
+    void uploadProgressChanged();
+    void recordingsChanged();
+    void currentAmplitudeChanged();
+    void selectedFormatChanged();
+    /// @brief The level feed: every sample, 20 a second while recording; one more on a pause
+    /// (the last level again) and on a stop or discard (level 0).
+    void amplitudeSampled(voxaly::LevelSample sample);
+    /// @brief A stopped recording's file is complete and goes to transcription.
+    void recordingFinished(const QString &path);
+
+protected:
+    void onStart() override;
+    void onStop() override;
+
+private:
+    QCoro::Task<> _registerShortcuts();
+    QCoro::Task<> switchPause(bool pause, OutcomeReport report);
+    /// Tells everyone waiting for the start under way how it went.
+    void tellStart(const Outcome &outcome);
+    QString _getFilePath();
+    void _startRecordingTimer();
+    void _stopRecordingTimer();
+    /// Stops the recording and sends it (@p send) or leaves it pending; @p why, when given, is
+    /// what the "Recording Stopped" notification says instead of the usual.
+    QCoro::Task<> endRecording(bool send, QString why, OutcomeReport report = {});
+    void _startAmplitudeUpdates();
+    void _stopAmplitudeUpdates();
+    QCoro::Task<> sampleLevel();
+    // Each request passes its own format and notification id, so that overlapping requests
+    // never mix them up.
+    /// The note is @p owner's (see NoteController::currentOwner), told only to their session.
+    /// @p recordingFile names the recording the answer came from, if any: it is linked to the
+    /// note, or left pending when none is kept.
+    QCoro::Task<> _handleTranscriptNoteResponse(Json object, std::optional<SecureModel> format,
+                                                std::optional<qint64> notificationId, QString owner,
+                                                QString recordingFile = {});
+    void beginProcessing();
+    void endProcessing();
+    /// How a request that failed on its way ends: processing stops, the user is back on the
+    /// home screen with the error as a notice.
+    void failRequest(const std::exception &e);
+    void pushSample(LevelSample sample);
+    void notifyFailure(const QString &title, const QString &body);
+
+    void setIsRecording(bool value);
+    void setIsPaused(bool value);
+    void setRecordingDuration(int seconds);
+    void setRecordings(const QStringList &paths);
+
+    // Shared with the operation awaiting it, so that a recorder call in flight finishes even
+    // when this controller is destroyed meanwhile.
+    std::shared_ptr<AudioRecorder> m_recorder;
+    // Hands the recorder to one state-changing operation at a time, in order of request.
+    CoroutineLock m_lock;
+    // A start in progress absorbs further starts; so does the end of a recording, which
+    // must not be restarted by a start that raced with it.
+    bool m_starting = false;
+    std::vector<OutcomeReport> m_startReports;
+    bool m_ending = false;
+
+    bool m_isRecording = false;
+    bool m_isPaused = false;
+    bool m_isProcessing = false;
+    QString m_recordingPath;
+    int m_recordingDuration = 0;
+    int m_elapsedSeconds = 0;
+    double m_uploadProgress = 0.0;
+    QStringList m_recordings;
+    LevelSample m_currentAmplitude;
+    std::unique_ptr<QTimer> m_amplitudeTimer;
+    std::unique_ptr<QTimer> m_recordingTimer;
+    TranscriptionStep m_transcriptionStep;
+    std::optional<SecureModel> m_selectedFormat;
+    std::optional<qint64> m_processingNotificationId;
+    int m_requestsInFlight = 0;
+    QSet<qint64> m_textRequestIds;
+    QStringList m_hotKeyIds;
+};
+
+/// QML's RecorderController: the registered instance, never one of QML's own making.
+struct RecorderControllerInQml
+{
+    Q_GADGET
+    QML_FOREIGN(voxaly::RecorderController)
+    QML_NAMED_ELEMENT(RecorderController)
+    QML_SINGLETON
+public:
+    static RecorderController *create(QQmlEngine *, QJSEngine *)
+    {
+        return qmlSingleton(RecorderController::global());
+    }
+};
+
+} // namespace voxaly

@@ -1,0 +1,128 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Voxaly
+import Voxaly.Shell
+
+// Three introductory pages for a user who is not signed in; the last leads to sign-in.
+Item {
+    id: root
+    objectName: "OnboardingScreen"
+    property int routeId
+    property var args
+    property int pageIndex: 0
+
+    readonly property var pages: [
+        { title: "Local Storage", description: "Your notes are stored securely on your device.",
+          image: "assets/images/hard_disk_icon.svg", button: "Next" },
+        { title: "Organized Content", description: "Transcripts and summaries are maintained as separate entries.",
+          image: "assets/images/clipboard_icon.svg", button: "Next" },
+        { title: "Custom Shortcuts", description: "Generate a summary by selecting any text, pressing " + Tr.w("copy_keys") + ", and then using the designated shortcut keys. Up to 10 custom shortcuts can be configured in settings for favorite summary formats.",
+          image: "assets/images/shortcut_icon.svg", button: "Continue" }
+    ]
+
+    function onNext() {
+        if (pageIndex < pages.length - 1)
+            slide.to = (pageIndex + 1) * view.width, slide.restart()
+        else
+            Navigator.replaceAll("LandPage")
+    }
+
+    BaseBackgroundWidget {
+        anchors.fill: parent
+
+        ColumnLayout {
+            anchors.fill: parent
+            spacing: 0
+
+            ListView {
+                id: view
+                objectName: "onboardingPages"
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                orientation: ListView.Horizontal
+                snapMode: ListView.SnapOneItem
+                highlightRangeMode: ListView.StrictlyEnforceRange
+                boundsBehavior: Flickable.StopAtBounds
+                clip: true
+                model: root.pages
+                onCurrentIndexChanged: root.pageIndex = currentIndex
+                delegate: Flickable {
+                    id: pageView
+                    required property var modelData
+                    width: ListView.view.width
+                    height: ListView.view.height
+                    contentHeight: Math.max(height, card.implicitHeight)
+                    interactive: contentHeight > height
+                    clip: true
+                    flickableDirection: Flickable.VerticalFlick
+                    ColumnLayout {
+                        id: card
+                        width: parent.width
+                        height: Math.max(pageView.height, implicitHeight)
+                        spacing: 16 * LayoutScale.sy
+                        Item { Layout.fillHeight: true }
+                        SvgIcon {
+                            Layout.alignment: Qt.AlignHCenter
+                            Layout.preferredWidth: 100 * LayoutScale.sx
+                            Layout.preferredHeight: 100 * LayoutScale.sx
+                            source: pageView.modelData.image
+                            recolor: false
+                        }
+                        AppText {
+                            objectName: "onboardingTitle"
+                            Layout.fillWidth: true
+                            Layout.leftMargin: 24 * LayoutScale.sx
+                            Layout.rightMargin: 24 * LayoutScale.sx
+                            horizontalAlignment: Text.AlignHCenter
+                            style: AppTextStyle.normalBold36
+                            text: pageView.modelData.title
+                        }
+                        AppText {
+                            Layout.fillWidth: true
+                            Layout.leftMargin: 24 * LayoutScale.sx
+                            Layout.rightMargin: 24 * LayoutScale.sx
+                            horizontalAlignment: Text.AlignHCenter
+                            style: AppTextStyle.normalRegular18
+                            color: AppColors.secondaryText
+                            lineHeight: 1.4
+                            text: pageView.modelData.description
+                        }
+                        Item { Layout.fillHeight: true }
+                    }
+                }
+                NumberAnimation on contentX {
+                    id: slide
+                    running: false
+                    duration: 400
+                    easing.type: Easing.Bezier
+                    easing.bezierCurve: [0.25, 0.1, 0.25, 1.0, 1, 1]
+                    onFinished: view.currentIndex = Math.round(view.contentX / view.width)
+                }
+            }
+
+            OutlineTextButton {
+                id: next
+                objectName: "onboardingButton"
+                Layout.fillWidth: true
+                Layout.leftMargin: 40 * LayoutScale.sx
+                Layout.rightMargin: 40 * LayoutScale.sx
+                Layout.bottomMargin: 30 * LayoutScale.sy
+                text: root.pages[root.pageIndex].button
+                contentItem: AppText {
+                    text: next.text
+                    style: AppTextStyle.normalBold16
+                    horizontalAlignment: Text.AlignHCenter
+                    verticalAlignment: Text.AlignVCenter
+                }
+                background: Rectangle {
+                    radius: 10 * LayoutScale.sx
+                    color: "transparent"
+                    border.width: 1
+                    border.color: AppColors.text
+                }
+                onClicked: root.onNext()
+            }
+        }
+    }
+}

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QObject>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+
+#include "image_cache.h"
+#include "presenter.h"
+
+class QQmlApplicationEngine;
+
+namespace voxaly {
+
+class SingleInstance;
+class WindowGeometry;
+
+/// The application's entry: command line, single instance, then the start-up sequence.
+class AppMain : public QObject
+{
+    Q_OBJECT
+public:
+    AppMain();
+    ~AppMain() override;
+
+    /// Handles --help, --version and hand-over to a running instance. Returns the exit status
+    /// when this process should end now.
+    std::optional<int> handleCommandLine(const QStringList &arguments);
+    /// Starts the start-up sequence without waiting for it.
+    void start();
+    /// The start-up sequence; completes when the root view has been started. When a step fails,
+    /// the process tells why and ends with status 1.
+    QCoro::Task<> main();
+
+    QQmlApplicationEngine *engine() const { return m_engine.get(); }
+
+Q_SIGNALS:
+    void callbackUrlReceived(const QString &url);
+
+private:
+    void onMessage(const QStringList &arguments);
+    /// Hands a remote-control command to the running instance and prints its answer; the
+    /// process's exit status.
+    int askRunningInstance(const QStringList &command);
+    /// Tells why the start failed (error output, and a notification on the desktop), lets go of
+    /// the instance socket and ends the process with status 1.
+    QCoro::Task<> failStart(QString reason);
+    std::unique_ptr<SingleInstance> m_instance;
+    ImageCacheFactory m_imageCache;
+    /// Shows what the services report, for the root view's whole life.
+    Presenter m_presenter;
+    std::unique_ptr<QQmlApplicationEngine> m_engine;
+    std::unique_ptr<WindowGeometry> m_geometry;
+};
+
+} // namespace voxaly
