@@ -16,12 +16,10 @@
 #include "core/logging.h"
 #include "core/task.h"
 #include "model/transcript_model.h"
-#include "service/app_translation.h"
 #include "service/network_repository.h"
 #include "service/notification_service.h"
 #include "service/preferences_util.h"
 #include "service/service_events.h"
-#include "utils/common_dialog.h"
 #include "utils/common_method.h"
 
 using namespace Qt::StringLiterals;
@@ -346,18 +344,7 @@ void PendingRecordingController::confirmRemove(const QString &file)
     const auto &entries = m_model.entries();
     if (std::none_of(entries.begin(), entries.end(), [&](const auto &e) { return e.file == file; }))
         return;
-    const AppTranslation &tr = AppTranslation::instance();
-    DialogOptions options;
-    options.showCancelButton = true;
-    options.cancelButtonTitle = tr.tr(u"cancel"_s);
-    QPointer<PendingRecordingController> self(this);
-    detach(CommonDialog::show(
-        tr.tr(u"delete"_s), tr.tr(u"delete_recording_message"_s),
-        [self, file] {
-            if (self)
-                self->remove(file);
-        },
-        tr.tr(u"delete_recording_title"_s), std::move(options)));
+    Q_EMIT removalAsked(file);
 }
 
 void PendingRecordingController::remove(const QString &file)
@@ -366,7 +353,8 @@ void PendingRecordingController::remove(const QString &file)
         return;
     const QString path = pathOf(file);
     if (QFileInfo::exists(path) && !QFile::remove(path)) {
-        CommonMethod::showNotice(u"Error"_s, u"Could not delete the recording."_s);
+        qCWarning(lcRecorder).noquote() << "Could not delete" << file;
+        Q_EMIT removalFailed(file);
         return;
     }
     RecordingLedger::instance().forget(file);

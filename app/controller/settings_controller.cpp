@@ -6,15 +6,11 @@
 #include "core/app_settings.h"
 #include "core/controller_registry.h"
 #include "core/logging.h"
-#include "core/navigator.h"
 #include "core/task.h"
 #include "model/secure_list_model.h"
-#include "service/app_translation.h"
 #include "service/auth_service.h"
 #include "service/network_repository.h"
 #include "service/preferences_util.h"
-#include "service/tray_service.h"
-#include "utils/common_dialog.h"
 #include "utils/common_method.h"
 
 using namespace Qt::StringLiterals;
@@ -24,7 +20,7 @@ namespace voxaly {
 namespace {
 // The service ends the session only once this computer has forgotten it: a token that stays
 // in a locked keyring must still work.
-QCoro::Task<> signOut(Json body)
+QCoro::Task<> endSession(Json body)
 {
     // Read first: once forgotten, the token is in no header the next requests start from.
     auto reading = PreferencesUtil::getUserToken();
@@ -164,11 +160,7 @@ QCoro::Task<> SettingsController::refreshPage()
         co_return;
     groupSecureListByCategory();
     detach(getMyDetails());
-    try {
-        co_await TrayService::instance().init();
-    } catch (const std::exception &e) {
-        qCDebug(lcCore).noquote() << "Tray init failed:" << e.what();
-    }
+    Q_EMIT catalogueRefreshed();
 }
 
 QCoro::Task<> SettingsController::getMyDetails()
@@ -188,7 +180,8 @@ QCoro::Task<> SettingsController::getMyDetails()
                 setSelectedSecure(std::move(defaultPrompt));
         }
     } catch (const std::exception &e) {
-        CommonMethod::showNotice(u"Error"_s, QString::fromUtf8(e.what()));
+        if (self)
+            Q_EMIT readFailed(QString::fromUtf8(e.what()));
     }
     if (self)
         setLoading(false);
@@ -210,7 +203,8 @@ QCoro::Task<> SettingsController::getTranscriptPromptSecureList()
             setSecureList(std::move(page.d).value_or(std::vector<SecureModel>()));
         }
     } catch (const std::exception &e) {
-        CommonMethod::showNotice(u"Error"_s, QString::fromUtf8(e.what()));
+        if (self)
+            Q_EMIT readFailed(QString::fromUtf8(e.what()));
     }
     if (self)
         setLoading(false);
@@ -266,29 +260,18 @@ void SettingsController::toggleOptionSecure(const QString &id)
         toggleOptionSecure(m_catalogue->formats()[size_t(row)]);
 }
 
-QCoro::Task<> SettingsController::authLogout()
+QCoro::Task<> SettingsController::signOut()
 {
-    const QVariantMap device = co_await CommonMethod::getDeviceData();
+    auto describing = CommonMethod::getDeviceData();
+    const QVariantMap device = co_await describing;
     Json body = Json::object();
     body["deviceData"] = CommonMethod::deviceDataJson(device);
-
-    const AppTranslation &tr = AppTranslation::instance();
-    CommonDialog::Options options;
-    options.showCancelButton = true;
-    std::function<void()> onConfirm = [body] {
-        Navigator::instance().back();
-        detach(signOut(body));
-    };
-    QString button = tr.tr(u"logout"_s);
-    std::optional<QString> message = tr.tr(u"logout_message"_s);
-    QString title = tr.tr(u"confirm_logout"_s);
-    co_await CommonDialog::show(std::move(button), std::move(message), std::move(onConfirm), std::move(title),
-                                std::move(options));
+    co_await endSession(std::move(body));
 }
 
 void SettingsController::logout()
 {
-    detach(authLogout());
+    Q_EMIT signOutAsked();
 }
 
 QString SettingsController::profileSettingsUrl(const QString &code)

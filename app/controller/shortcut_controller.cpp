@@ -12,7 +12,6 @@
 #include "controller/settings_controller.h"
 #include "core/controller_registry.h"
 #include "core/logging.h"
-#include "core/navigator.h"
 #include "core/task.h"
 #include "model/default_shortcuts.h"
 #include "model/stored_shortcuts.h"
@@ -387,7 +386,7 @@ QCoro::Task<> ShortcutController::_handleRecordingShortcut(Binding shortcut, Out
 {
     QPointer<RecorderController> recorder(m_recorder);
     if (shortcut->id == u"record"_s) {
-        Navigator::instance().push(u"RecorderScreen"_s);
+        Q_EMIT recordShortcutUsed();
         if (!recorder) {
             report.failed(u"The recorder is not running."_s);
             co_return;

@@ -7,14 +7,13 @@
 #include <exception>
 
 #include "app_main.h"
+#include "base/core/follow_controllers.h"
 #include "controller/recorder_controller.h"
 #include "controller/settings_controller.h"
 #include "controller/shortcut_controller.h"
 #include "core/controller_registry.h"
 #include "core/logging.h"
-#include "core/navigator.h"
 #include "core/task.h"
-#include "platform/window_facility.h"
 #include "service/notification_service.h"
 #include "service/preferences_util.h"
 #include "utils/selected_text.h"
@@ -38,6 +37,14 @@ TrayMenuItem normalItem(QString key, QString label, bool enabled)
     return {std::move(key), std::move(label), TrayMenuItem::Kind::Normal, enabled, false, {}};
 }
 } // namespace
+
+TrayService::TrayService()
+{
+    // The menu lists the catalogue: it is built again each time the catalogue is asked for.
+    followControllers<SettingsController>(this, [this](SettingsController *settings) {
+        connect(settings, &SettingsController::catalogueRefreshed, this, [this] { detach(init()); });
+    });
+}
 
 TrayService &TrayService::instance()
 {
@@ -312,16 +319,7 @@ QCoro::Task<> TrayService::_handleCustomItem(TrayMenuItem item)
 
 void TrayService::_showAppAndNavigate(const QString &screen)
 {
-    try {
-        WindowFacility &window = WindowFacility::instance();
-        if (!window.isVisible())
-            detach(window.show());
-        detach(window.focus());
-    } catch (const std::exception &e) {
-        // Before the window exists there is nothing to show; the navigation below still holds.
-        qCInfo(lcCore).noquote() << u"TrayService: no window to show: "_s + what(e);
-    }
-    Navigator::instance().replaceAll(screen);
+    Q_EMIT screenWanted(screen);
 }
 
 } // namespace voxaly

@@ -29,6 +29,7 @@
 #include "service/network_http.h"
 #include "service/preferences_util.h"
 #include "service/tray_service.h"
+#include "shortcuts/shortcuts_presenter.h"
 
 #include "notes_fixture.h"
 #include "test_devserver.h"
@@ -159,7 +160,9 @@ private:
 
     test::NotesFixture m_fixture; // the user's data folder and our own notification server
     TestDevserver m_server;
-    Presenter m_presenter; // shows what the services report, as beside the root view
+    // Show what the services and the tray report, as beside the root view.
+    Presenter m_presenter;
+    ShortcutsPresenter m_shortcutsPresenter;
     QWindow m_window;
     QString m_token;
     std::vector<SecureModel> m_localFormats;

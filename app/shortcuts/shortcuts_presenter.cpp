@@ -1,0 +1,43 @@
+#include "shortcuts/shortcuts_presenter.h"
+
+#include <exception>
+
+#include "base/core/follow_controllers.h"
+#include "controller/shortcut_controller.h"
+#include "core/logging.h"
+#include "core/navigator.h"
+#include "core/task.h"
+#include "platform/window_facility.h"
+#include "service/tray_service.h"
+
+using namespace Qt::StringLiterals;
+
+namespace voxaly {
+
+ShortcutsPresenter::ShortcutsPresenter(QObject *parent) : QObject(parent)
+{
+    connect(&TrayService::instance(), &TrayService::screenWanted, this, &ShortcutsPresenter::showAppWith);
+    followControllers<ShortcutController>(this, [this](ShortcutController *shortcuts) { attach(shortcuts); });
+}
+
+void ShortcutsPresenter::attach(ShortcutController *shortcuts)
+{
+    connect(shortcuts, &ShortcutController::recordShortcutUsed, this,
+            [] { Navigator::instance().push(u"RecorderScreen"_s); });
+}
+
+void ShortcutsPresenter::showAppWith(const QString &screen)
+{
+    try {
+        WindowFacility &window = WindowFacility::instance();
+        if (!window.isVisible())
+            detach(window.show());
+        detach(window.focus());
+    } catch (const std::exception &e) {
+        // Before the window exists there is nothing to show; the navigation below still holds.
+        qCInfo(lcCore).noquote() << u"TrayService: no window to show: "_s + QString::fromUtf8(e.what());
+    }
+    Navigator::instance().replaceAll(screen);
+}
+
+} // namespace voxaly
