@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <utility>
 
-#include "core/navigator.h"
 #include "utils/markdown/markdown_table.h"
 
 namespace voxaly {
@@ -63,7 +62,7 @@ void TableController::removeRow(int index)
         m_rows->removeRow(index);
         Q_EMIT tableDataChanged();
     }
-    closeTopDialog();
+    Q_EMIT topDialogCloseRequested();
 }
 
 void TableController::addColumn(int index)
@@ -89,7 +88,7 @@ void TableController::removeColumn(int index)
         m_rows->setAllCells(rows);
         Q_EMIT tableDataChanged();
     }
-    closeTopDialog();
+    Q_EMIT topDialogCloseRequested();
 }
 
 void TableController::updateCell(int row, int column, const QString &text)
@@ -121,37 +120,6 @@ int TableController::readPosition(const QString &text, int fallback) const
     bool ok = false;
     const int position = text.trimmed().toInt(&ok);
     return ok ? position : fallback;
-}
-
-int TableController::dialogOpened()
-{
-    const int routeId = Navigator::instance().openDialog();
-    m_dialogRoutes.insert(routeId);
-    return routeId;
-}
-
-void TableController::dialogClosed(int routeId)
-{
-    if (m_dialogRoutes.remove(routeId))
-        Navigator::instance().closeDialog(routeId);
-}
-
-void TableController::closeTopDialog()
-{
-    const Navigator::Route *top = Navigator::instance().top();
-    if (!top || !top->dialog || !m_dialogRoutes.contains(top->id))
-        return;
-    const int routeId = top->id;
-    dialogClosed(routeId);
-    Q_EMIT dialogCloseRequested(routeId);
-}
-
-void TableController::onStop()
-{
-    // Dialogs still open go with their screen; their routes must not stay on the stack.
-    const QSet<int> open = std::exchange(m_dialogRoutes, {});
-    for (const int routeId : open)
-        Navigator::instance().closeDialog(routeId);
 }
 
 } // namespace voxaly
