@@ -107,10 +107,11 @@ ServiceResult<Json> NetworkRepository::resultOf(const HttpResult &result)
 
 QCoro::Task<> NetworkRepository::tell(ServiceError error, std::optional<Json> body)
 {
+    // Without an answer NetworkHttp has reported the lost connection; a request not sent was
+    // told where it failed; a success with nothing in it was never told.
     switch (error.kind) {
     case ServiceError::Kind::ConnectionLost:
     case ServiceError::Kind::Timeout:
-        // NetworkHttp has reported the lost connection.
     case ServiceError::Kind::NotSent:
     case ServiceError::Kind::BadAnswer:
         co_return;
