@@ -11,11 +11,11 @@ import Voxaly.Markdown
 Popup {
     id: root
     // The editor's TableController.
-    property var table
+    property TableController table
     property string title
     property string confirmText: ""
     default property alias content: body.data
-    property int routeId: 0
+    readonly property int routeId: routes.routeId
     readonly property real windowWidth: parent ? (parent.Window.window ? parent.Window.window.width : parent.width) : 400
     readonly property real windowHeight: parent ? (parent.Window.window ? parent.Window.window.height : parent.height) : 560
 
@@ -39,26 +39,13 @@ Popup {
         border.color: AppColors.borderGrey
     }
 
-    onAboutToShow: routeId = table ? table.dialogOpened() : 0
-    onClosed: {
-        if (table)
-            table.dialogClosed(routeId)
-        routeId = 0
-    }
+    onAboutToShow: routes.opened()
+    onClosed: routes.closed()
 
-    Connections {
-        target: root.table
-        function onDialogCloseRequested(closing) {
-            if (closing === root.routeId)
-                root.close()
-        }
-    }
-    Connections {
-        target: Navigator
-        function onDialogDismissed(dismissed) {
-            if (dismissed === root.routeId)
-                root.close()
-        }
+    TableDialogBackend {
+        id: routes
+        table: root.table
+        onCloseRequested: root.close()
     }
 
     contentHeight: column.implicitHeight

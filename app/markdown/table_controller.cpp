@@ -5,7 +5,6 @@
 
 #include "controller_registry.h"
 #include "markdown_table.h"
-#include "navigator.h"
 
 namespace voxaly {
 
@@ -64,7 +63,7 @@ void TableController::removeRow(int index)
         m_rows->removeRow(index);
         Q_EMIT tableDataChanged();
     }
-    closeTopDialog();
+    Q_EMIT topDialogCloseRequested();
 }
 
 void TableController::addColumn(int index)
@@ -90,7 +89,7 @@ void TableController::removeColumn(int index)
         m_rows->setAllCells(rows);
         Q_EMIT tableDataChanged();
     }
-    closeTopDialog();
+    Q_EMIT topDialogCloseRequested();
 }
 
 void TableController::updateCell(int row, int column, const QString &text)
@@ -127,37 +126,6 @@ int TableController::readPosition(const QString &text, int fallback) const
 TableController *TableController::global()
 {
     return ControllerRegistry::instance().ensure<TableController>();
-}
-
-int TableController::dialogOpened()
-{
-    const int routeId = Navigator::instance().openDialog();
-    m_dialogRoutes.insert(routeId);
-    return routeId;
-}
-
-void TableController::dialogClosed(int routeId)
-{
-    if (m_dialogRoutes.remove(routeId))
-        Navigator::instance().closeDialog(routeId);
-}
-
-void TableController::closeTopDialog()
-{
-    const Navigator::Route *top = Navigator::instance().top();
-    if (!top || !top->dialog || !m_dialogRoutes.contains(top->id))
-        return;
-    const int routeId = top->id;
-    dialogClosed(routeId);
-    Q_EMIT dialogCloseRequested(routeId);
-}
-
-void TableController::onStop()
-{
-    // Dialogs still open go with their screen; their routes must not stay on the stack.
-    const QSet<int> open = std::exchange(m_dialogRoutes, {});
-    for (const int routeId : open)
-        Navigator::instance().closeDialog(routeId);
 }
 
 } // namespace voxaly

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QQmlEngine>
-#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
@@ -72,27 +71,17 @@ public:
     /// when it does not read as one.
     Q_INVOKABLE int readPosition(const QString &text, int fallback) const;
 
-    /// @brief An editor dialog has opened: it is the top of the navigation stack until
-    /// dialogClosed(); returns its route.
-    Q_INVOKABLE int dialogOpened();
-    /// @brief The editor dialog with route @p routeId has closed.
-    Q_INVOKABLE void dialogClosed(int routeId);
-
 Q_SIGNALS:
     void tableDataChanged();
     void canSaveChanged();
-    /// The editor dialog with route @p routeId is to close.
-    void dialogCloseRequested(int routeId);
-
-protected:
-    void onStop() override;
+    /// The editor's dialog on top of the navigation stack, if one is, is to close (see
+    /// TableDialogBackend).
+    void topDialogCloseRequested();
 
 private:
-    void closeTopDialog();
     void setRows(const QList<QStringList> &rows);
 
     TableRowsModel *m_rows;
-    QSet<int> m_dialogRoutes;
 };
 
 } // namespace voxaly

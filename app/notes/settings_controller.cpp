@@ -4,13 +4,10 @@
 #include <functional>
 
 #include "app_settings.h"
-#include "app_translation.h"
 #include "auth_service.h"
-#include "common_dialog.h"
 #include "common_method.h"
 #include "controller_registry.h"
 #include "logging.h"
-#include "navigator.h"
 #include "network_repository.h"
 #include "preferences_util.h"
 #include "secure_list_model.h"
@@ -23,7 +20,7 @@ namespace voxaly {
 namespace {
 // The service ends the session only once this computer has forgotten it: a token that stays
 // in a locked keyring must still work.
-QCoro::Task<> signOut(Json body)
+QCoro::Task<> endSession(Json body)
 {
     // Read first: once forgotten, the token is in no header the next requests start from.
     auto reading = PreferencesUtil::getUserToken();
@@ -37,7 +34,7 @@ QCoro::Task<> signOut(Json body)
         co_return;
     }
     auto telling = NetworkRepository::instance().authLogout(std::move(body));
-    const std::optional<Json> told = co_await telling;
+    [[maybe_unused]] const ServiceResult<Json> told = co_await telling;
 }
 
 } // namespace
@@ -164,6 +161,7 @@ QCoro::Task<> SettingsController::refreshPage()
         co_return;
     groupSecureListByCategory();
     detach(getMyDetails());
+    Q_EMIT catalogueRefreshed();
 }
 
 QCoro::Task<> SettingsController::getMyDetails()
@@ -171,7 +169,7 @@ QCoro::Task<> SettingsController::getMyDetails()
     QPointer<SettingsController> self(this);
     setLoading(true);
     try {
-        const std::optional<Json> answer = co_await NetworkRepository::instance().getMyDetails();
+        const ServiceResult<Json> answer = co_await NetworkRepository::instance().getMyDetails();
         if (self && answer) {
             UserDetailModel profile = userDetailModelFromJson(QString::fromStdString(answer->dump()));
             const QString id = profile.id.value_or(u"0"_s);
@@ -183,7 +181,8 @@ QCoro::Task<> SettingsController::getMyDetails()
                 setSelectedSecure(std::move(defaultPrompt));
         }
     } catch (const std::exception &e) {
-        CommonMethod::showNotice(u"Error"_s, QString::fromUtf8(e.what()));
+        if (self)
+            Q_EMIT readFailed(QString::fromUtf8(e.what()));
     }
     if (self)
         setLoading(false);
@@ -198,14 +197,15 @@ QCoro::Task<> SettingsController::getTranscriptPromptSecureList()
         body["skip"] = 0;
         body["limit"] = 50000;
         body["search"] = "";
-        const std::optional<Json> answer =
+        const ServiceResult<Json> answer =
             co_await NetworkRepository::instance().getTranscriptPromptSecureList(std::move(body));
         if (self && answer) {
             SecureListModel page = secureListModelFromJson(QString::fromStdString(answer->dump()));
             setSecureList(std::move(page.d).value_or(std::vector<SecureModel>()));
         }
     } catch (const std::exception &e) {
-        CommonMethod::showNotice(u"Error"_s, QString::fromUtf8(e.what()));
+        if (self)
+            Q_EMIT readFailed(QString::fromUtf8(e.what()));
     }
     if (self)
         setLoading(false);
@@ -261,29 +261,18 @@ void SettingsController::toggleOptionSecure(const QString &id)
         toggleOptionSecure(m_catalogue->formats()[size_t(row)]);
 }
 
-QCoro::Task<> SettingsController::authLogout()
+QCoro::Task<> SettingsController::signOut()
 {
-    const QVariantMap device = co_await CommonMethod::getDeviceData();
+    auto describing = CommonMethod::getDeviceData();
+    const QVariantMap device = co_await describing;
     Json body = Json::object();
     body["deviceData"] = CommonMethod::deviceDataJson(device);
-
-    const AppTranslation &tr = AppTranslation::instance();
-    CommonDialog::Options options;
-    options.showCancelButton = true;
-    std::function<void()> onConfirm = [body] {
-        Navigator::instance().back();
-        detach(signOut(body));
-    };
-    QString button = tr.tr(u"logout"_s);
-    std::optional<QString> message = tr.tr(u"logout_message"_s);
-    QString title = tr.tr(u"confirm_logout"_s);
-    co_await CommonDialog::show(std::move(button), std::move(message), std::move(onConfirm), std::move(title),
-                                std::move(options));
+    co_await endSession(std::move(body));
 }
 
 void SettingsController::logout()
 {
-    detach(authLogout());
+    Q_EMIT signOutAsked();
 }
 
 QString SettingsController::profileSettingsUrl(const QString &code)
@@ -296,7 +285,7 @@ QCoro::Task<> SettingsController::openProfileSettingsPage()
 {
     // A one-use code instead of the session token: the address shows in the browser's
     // command line and history.
-    const std::optional<QString> code = co_await NetworkRepository::instance().webCode();
+    const ServiceResult<QString> code = co_await NetworkRepository::instance().webCode();
     if (!code)
         co_return;
     co_await CommonMethod::launchURL(profileSettingsUrl(*code));

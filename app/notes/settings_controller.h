@@ -68,7 +68,8 @@ public:
     QVariantList secureListForView() const;
     QVariantList groupedSecureListForView() const;
 
-    /// The catalogue, then its grouping, then the profile (started, not waited for).
+    /// The catalogue, then its grouping, then the profile (started, not waited for); then
+    /// catalogueRefreshed().
     QCoro::Task<> refreshPage();
     QCoro::Task<> getMyDetails();
     QCoro::Task<> getTranscriptPromptSecureList();
@@ -84,9 +85,9 @@ public:
     /// @brief Selects the format with @p id, or deselects it when it is the selected one.
     Q_INVOKABLE void toggleOptionSecure(const QString &id);
 
-    /// Asks for confirmation, then signs out locally and tells the service.
-    QCoro::Task<> authLogout();
-    /// @brief The sign-out control: confirmation dialog, then sign-out.
+    /// Signs out locally, then tells the service; the user has confirmed it.
+    QCoro::Task<> signOut();
+    /// @brief The sign-out control: signOutAsked(), for the confirmation that comes first.
     Q_INVOKABLE void logout();
     /// @brief Opens the web profile settings of the signed-in user in the browser.
     Q_INVOKABLE void openProfileSettings();
@@ -103,6 +104,12 @@ Q_SIGNALS:
     void secureListChanged();
     void groupedSecureListChanged();
     void selectedSecureChanged();
+    /// The user asked to sign out; signOut() follows their confirmation.
+    void signOutAsked();
+    /// The profile or the catalogue the service sent could not be read.
+    void readFailed(const QString &reason);
+    /// refreshPage() has asked for the catalogue again, whether or not it came.
+    void catalogueRefreshed();
 
 private:
     void setLoading(bool loading);

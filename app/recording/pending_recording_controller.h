@@ -62,13 +62,21 @@ public:
 
     /// @brief Sends @p file now, even after a refusal.
     Q_INVOKABLE void retry(const QString &file);
-    /// @brief Asks, then deletes the recording @p file and its row.
+    /// @brief The delete control of @p file's row: removalAsked(), for the confirmation that
+    /// comes first.
     Q_INVOKABLE void confirmRemove(const QString &file);
-    /// Deletes the recording @p file and its row.
+    /// Deletes the recording @p file and its row; the user has confirmed it.
     void remove(const QString &file);
 
     /// The pause before the next automatic attempt; zero when none is planned.
     std::chrono::milliseconds nextPause() const;
+
+Q_SIGNALS:
+    /// The user asked to delete the listed recording @p file; remove() follows their
+    /// confirmation.
+    void removalAsked(const QString &file);
+    /// The recording @p file could not be deleted; it stays listed.
+    void removalFailed(const QString &file);
 
 protected:
     void onStart() override;

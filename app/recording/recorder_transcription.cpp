@@ -152,10 +152,10 @@ QCoro::Task<> RecorderController::transcriptNote()
         };
         auto upload = NetworkRepository::instance().transcriptExtension(
             Navigator::instance().topId(), std::move(form), std::move(onProgress));
-        const std::optional<Json> answer = co_await upload;
+        const ServiceResult<Json> answer = co_await upload;
         if (!self)
             co_return;
-        std::optional<Json> object = noteOrHome(answer);
+        std::optional<Json> object = noteOrHome(answer.toOptional());
         if (!object) {
             endProcessing();
             co_return;
@@ -212,10 +212,10 @@ QCoro::Task<> RecorderController::transcriptExtensionFormat(QString text)
             body["format"] = format->toJson();
         auto request = NetworkRepository::instance().transcriptExtensionFormat(Navigator::instance().topId(),
                                                                                std::move(body));
-        const std::optional<Json> answer = co_await request;
+        const ServiceResult<Json> answer = co_await request;
         if (!self)
             co_return;
-        if (std::optional<Json> object = noteOrHome(answer)) {
+        if (std::optional<Json> object = noteOrHome(answer.toOptional())) {
             // The note keeps what the user sent, whatever the service echoed.
             (*object)["text"] = text.toStdString();
             if (format)

@@ -8,7 +8,10 @@
 #include <optional>
 
 #include "image_cache.h"
+#include "notes_presenter.h"
+#include "pending_recordings_presenter.h"
 #include "presenter.h"
+#include "shortcuts_presenter.h"
 
 class QQmlApplicationEngine;
 
@@ -49,8 +52,11 @@ private:
     QCoro::Task<> failStart(QString reason);
     std::unique_ptr<SingleInstance> m_instance;
     ImageCacheFactory m_imageCache;
-    /// Shows what the services report, for the root view's whole life.
+    /// Show what the services and the controllers report, for the root view's whole life.
     Presenter m_presenter;
+    NotesPresenter m_notesPresenter;
+    PendingRecordingsPresenter m_pendingRecordingsPresenter;
+    ShortcutsPresenter m_shortcutsPresenter;
     std::unique_ptr<QQmlApplicationEngine> m_engine;
     std::unique_ptr<WindowGeometry> m_geometry;
 };

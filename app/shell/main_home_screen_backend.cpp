@@ -16,7 +16,6 @@
 #include "settings_controller.h"
 #include "shortcut_controller.h"
 #include "task.h"
-#include "tray_service.h"
 
 using namespace Qt::StringLiterals;
 
@@ -74,13 +73,6 @@ QCoro::Task<> MainHomeScreenBackend::refreshPage()
     try {
         auto settings = SettingsController::global()->refreshPage();
         co_await settings;
-        // The tray's format items follow the catalogue just read.
-        try {
-            auto tray = TrayService::instance().init();
-            co_await tray;
-        } catch (const std::exception &e) {
-            qCDebug(lcUi).noquote() << "Tray init failed:" << e.what();
-        }
         auto notes = NoteController::global()->loadUserIdAndNotes();
         co_await notes;
         auto shortcuts = ShortcutController::global()->initUserShortcuts();

@@ -12,7 +12,6 @@
 #include "default_shortcuts.h"
 #include "hot_key_facility.h"
 #include "logging.h"
-#include "navigator.h"
 #include "notification_service.h"
 #include "platform_wording.h"
 #include "preference_store.h"
@@ -393,7 +392,7 @@ QCoro::Task<> ShortcutController::_handleRecordingShortcut(Binding shortcut, Out
 {
     QPointer<RecorderController> recorder(m_recorder);
     if (shortcut->id == u"record"_s) {
-        Navigator::instance().push(u"RecorderScreen"_s);
+        Q_EMIT recordShortcutUsed();
         if (!recorder) {
             report.failed(u"The recorder is not running."_s);
             co_return;

@@ -78,6 +78,8 @@ public:
 
 Q_SIGNALS:
     void shortcutsChanged();
+    /// The record shortcut was pressed: the recorder is about to start, pause or resume.
+    void recordShortcutUsed();
 
 protected:
     void onStart() override;

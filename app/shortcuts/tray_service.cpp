@@ -8,8 +8,8 @@
 
 #include "application_exit.h"
 #include "controller_registry.h"
+#include "follow_controllers.h"
 #include "logging.h"
-#include "navigator.h"
 #include "notification_service.h"
 #include "preferences_util.h"
 #include "recorder_controller.h"
@@ -17,7 +17,6 @@
 #include "settings_controller.h"
 #include "shortcut_controller.h"
 #include "task.h"
-#include "window_facility.h"
 
 using namespace Qt::StringLiterals;
 
@@ -38,6 +37,14 @@ TrayMenuItem normalItem(QString key, QString label, bool enabled)
     return {std::move(key), std::move(label), TrayMenuItem::Kind::Normal, enabled, false, {}};
 }
 } // namespace
+
+TrayService::TrayService()
+{
+    // The menu lists the catalogue: it is built again each time the catalogue is asked for.
+    followControllers<SettingsController>(this, [this](SettingsController *settings) {
+        connect(settings, &SettingsController::catalogueRefreshed, this, [this] { detach(init()); });
+    });
+}
 
 TrayService &TrayService::instance()
 {
@@ -312,16 +319,7 @@ QCoro::Task<> TrayService::_handleCustomItem(TrayMenuItem item)
 
 void TrayService::_showAppAndNavigate(const QString &screen)
 {
-    try {
-        WindowFacility &window = WindowFacility::instance();
-        if (!window.isVisible())
-            detach(window.show());
-        detach(window.focus());
-    } catch (const std::exception &e) {
-        // Before the window exists there is nothing to show; the navigation below still holds.
-        qCInfo(lcCore).noquote() << u"TrayService: no window to show: "_s + what(e);
-    }
-    Navigator::instance().replaceAll(screen);
+    Q_EMIT screenWanted(screen);
 }
 
 } // namespace voxaly

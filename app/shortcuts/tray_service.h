@@ -52,6 +52,7 @@ public:
     QCoro::Task<> _refreshTrayState();
     QCoro::Task<bool> _isLoggedIn();
     QCoro::Task<> _handleCustomItem(TrayMenuItem item);
+    /// Asks for the window with @p screen alone on the stack (screenWanted()).
     void _showAppAndNavigate(const QString &screen);
 
 Q_SIGNALS:
@@ -59,9 +60,11 @@ Q_SIGNALS:
     void menuItemClickHandled(const QString &key);
     /// A rebuild gave the tray a new menu.
     void menuUpdated();
+    /// A menu item wants the window shown with @p screen alone on the stack.
+    void screenWanted(const QString &screen);
 
 private:
-    TrayService() = default;
+    TrayService();
     static RecorderController *recorder();
     void subscribe();
     std::vector<TrayMenuItem> buildItems(bool loggedIn, bool isPaused, bool isRecording) const;

@@ -7,10 +7,12 @@
 #include "app_settings.h"
 #include "app_translation.h"
 #include "common_dialog.h"
+#include "controller_registry.h"
 #include "device_info.h"
 #include "navigator.h"
 #include "network_http.h"
 #include "network_repository.h"
+#include "notes_presenter.h"
 #include "notice_queue.h"
 #include "preferences_util.h"
 #include "presenter.h"
@@ -59,7 +61,11 @@ private:
     void signIn(QUrlQuery query = {});
     QString m_token;
     TestDevserver m_server;
-    Presenter m_presenter; // shows what the services report, as beside the root view
+    /// A fresh controller, reached through the registry as the screens reach it.
+    static SettingsController &freshSettings();
+    // Show what the services and the controller report, as beside the root view.
+    Presenter m_presenter;
+    NotesPresenter m_notesPresenter;
     UrlRecorder m_browser;
 };
 
@@ -84,6 +90,12 @@ void SettingsControllerTest::signIn(QUrlQuery query)
     QCoro::waitFor(NetworkHttp::instance().setDynamicHeader());
 }
 
+SettingsController &SettingsControllerTest::freshSettings()
+{
+    ControllerRegistry::instance().remove<SettingsController>();
+    return *SettingsController::global();
+}
+
 void SettingsControllerTest::init()
 {
     NoticeQueue::instance().clear();
@@ -96,7 +108,7 @@ void SettingsControllerTest::init()
 
 void SettingsControllerTest::refreshLoadsTheCatalogueAndProfile()
 {
-    SettingsController settings;
+    SettingsController &settings = freshSettings();
     QSignalSpy loading(&settings, &SettingsController::isLoadingChanged);
     QCoro::waitFor(settings.refreshPage());
     QTRY_VERIFY(settings.hasUserDetails());
@@ -144,7 +156,7 @@ void SettingsControllerTest::profileReading()
 {
     QFETCH(QString, defaultPrompt);
     QFETCH(QString, pic);
-    SettingsController settings;
+    SettingsController &settings = freshSettings();
     QCoro::waitFor(settings.getTranscriptPromptSecureList());
     const QString firstId = settings.secureList().front().idText();
 
@@ -184,7 +196,7 @@ void SettingsControllerTest::failedProfileKeepsPreviousValues()
 {
     QFETCH(QString, fault);
     QFETCH(QString, notice);
-    SettingsController settings;
+    SettingsController &settings = freshSettings();
     QCoro::waitFor(settings.getMyDetails());
     const auto before = settings.userDetails()->toJson();
     const auto userId = QCoro::waitFor(PreferencesUtil::getUserId());
@@ -216,7 +228,7 @@ void SettingsControllerTest::search()
     QFETCH(QString, query);
     QFETCH(QStringList, titles);
     QFETCH(QStringList, categories);
-    SettingsController settings;
+    SettingsController &settings = freshSettings();
     QCoro::waitFor(settings.getTranscriptPromptSecureList());
 
     settings.searchSecureList(query);
@@ -239,7 +251,7 @@ void SettingsControllerTest::search()
 
 void SettingsControllerTest::typingRunsOneSearch()
 {
-    SettingsController settings;
+    SettingsController &settings = freshSettings();
     QCoro::waitFor(settings.getTranscriptPromptSecureList());
     QSignalSpy searches(&settings, &SettingsController::groupedSecureListChanged);
     for (const QString &typed : {u"s"_s, u"sh"_s, u"sho"_s, u"shop"_s, u"shopp"_s})
@@ -253,7 +265,7 @@ void SettingsControllerTest::typingRunsOneSearch()
 
 void SettingsControllerTest::toggleSelection()
 {
-    SettingsController settings;
+    SettingsController &settings = freshSettings();
     QCoro::waitFor(settings.getTranscriptPromptSecureList());
     const QString a = settings.secureList().at(0).idText();
     const QString b = settings.secureList().at(1).idText();
@@ -271,14 +283,14 @@ void SettingsControllerTest::toggleSelection()
 
 void SettingsControllerTest::signOutCancelled()
 {
-    SettingsController settings;
-    auto task = settings.authLogout();
+    SettingsController &settings = freshSettings();
+    settings.logout();
     QTRY_COMPARE(CommonDialog::instance().dialogs().size(), 1);
     auto *dialog = static_cast<DialogItem *>(CommonDialog::instance().dialogs().constFirst());
     const QStringList shown{dialog->title, dialog->messageText(), dialog->buttonTitle};
     const bool cancellable = dialog->showCancelButton;
     dialog->cancel();
-    QCoro::waitFor(std::move(task));
+    QVERIFY(CommonDialog::instance().dialogs().isEmpty());
     QCOMPARE(shown, (QStringList{u"Confirm Logout"_s, u"Are you sure you want to log out?"_s, u"Logout"_s}));
     QVERIFY(cancellable);
 
@@ -290,11 +302,10 @@ void SettingsControllerTest::signOutCancelled()
 
 void SettingsControllerTest::signOutConfirmed()
 {
-    SettingsController settings;
-    auto task = settings.authLogout();
+    SettingsController &settings = freshSettings();
+    settings.logout();
     QTRY_COMPARE(CommonDialog::instance().dialogs().size(), 1);
     static_cast<DialogItem *>(CommonDialog::instance().dialogs().constFirst())->confirm();
-    QCoro::waitFor(std::move(task));
 
     QTRY_COMPARE(Navigator::instance().top()->screen, u"LandPage"_s);
     QTRY_VERIFY(!QCoro::waitFor(PreferencesUtil::getUserToken()));
@@ -338,11 +349,10 @@ void SettingsControllerTest::signOutWithALockedKeyring()
     QSignalSpy signedOut(&ServiceEvents::instance(), &ServiceEvents::signedOut);
     QSignalSpy notices(&NoticeQueue::instance(), &NoticeQueue::noticeShown);
 
-    SettingsController settings;
-    auto task = settings.authLogout();
+    SettingsController &settings = freshSettings();
+    settings.logout();
     QTRY_COMPARE(CommonDialog::instance().dialogs().size(), 1);
     static_cast<DialogItem *>(CommonDialog::instance().dialogs().constFirst())->confirm();
-    QCoro::waitFor(std::move(task));
 
     // The user is told, and nothing pretends the session is over.
     QTRY_COMPARE(notices.count(), 1);
@@ -366,7 +376,7 @@ void SettingsControllerTest::signOutWithALockedKeyring()
 
 void SettingsControllerTest::profileSettingsCarryAOneUseCode()
 {
-    SettingsController settings;
+    SettingsController &settings = freshSettings();
     settings.openProfileSettings();
     QTRY_COMPARE(m_browser.opened.size(), 1);
     const QUrl opened = m_browser.opened.constFirst();

@@ -11,11 +11,14 @@
 
 #include "app_settings.h"
 #include "app_translation.h"
+#include "common_dialog.h"
 #include "network_http.h"
 #include "network_repository.h"
 #include "note_controller.h"
 #include "note_store.h"
+#include "notice_queue.h"
 #include "pending_recording_controller.h"
+#include "pending_recordings_presenter.h"
 #include "preferences_util.h"
 #include "recorder_controller.h"
 #include "recording_ledger.h"
@@ -58,6 +61,8 @@ private Q_SLOTS:
     void linkDecidesWhetherToSendAgain();
     void aRereadListStillHoldsTheLinkedNote();
     void deletingRemovesFileAndRow();
+    void deletingAsksFirst_data();
+    void deletingAsksFirst();
     void missingFileIsKeptUntilItComesBack();
 
 private:
@@ -69,6 +74,7 @@ private:
     static NoteController *notes() { return NoteController::global(); }
 
     TestDevserver m_server;
+    PendingRecordingsPresenter m_presenter; // asks and tells, as beside the root view
     RecordingNotificationServer m_notifications;
     QTemporaryDir m_home;
     QString m_speech;
@@ -365,6 +371,64 @@ void PendingRecordingsTest::deletingRemovesFileAndRow()
     keep.close();
     pending()->remove(u"../keep.txt"_s);
     QVERIFY(QFileInfo::exists(outside));
+}
+
+void PendingRecordingsTest::deletingAsksFirst_data()
+{
+    QTest::addColumn<bool>("confirmed");
+    QTest::addColumn<bool>("removable"); // false: a folder with something in it stands in its place
+    QTest::newRow("cancelled") << false << true;
+    QTest::newRow("confirmed") << true << true;
+    QTest::newRow("confirmed, but it cannot go") << true << false;
+}
+
+void PendingRecordingsTest::deletingAsksFirst()
+{
+    QFETCH(bool, confirmed);
+    QFETCH(bool, removable);
+    const QString file = addRecording(kUserId);
+    const QString path = RecorderController::recordingsFolder() + u'/' + file;
+    if (!removable) {
+        QVERIFY(QFile::remove(path));
+        QVERIFY(QDir().mkpath(path + u"/inside"_s));
+    }
+    const auto tidy = qScopeGuard([&] {
+        QDir(path).removeRecursively();
+        for (QObject *dialog : CommonDialog::instance().dialogs())
+            static_cast<DialogItem *>(dialog)->cancel();
+        NoticeQueue::instance().clear();
+    });
+    NoticeQueue::instance().clear();
+    QSignalSpy notices(&NoticeQueue::instance(), &NoticeQueue::noticeShown);
+
+    pending()->confirmRemove(file);
+    QCOMPARE(CommonDialog::instance().dialogs().size(), 1);
+    auto *dialog = static_cast<DialogItem *>(CommonDialog::instance().dialogs().constFirst());
+    QCOMPARE(
+        (QStringList{dialog->title, dialog->messageText(), dialog->buttonTitle, dialog->cancelButtonTitle}),
+        (QStringList{u"Delete this recording?"_s,
+                     u"It has not been transcribed yet. Deleting it removes the audio for good."_s,
+                     u"Delete"_s, u"Cancel"_s}));
+    QVERIFY(dialog->showCancelButton);
+    // Nothing goes before the answer.
+    QVERIFY(QFileInfo::exists(path));
+    QCOMPARE(listedFiles(), QStringList{file});
+
+    if (confirmed)
+        dialog->confirm();
+    else
+        dialog->cancel();
+    QVERIFY(CommonDialog::instance().dialogs().isEmpty());
+    const bool gone = confirmed && removable;
+    QCOMPARE(QFileInfo::exists(path), !gone);
+    QCOMPARE(listedFiles(), gone ? QStringList() : QStringList{file});
+    if (confirmed && !removable) {
+        QCOMPARE(notices.count(), 1);
+        QCOMPARE(notices.at(0).at(0).toString(), u"Error"_s);
+        QCOMPARE(notices.at(0).at(1).toString(), u"Could not delete the recording."_s);
+    } else {
+        QCOMPARE(notices.count(), 0);
+    }
 }
 
 void PendingRecordingsTest::missingFileIsKeptUntilItComesBack()

@@ -28,6 +28,7 @@
 #include "recorder_controller.h"
 #include "settings_controller.h"
 #include "shortcut_controller.h"
+#include "shortcuts_presenter.h"
 #include "tray_service.h"
 
 #include "notes_fixture.h"
@@ -159,7 +160,9 @@ private:
 
     test::NotesFixture m_fixture; // the user's data folder and our own notification server
     TestDevserver m_server;
-    Presenter m_presenter; // shows what the services report, as beside the root view
+    // Show what the services and the tray report, as beside the root view.
+    Presenter m_presenter;
+    ShortcutsPresenter m_shortcutsPresenter;
     QWindow m_window;
     QString m_token;
     std::vector<SecureModel> m_localFormats;

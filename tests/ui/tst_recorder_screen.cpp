@@ -40,7 +40,7 @@ class RecorderScreenTest : public QObject
     std::unique_ptr<RecordingNotificationServer> m_server;
     std::unique_ptr<QQuickView> m_view;
 
-    RecorderController *recorder() { return ControllerRegistry::instance().ensure<RecorderController>(true); }
+    RecorderController *recorder() { return RecorderController::global(); }
 
     QQuickItem *item(const QString &name) { return m_view->rootObject()->findChild<QQuickItem *>(name); }
 

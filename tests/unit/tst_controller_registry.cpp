@@ -1,6 +1,7 @@
 #include <QtTest>
 
 #include "controller_registry.h"
+#include "follow_controllers.h"
 #include "navigator.h"
 
 using namespace voxaly;
@@ -75,6 +76,29 @@ private Q_SLOTS:
         registry.find<BetaController>();
         QCOMPARE(log().events, QStringList{u"start beta"_s});
         QVERIFY(registry.isStarted<BetaController>());
+    }
+
+    void followersMeetEachStartedControllerBeforeItStarts()
+    {
+        auto &registry = ControllerRegistry::instance();
+        registry.put(std::make_unique<AlphaController>(u"early"_s));
+        registry.find<AlphaController>();
+        QObject follower;
+        followControllers<AlphaController>(
+            &follower, [](AlphaController *alpha) { log().events << u"follow alpha "_s + alpha->tag(); });
+        // Another type, a controller put but never looked up: nobody is told.
+        registry.put(std::make_unique<BetaController>());
+        registry.find<BetaController>();
+        registry.remove<AlphaController>();
+        registry.put(std::make_unique<AlphaController>(u"unstarted"_s));
+        registry.remove<AlphaController>();
+        // One made again after a release is followed too, before its start hook runs.
+        registry.put(std::make_unique<AlphaController>(u"again"_s));
+        registry.find<AlphaController>();
+        registry.find<AlphaController>();
+        QCOMPARE(log().events,
+                 (QStringList{u"start alpha early"_s, u"follow alpha early"_s, u"start beta"_s,
+                              u"stop alpha early"_s, u"follow alpha again"_s, u"start alpha again"_s}));
     }
 
     void findWithoutRegistrationGivesNothing()

@@ -11,6 +11,7 @@
 #include "markdown_table.h"
 #include "navigator.h"
 #include "table_controller.h"
+#include "table_dialog_backend.h"
 
 using namespace voxaly;
 using namespace Qt::StringLiterals;
@@ -359,23 +360,80 @@ private Q_SLOTS:
         TableController *table = TableController::global();
         table->refreshData(u"| A | B |\n|---|---|\n| 1 | 2 |"_s);
         const int depth = navigator.depth();
-        QSignalSpy closing(table, &TableController::dialogCloseRequested);
+        TableDialogBackend dialog; // as the editor's dialog makes it
+        dialog.setTable(table);
+        QSignalSpy closing(&dialog, &TableDialogBackend::closeRequested);
 
         // Without a dialog of the editor on top nothing is closed, least of all the screen.
         QVERIFY(QMetaObject::invokeMethod(table, operation.toLatin1().constData(), Q_ARG(int, index)));
         QCOMPARE(navigator.depth(), depth);
         QVERIFY(closing.isEmpty());
 
-        const int routeId = table->dialogOpened();
+        dialog.opened();
+        const int routeId = dialog.routeId();
+        QVERIFY(routeId != 0);
         QCOMPARE(navigator.depth(), depth + 1);
         QVERIFY(navigator.top()->dialog);
+        QCOMPARE(navigator.top()->id, routeId);
+        // Another dialog on top is not the editor's: it stays.
+        const int other = navigator.openDialog();
+        QVERIFY(QMetaObject::invokeMethod(table, operation.toLatin1().constData(), Q_ARG(int, index)));
+        QCOMPARE(navigator.depth(), depth + 2);
+        QVERIFY(closing.isEmpty());
+        navigator.closeDialog(other);
+
         QVERIFY(QMetaObject::invokeMethod(table, operation.toLatin1().constData(), Q_ARG(int, index)));
         QCOMPARE(navigator.depth(), depth);
         QCOMPARE(closing.size(), 1);
-        QCOMPARE(closing.first().first().toInt(), routeId);
+        QCOMPARE(dialog.routeId(), 0);
         // The dialog then reports itself closed: nothing more is taken off the stack.
-        table->dialogClosed(routeId);
+        dialog.closed();
         QCOMPARE(navigator.depth(), depth);
+    }
+
+    void editorDialogLeavesTheStackHoweverItEnds_data()
+    {
+        QTest::addColumn<QString>("end");
+        QTest::addColumn<bool>("toldToClose"); // the dialog is asked to close itself
+        QTest::newRow("closed by the user") << u"closed"_s << false;
+        QTest::newRow("back request") << u"back"_s << true;
+        QTest::newRow("screen replaced under it") << u"replaced"_s << true;
+        QTest::newRow("dialog gone while open") << u"destroyed"_s << false;
+    }
+
+    void editorDialogLeavesTheStackHoweverItEnds()
+    {
+        QFETCH(QString, end);
+        QFETCH(bool, toldToClose);
+        auto &navigator = Navigator::instance();
+        navigator.setFirstPage(u"MainHomeScreen"_s);
+        QVERIFY(navigator.push(u"DynamicHtmlTable"_s));
+        const int depth = navigator.depth();
+        auto dialog = std::make_unique<TableDialogBackend>();
+        dialog->setTable(TableController::global());
+        QSignalSpy closing(dialog.get(), &TableDialogBackend::closeRequested);
+        dialog->opened();
+        QCOMPARE(navigator.depth(), depth + 1);
+
+        if (end == u"closed"_s)
+            dialog->closed();
+        else if (end == u"back"_s)
+            navigator.back();
+        else if (end == u"replaced"_s)
+            navigator.replaceAll(u"MainHomeScreen"_s);
+        else
+            dialog.reset();
+
+        QVERIFY(!navigator.top()->dialog);
+        QCOMPARE(navigator.depth(), end == u"replaced"_s ? 1 : depth);
+        if (dialog) {
+            QCOMPARE(closing.size(), toldToClose ? 1 : 0);
+            QCOMPARE(dialog->routeId(), 0);
+            // The dialog reports itself closed afterwards: nothing more leaves the stack.
+            const int before = navigator.depth();
+            dialog->closed();
+            QCOMPARE(navigator.depth(), before);
+        }
     }
 
     void eachOpeningOfTheEditorGetsAFreshTable()
@@ -386,7 +444,9 @@ private Q_SLOTS:
         QPointer<TableController> first = TableController::global();
         QCOMPARE(TableController::global(), first.data());
         first->refreshData(u"| A |\n|---|\n| 1 |"_s);
-        first->dialogOpened();
+        TableDialogBackend dialog;
+        dialog.setTable(first);
+        dialog.opened();
         navigator.back(); // the dialog
         navigator.back(); // the editor
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

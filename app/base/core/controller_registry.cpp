@@ -37,7 +37,9 @@ Controller *ControllerRegistry::findImpl(const QByteArray &type)
     if (!entry.started) {
         entry.started = true;
         entry.routeId = (!entry.permanent && m_topRoute) ? m_topRoute() : 0;
-        entry.controller->onStart();
+        Controller *controller = entry.controller.get();
+        Q_EMIT starting(type, controller);
+        controller->onStart();
         // onStart may register further controllers, which can move map nodes' iterators but
         // not the node itself; the pointer below stays valid.
     }

@@ -60,6 +60,9 @@ public:
     void clear();
 
 Q_SIGNALS:
+    /// @p controller of type @p typeName is about to start: whatever follows its events can
+    /// attach to it now and miss none.
+    void starting(const QByteArray &typeName, voxaly::Controller *controller);
     void released(const QByteArray &typeName);
 
 private:

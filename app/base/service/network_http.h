@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "record_json.h"
+#include "service_result.h"
 
 class QNetworkAccessManager;
 
@@ -29,6 +30,10 @@ struct HttpResult
     std::optional<int> statusCode;
     /// Decoded JSON for JSON content types, else the text.
     std::optional<Json> body;
+    /// Without a response: why none came (ConnectionLost, Timeout or NotSent), and what the
+    /// network layer said about it.
+    ServiceError::Kind unanswered = ServiceError::Kind::NotSent;
+    QString unansweredText;
 };
 
 /// A failed request as the error handling sees it.
