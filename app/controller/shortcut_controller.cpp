@@ -8,6 +8,7 @@
 
 #include <exception>
 
+#include "base/service/shortcut_words.h"
 #include "controller/recorder_controller.h"
 #include "controller/settings_controller.h"
 #include "core/controller_registry.h"
@@ -72,7 +73,10 @@ ShortcutController::ShortcutController()
     registry.ensure<SettingsController>(true);
 }
 
-ShortcutController::~ShortcutController() = default;
+ShortcutController::~ShortcutController()
+{
+    ShortcutWords::remove(this);
+}
 
 ShortcutController *ShortcutController::global()
 {
@@ -81,6 +85,9 @@ ShortcutController *ShortcutController::global()
 
 void ShortcutController::onStart()
 {
+    // Whoever names the keys (the recorder's notifications) names the user's own from now on.
+    ShortcutWords::install(
+        this, [this](const QString &id, PlatformWording::Form form) { return keysFor(id, form); });
     detach(initUserShortcuts());
     connect(m_recorder, &RecorderController::isRecordingChanged, this,
             [this] { detach(_registerAllShortcuts()); });
@@ -104,6 +111,7 @@ void ShortcutController::onStart()
 
 void ShortcutController::onStop()
 {
+    ShortcutWords::remove(this);
     detach(HotKeyFacility::instance().unregisterAll());
 }
 
@@ -125,11 +133,7 @@ QString ShortcutController::keysFor(const QString &id, PlatformWording::Form for
 
 QString ShortcutController::defaultKeysFor(const QString &id, PlatformWording::Form form)
 {
-    for (const ShortcutModel &b : DefaultShortcuts::bindings(PlatformWording::currentPlatform())) {
-        if (b.id == id)
-            return keysOf(b, form);
-    }
-    return {};
+    return ShortcutWords::defaultOf(id, form);
 }
 
 QString ShortcutController::recordKeys() const
