@@ -9,6 +9,7 @@
 
 #include "core/image_cache.h"
 #include "page/presenter.h"
+#include "recording/recording_presenter.h"
 
 class QQmlApplicationEngine;
 
@@ -51,6 +52,8 @@ private:
     ImageCacheFactory m_imageCache;
     /// Shows what the services report, for the root view's whole life.
     Presenter m_presenter;
+    /// Shows what the recorders and transcriptions report, likewise.
+    RecordingPresenter m_recordingPresenter;
     std::unique_ptr<QQmlApplicationEngine> m_engine;
     std::unique_ptr<WindowGeometry> m_geometry;
 };

@@ -17,6 +17,7 @@
 #include "controller/recorder_controller.h"
 #include "core/navigator.h"
 #include "page/presenter.h"
+#include "recording/recording_presenter.h"
 #include "recording_notification_server.h"
 #include "service/recording_ledger.h"
 #include "service/service_events.h"
@@ -88,7 +89,8 @@ class RecorderControllerTest : public QObject
     Q_OBJECT
 
     std::unique_ptr<RecordingNotificationServer> m_server;
-    Presenter m_presenter; // shows what the services report, as beside the root view
+    Presenter m_presenter;                   // shows what the services report, as beside the root view
+    RecordingPresenter m_recordingPresenter; // and what the recorder reports
 
     static State stateOf(const RecorderController &r)
     {

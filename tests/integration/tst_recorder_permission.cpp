@@ -13,6 +13,7 @@
 #include "controller/recorder_controller.h"
 #include "core/notice_queue.h"
 #include "page/presenter.h"
+#include "recording/recording_presenter.h"
 #include "recording_notification_server.h"
 #include "service/permission_service.h"
 #include "utils/common_dialog.h"
@@ -25,7 +26,8 @@ class RecorderPermissionTest : public QObject
     Q_OBJECT
 
     std::unique_ptr<RecordingNotificationServer> m_server;
-    Presenter m_presenter; // shows what the services report, as beside the root view
+    Presenter m_presenter;                   // shows what the services report, as beside the root view
+    RecordingPresenter m_recordingPresenter; // and what the recorder reports
     QTemporaryDir m_bin;
 
     QString startedPrograms() const

@@ -15,6 +15,7 @@
 #include "core/navigator.h"
 #include "core/notice_queue.h"
 #include "page/presenter.h"
+#include "recording/recording_presenter.h"
 #include "service/app_translation.h"
 #include "service/network_http.h"
 #include "service/preferences_util.h"
@@ -38,7 +39,8 @@ private Q_SLOTS:
 
 private:
     TestDevserver m_server;
-    Presenter m_presenter; // shows what the services report, as beside the root view
+    Presenter m_presenter;                   // shows what the services report, as beside the root view
+    RecordingPresenter m_recordingPresenter; // and what the recorder reports
     RecordingNotificationServer m_notifications;
 };
 

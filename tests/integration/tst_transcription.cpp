@@ -21,6 +21,7 @@
 #include "core/navigator.h"
 #include "core/notice_queue.h"
 #include "page/presenter.h"
+#include "recording/recording_presenter.h"
 #include "service/app_translation.h"
 #include "service/network_http.h"
 #include "service/network_repository.h"
@@ -85,7 +86,8 @@ private:
     bool waitIdle(RecorderController &recorder);
 
     TestDevserver m_server;
-    Presenter m_presenter; // shows what the services report, as beside the root view
+    Presenter m_presenter;                   // shows what the services report, as beside the root view
+    RecordingPresenter m_recordingPresenter; // and what the recorder reports
     RecordingNotificationServer m_notifications;
     QTemporaryDir m_dir;
     QString m_speech;

@@ -26,6 +26,7 @@
 #include "page/presenter.h"
 #include "platform/qt_tray_facility.h"
 #include "platform/qt_window_facility.h"
+#include "recording/recording_presenter.h"
 #include "service/network_http.h"
 #include "service/preferences_util.h"
 #include "service/tray_service.h"
@@ -159,7 +160,8 @@ private:
 
     test::NotesFixture m_fixture; // the user's data folder and our own notification server
     TestDevserver m_server;
-    Presenter m_presenter; // shows what the services report, as beside the root view
+    Presenter m_presenter;                   // shows what the services report, as beside the root view
+    RecordingPresenter m_recordingPresenter; // and what the recorder reports
     QWindow m_window;
     QString m_token;
     std::vector<SecureModel> m_localFormats;

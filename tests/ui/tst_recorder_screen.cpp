@@ -23,6 +23,7 @@
 #include "core/layout_scale.h"
 #include "core/navigator.h"
 #include "page/presenter.h"
+#include "recording/recording_presenter.h"
 #include "recording_notification_server.h"
 #include "screen_view.h"
 #include "service/preference_store.h"
@@ -36,7 +37,8 @@ class RecorderScreenTest : public QObject
     Q_OBJECT
 
     QTemporaryDir m_data;
-    Presenter m_presenter; // shows what the services report, as beside the root view
+    Presenter m_presenter;                   // shows what the services report, as beside the root view
+    RecordingPresenter m_recordingPresenter; // and what the recorder reports
     std::unique_ptr<RecordingNotificationServer> m_server;
     std::unique_ptr<QQuickView> m_view;
 
