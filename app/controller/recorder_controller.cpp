@@ -73,6 +73,14 @@ RecorderController::RecorderController(std::unique_ptr<AudioRecorder> recorder)
         // The pending list shows a recording cut short with the length it reached.
         RecordingLedger::instance().setDuration(QFileInfo(m_recordingPath).fileName(), seconds);
     });
+    connect(&m_transcription, &RecordingTranscription::busyChanged, this,
+            &RecorderController::updateProcessing);
+    connect(&m_formatRun, &FormatRun::runningChanged, this, &RecorderController::updateProcessing);
+    connect(&m_transcription, &RecordingTranscription::uploadProgressChanged, this,
+            &RecorderController::uploadProgressChanged);
+    connect(&m_transcription, &RecordingTranscription::noteKept, this,
+            &RecorderController::clearSelectedFormatAfter);
+    connect(&m_formatRun, &FormatRun::noteKept, this, &RecorderController::clearSelectedFormatAfter);
     connect(&m_capture, &RecordingCapture::amplitudeSampled, this, &RecorderController::amplitudeSampled);
     connect(&m_capture, &RecordingCapture::currentAmplitudeChanged, this,
             &RecorderController::currentAmplitudeChanged);
@@ -113,14 +121,6 @@ void RecorderController::setState(State state)
         Q_EMIT isPausedChanged();
 }
 
-void RecorderController::setProcessing(bool processing)
-{
-    if (m_isProcessing == processing)
-        return;
-    m_isProcessing = processing;
-    Q_EMIT isProcessingChanged();
-}
-
 void RecorderController::setRecordingPath(const QString &path)
 {
     if (m_recordingPath == path)
@@ -135,14 +135,6 @@ void RecorderController::setRecordingDuration(int seconds)
         return;
     m_recordingDuration = seconds;
     Q_EMIT recordingDurationChanged();
-}
-
-void RecorderController::setUploadProgress(double percent)
-{
-    if (m_uploadProgress == percent)
-        return;
-    m_uploadProgress = percent;
-    Q_EMIT uploadProgressChanged();
 }
 
 void RecorderController::setRecordings(const QStringList &paths)

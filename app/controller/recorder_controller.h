@@ -18,8 +18,10 @@
 #include "core/outcome.h"
 #include "model/level_sample.h"
 #include "model/secure_model.h"
+#include "notes/format_run.h"
 #include "platform/audio_recorder.h"
 #include "recording/recording_capture.h"
+#include "recording/recording_transcription.h"
 #include "service/network_http.h"
 
 namespace voxaly {
@@ -37,7 +39,7 @@ class RecorderController : public Controller
     Q_PROPERTY(bool isRecording READ isRecording NOTIFY isRecordingChanged)
     /// @brief The recording exists and is paused.
     Q_PROPERTY(bool isPaused READ isPaused NOTIFY isPausedChanged)
-    /// @brief A transcription request is in flight.
+    /// @brief A transcription request is in flight: a recording's or a text's.
     Q_PROPERTY(bool isProcessing READ isProcessing NOTIFY isProcessingChanged)
     /// @brief Absolute path of the current (after a stop: the last) recording file.
     Q_PROPERTY(QString recordingPath READ recordingPath NOTIFY recordingPathChanged)
@@ -85,7 +87,7 @@ public:
     bool isProcessing() const { return m_isProcessing; }
     QString recordingPath() const { return m_recordingPath; }
     int recordingDuration() const { return m_recordingDuration; }
-    double uploadProgress() const { return m_uploadProgress; }
+    double uploadProgress() const { return m_transcription.uploadProgress(); }
     QStringList recordings() const { return m_recordings; }
     LevelSample currentAmplitude() const { return m_capture.currentAmplitude(); }
 
@@ -125,7 +127,7 @@ public:
     void setSelectedFormat(std::optional<SecureModel> format);
     QVariant selectedFormatJson() const;
     /// The id of the notification of the text request being answered, if one is.
-    std::optional<qint64> processingNotificationId() const { return m_processingNotificationId; }
+    std::optional<qint64> processingNotificationId() const { return m_formatRun.notificationId(); }
 
     /// Uploads the last recording and turns the answer into a stored note.
     QCoro::Task<> transcriptNote();
@@ -142,8 +144,6 @@ public:
     /// Installs the transcription that stopRecording runs and waits for (transcriptNote unless
     /// replaced).
     void setTranscriptionStep(TranscriptionStep step) { m_transcriptionStep = std::move(step); }
-    void setProcessing(bool processing);
-    void setUploadProgress(double percent);
 
     /// Identifiers of the two hot keys this controller registered itself.
     QStringList ownHotKeyIds() const { return m_hotKeyIds; }
@@ -178,19 +178,9 @@ private:
     /// Stops the recording and sends it (@p send) or leaves it pending; @p why, when given, is
     /// what the "Recording Stopped" notification says instead of the usual.
     QCoro::Task<> endRecording(bool send, QString why, OutcomeReport report = {});
-    // Each request passes its own format and notification id, so that overlapping requests
-    // never mix them up.
-    /// The note is @p owner's (see NoteController::currentOwner), told only to their session.
-    /// @p recordingFile names the recording the answer came from, if any: it is linked to the
-    /// note, or left pending when none is kept.
-    QCoro::Task<> _handleTranscriptNoteResponse(Json object, std::optional<SecureModel> format,
-                                                std::optional<qint64> notificationId, QString owner,
-                                                QString recordingFile = {});
-    void beginProcessing();
-    void endProcessing();
-    /// How a request that failed on its way ends: processing stops, the user is back on the
-    /// home screen with the error as a notice.
-    void failRequest(const std::exception &e);
+    /// Keeps the selection unless a format was chosen meanwhile for a later request.
+    void clearSelectedFormatAfter(const std::optional<SecureModel> &used);
+    void updateProcessing();
     void notifyFailure(const QString &title, const QString &body);
 
     static bool hasRecording(State state)
@@ -208,16 +198,15 @@ private:
     // Those who asked for the start under way, told how it went.
     std::vector<OutcomeReport> m_startReports;
 
-    bool m_isProcessing = false;
     QString m_recordingPath;
     int m_recordingDuration = 0;
-    double m_uploadProgress = 0.0;
     QStringList m_recordings;
+    RecordingTranscription m_transcription;
+    FormatRun m_formatRun;
+    // Either of them at work.
+    bool m_isProcessing = false;
     TranscriptionStep m_transcriptionStep;
     std::optional<SecureModel> m_selectedFormat;
-    std::optional<qint64> m_processingNotificationId;
-    int m_requestsInFlight = 0;
-    QSet<qint64> m_textRequestIds;
     QStringList m_hotKeyIds;
 };
 

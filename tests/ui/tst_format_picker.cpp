@@ -26,6 +26,7 @@
 #include "core/task.h"
 #include "model/format_picker_model.h"
 #include "page/notes/format_picker.h"
+#include "recording/recording_presenter.h"
 #include "recording_notification_server.h"
 #include "screen_view.h"
 #include "service/app_translation.h"
@@ -357,6 +358,7 @@ private:
     }
 
     RecordingNotificationServer m_notifications;
+    RecordingPresenter m_recordingPresenter; // shows the notices, as beside the root view
     QTemporaryDir m_home;
     TestDevserver m_server;
     std::unique_ptr<QQuickView> m_view;

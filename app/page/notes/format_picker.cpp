@@ -7,13 +7,12 @@
 #include <QQuickView>
 #include <QQuickWindow>
 
-#include "controller/recorder_controller.h"
 #include "controller/settings_controller.h"
-#include "core/controllers.h"
 #include "core/logging.h"
 #include "core/navigator.h"
+#include "core/task.h"
 #include "model/qml_value.h"
-#include "utils/common_method.h"
+#include "notes/transcription_events.h"
 
 using namespace Qt::StringLiterals;
 
@@ -91,6 +90,7 @@ void FormatPicker::open(const QVariant &note, QQuickItem *context)
     // Goes with the window when that closes first.
     dialog->setParent(window->contentItem());
     m_dialog = dialog;
+    m_screen = Navigator::instance().topId();
     const int routeId = Navigator::instance().openDialog();
     // A back request, or screens replaced under it, take the dialog off the stack: close it.
     connect(&Navigator::instance(), &Navigator::dialogDismissed, dialog, [this, routeId](int dismissed) {
@@ -124,12 +124,10 @@ bool FormatPicker::generate(const QVariant &note)
 {
     const std::optional<SecureModel> format = SettingsController::global()->selectedSecure();
     if (!format) {
-        CommonMethod::showNotice(u"Error"_s, u"Please select a format first"_s);
+        Q_EMIT TranscriptionEvents::instance().refused(u"Please select a format first"_s);
         return false;
     }
-    RecorderController *recorder = Controllers::instance().recorder();
-    recorder->setSelectedFormat(format);
-    recorder->transcribeText(textToSend(qmlvalue::fromVariant(note)));
+    detach(m_run.run(textToSend(qmlvalue::fromVariant(note)), format, m_screen));
     return true;
 }
 
