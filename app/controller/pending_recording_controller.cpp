@@ -280,24 +280,26 @@ PendingRecordingController::send(RecordingLedger::Entry entry)
         const QString path = pathOf(file);
         if (!QFileInfo(path).isFile())
             co_return refuse(u"The recording’s file is missing."_s);
-        HttpResult answer = co_await NetworkRepository::transcriptExtensionInBackground(
+        auto sending = NetworkRepository::transcriptExtensionInBackground(
             RecorderController::transcriptionForm(path, format));
+        const ServiceResult<Json> answer = co_await sending;
         if (!self)
             co_return Outcome::Failed;
-        if (!answer.statusCode)
-            co_return Outcome::Failed;
-        const int status = *answer.statusCode;
-        const QString said = NetworkRepository::messageOf(answer.body).value_or(QString());
-        if (status < 200 || status > 299) {
+        if (!answer) {
+            const ServiceError &error = answer.error();
+            // No answer, or one that carries nothing: the next try may do better.
+            if (!error.status || error.kind == ServiceError::Kind::BadAnswer)
+                co_return Outcome::Failed;
+            const int status = *error.status;
+            if (status >= 200 && status <= 299)
+                co_return refuse(error.message.isEmpty() ? u"An unknown error occurred."_s : error.message);
             if (!isFinalRefusal(status))
                 co_return Outcome::Failed;
-            co_return refuse(said.isEmpty() ? u"The service refused this recording (HTTP "_s +
-                                                  QString::number(status) + u")."_s
-                                            : said);
+            co_return refuse(error.message.isEmpty() ? u"The service refused this recording (HTTP "_s +
+                                                           QString::number(status) + u")."_s
+                                                     : error.message);
         }
-        if (answer.body && answer.body->is_object() && answer.body->contains("error"))
-            co_return refuse(said.isEmpty() ? u"An unknown error occurred."_s : said);
-        std::optional<Json> object = RecorderController::noteObjectOf(answer.body);
+        std::optional<Json> object = RecorderController::noteObjectOf(answer.toOptional());
         if (!object)
             co_return Outcome::Failed;
         TranscriptModel note =

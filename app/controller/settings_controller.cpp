@@ -38,7 +38,7 @@ QCoro::Task<> signOut(Json body)
         co_return;
     }
     auto telling = NetworkRepository::instance().authLogout(std::move(body));
-    const std::optional<Json> told = co_await telling;
+    [[maybe_unused]] const ServiceResult<Json> told = co_await telling;
 }
 
 } // namespace
@@ -176,7 +176,7 @@ QCoro::Task<> SettingsController::getMyDetails()
     QPointer<SettingsController> self(this);
     setLoading(true);
     try {
-        const std::optional<Json> answer = co_await NetworkRepository::instance().getMyDetails();
+        const ServiceResult<Json> answer = co_await NetworkRepository::instance().getMyDetails();
         if (self && answer) {
             UserDetailModel profile = userDetailModelFromJson(QString::fromStdString(answer->dump()));
             const QString id = profile.id.value_or(u"0"_s);
@@ -203,7 +203,7 @@ QCoro::Task<> SettingsController::getTranscriptPromptSecureList()
         body["skip"] = 0;
         body["limit"] = 50000;
         body["search"] = "";
-        const std::optional<Json> answer =
+        const ServiceResult<Json> answer =
             co_await NetworkRepository::instance().getTranscriptPromptSecureList(std::move(body));
         if (self && answer) {
             SecureListModel page = secureListModelFromJson(QString::fromStdString(answer->dump()));
@@ -301,7 +301,7 @@ QCoro::Task<> SettingsController::openProfileSettingsPage()
 {
     // A one-use code instead of the session token: the address shows in the browser's
     // command line and history.
-    const std::optional<QString> code = co_await NetworkRepository::instance().webCode();
+    const ServiceResult<QString> code = co_await NetworkRepository::instance().webCode();
     if (!code)
         co_return;
     co_await CommonMethod::launchURL(profileSettingsUrl(*code));

@@ -80,10 +80,10 @@ QCoro::Task<> FormatRun::run(QString text, std::optional<SecureModel> format, st
         if (format)
             body["format"] = format->toJson();
         auto request = NetworkRepository::instance().transcriptExtensionFormat(screen, std::move(body));
-        const std::optional<Json> answer = co_await request;
+        const ServiceResult<Json> answer = co_await request;
         if (!self)
             co_return;
-        std::optional<Json> object = ServiceAnswer::noteObjectOf(answer);
+        std::optional<Json> object = ServiceAnswer::noteObjectOf(answer.toOptional());
         if (!object) {
             Q_EMIT TranscriptionEvents::instance().answeredWithoutNote();
         } else {

@@ -123,10 +123,10 @@ QCoro::Task<> RecordingTranscription::transcribe(QString path, std::optional<Sec
         };
         auto upload = NetworkRepository::instance().transcriptExtension(
             RecordingEvents::instance().screenForUpload(), std::move(form), std::move(onProgress));
-        const std::optional<Json> answer = co_await upload;
+        const ServiceResult<Json> answer = co_await upload;
         if (!self)
             co_return;
-        std::optional<Json> object = ServiceAnswer::noteObjectOf(answer);
+        std::optional<Json> object = ServiceAnswer::noteObjectOf(answer.toOptional());
         if (!object) {
             Q_EMIT TranscriptionEvents::instance().answeredWithoutNote();
             end();

@@ -47,6 +47,14 @@ struct RequestState
     bool timedOut = false;
 };
 
+HttpResult offline()
+{
+    HttpResult result;
+    result.unanswered = ServiceError::Kind::ConnectionLost;
+    result.unansweredText = u"No network connection"_s;
+    return result;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -231,7 +239,7 @@ QCoro::Task<HttpResult> NetworkHttp::get(QString url)
     const QUrl address(url);
     if (!co_await checkConnectivity(address)) {
         showInternetErrorOverlay();
-        co_return HttpResult{};
+        co_return offline();
     }
     QByteArray verb("GET");
     co_return co_await send(std::move(verb), address, std::optional<Body>(), SendProgress());
@@ -244,7 +252,7 @@ QCoro::Task<HttpResult> NetworkHttp::post(std::optional<int> context, Body data,
     const QUrl address(url);
     if (!co_await checkConnectivity(address)) {
         showInternetErrorOverlay();
-        co_return HttpResult{};
+        co_return offline();
     }
     if (context)
         Q_EMIT ServiceEvents::instance().busyStarted();
@@ -399,11 +407,18 @@ QCoro::Task<HttpResult> NetworkHttp::send(QByteArray verb, QUrl url, std::option
             auto handling = handleError(failure);
             co_await handling;
         }
+        if (!responded) {
+            result.unanswered =
+                state->timedOut ? ServiceError::Kind::Timeout : ServiceError::Kind::ConnectionLost;
+            result.unansweredText = failure.message;
+        }
         co_return result;
     } catch (const std::exception &e) {
         qCWarning(lcHttp).noquote() << u"General Error: "_s + QString::fromUtf8(e.what());
+        HttpResult unsent;
+        unsent.unansweredText = QString::fromUtf8(e.what());
+        co_return unsent;
     }
-    co_return HttpResult{};
 }
 
 } // namespace voxaly

@@ -14,6 +14,7 @@
 #include <variant>
 #include <vector>
 
+#include "base/service/service_result.h"
 #include "model/record_json.h"
 
 class QNetworkAccessManager;
@@ -29,6 +30,10 @@ struct HttpResult
     std::optional<int> statusCode;
     /// Decoded JSON for JSON content types, else the text.
     std::optional<Json> body;
+    /// Without a response: why none came (ConnectionLost, Timeout or NotSent), and what the
+    /// network layer said about it.
+    ServiceError::Kind unanswered = ServiceError::Kind::NotSent;
+    QString unansweredText;
 };
 
 /// A failed request as the error handling sees it.

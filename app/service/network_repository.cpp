@@ -29,11 +29,6 @@ bool statusIs(const Json &status, int code)
     return false;
 }
 
-QString describe(const HttpResult &result)
-{
-    return u"{statusCode: "_s + (result.statusCode ? QString::number(*result.statusCode) : u"null"_s) +
-           u", body: "_s + (result.body ? QString::fromStdString(result.body->dump()) : u"null"_s) + u'}';
-}
 } // namespace
 
 NetworkRepository &NetworkRepository::instance()
@@ -85,43 +80,90 @@ void NetworkRepository::showErrorDialog(const QString &message)
     Q_EMIT ServiceEvents::instance().noticeForUser(u"Error"_s, message, false);
 }
 
-QCoro::Task<std::optional<Json>> NetworkRepository::checkResponse(HttpResult result)
+ServiceResult<Json> NetworkRepository::resultOf(const HttpResult &result)
 {
-    try {
-        const Json status = result.statusCode ? Json(*result.statusCode) : Json(0);
-        const std::optional<Json> &body = result.body;
+    if (!result.statusCode)
+        return ServiceError{result.unanswered, std::nullopt, result.unansweredText};
+    const int status = *result.statusCode;
+    const std::optional<Json> &body = result.body;
+    const bool success = isSuccessStatus(Json(status));
+    const auto failed = [&] {
+        ServiceError error{ServiceError::Kind::Refused, status, messageOf(body).value_or(QString())};
+        if (status == 401 || status == 410)
+            error.kind = ServiceError::Kind::Unauthorized;
+        else if (status >= 300 && status <= 399)
+            error.kind = ServiceError::Kind::Redirected;
+        return ServiceResult<Json>(std::move(error));
+    };
+    // An error in the body outweighs a success status; a list never holds one.
+    if (body && body->is_array())
+        return success ? ServiceResult<Json>(*body) : failed();
+    if (!success || (body && body->is_object() && body->contains("error")))
+        return failed();
+    if (!body)
+        return ServiceError{ServiceError::Kind::BadAnswer, status, QString()};
+    return *body;
+}
 
-        if (body && body->is_array()) {
-            if (isSuccessStatus(status))
-                co_return body;
-            qCDebug(lcHttp).noquote() << u"---checkResponse--->> "_s + describe(result);
-            co_return std::nullopt;
-        }
-        if (body && body->is_object() && body->contains("error")) {
-            showErrorDialog(messageOf(body).value_or(u"An unknown error occurred."_s));
-            co_return std::nullopt;
-        }
-        if (statusIs(status, 401) || statusIs(status, 410)) {
-            const std::optional<QString> token = co_await PreferencesUtil::getUserToken();
-            if (token) {
-                qCDebug(lcHttp).noquote() << u"Token issue, need refresh or re-login"_s;
-                co_return std::nullopt;
-            }
-        }
-        if (isSuccessStatus(status))
-            co_return body;
-        if (result.statusCode && *result.statusCode >= 300 && *result.statusCode <= 399) {
-            showErrorDialog(kRedirectRefused);
-            co_return std::nullopt;
-        }
-        if (isServerError(status))
-            showErrorDialog(messageOf(body).value_or(u"Server error occurred"_s));
-        else
-            showErrorDialog(messageOf(body).value_or(QString()));
-    } catch (const std::exception &e) {
-        showErrorDialog(QString::fromUtf8(e.what()));
+QCoro::Task<> NetworkRepository::tell(ServiceError error, std::optional<Json> body)
+{
+    switch (error.kind) {
+    case ServiceError::Kind::ConnectionLost:
+    case ServiceError::Kind::Timeout:
+        // NetworkHttp has reported the lost connection.
+    case ServiceError::Kind::NotSent:
+    case ServiceError::Kind::BadAnswer:
+        co_return;
+    case ServiceError::Kind::Refused:
+    case ServiceError::Kind::Unauthorized:
+    case ServiceError::Kind::Redirected:
+        break;
     }
-    co_return std::nullopt;
+    if (body && body->is_array()) {
+        qCDebug(lcHttp).noquote() << u"---checkResponse--->> {statusCode: "_s +
+                                         QString::number(error.status.value_or(0)) + u", body: "_s +
+                                         QString::fromStdString(body->dump()) + u'}';
+        co_return;
+    }
+    if (body && body->is_object() && body->contains("error")) {
+        showErrorDialog(messageOf(body).value_or(u"An unknown error occurred."_s));
+        co_return;
+    }
+    if (error.kind == ServiceError::Kind::Unauthorized) {
+        auto reading = PreferencesUtil::getUserToken();
+        const std::optional<QString> token = co_await reading;
+        if (token) {
+            qCDebug(lcHttp).noquote() << u"Token issue, need refresh or re-login"_s;
+            co_return;
+        }
+    }
+    if (error.kind == ServiceError::Kind::Redirected) {
+        showErrorDialog(kRedirectRefused);
+        co_return;
+    }
+    if (error.status == 500)
+        showErrorDialog(messageOf(body).value_or(u"Server error occurred"_s));
+    else
+        showErrorDialog(messageOf(body).value_or(QString()));
+}
+
+QCoro::Task<ServiceResult<Json>> NetworkRepository::checkResponse(HttpResult result)
+{
+    ServiceResult<Json> answer = resultOf(result);
+    std::optional<QString> fault;
+    try {
+        if (!answer) {
+            auto telling = tell(answer.error(), result.body);
+            co_await telling;
+        }
+    } catch (const std::exception &e) {
+        fault = QString::fromUtf8(e.what());
+    }
+    if (fault) {
+        showErrorDialog(*fault);
+        co_return ServiceResult<Json>(ServiceError{ServiceError::Kind::BadAnswer, result.statusCode, *fault});
+    }
+    co_return answer;
 }
 
 void NetworkRepository::logForm(const FormData &form, bool answered)
@@ -145,28 +187,30 @@ void NetworkRepository::logForm(const FormData &form, bool answered)
     }
 }
 
-QCoro::Task<std::optional<Json>> NetworkRepository::answerOf(QCoro::Task<HttpResult> request,
+QCoro::Task<ServiceResult<Json>> NetworkRepository::answerOf(QCoro::Task<HttpResult> request,
                                                              std::function<void()> onAnswered)
 {
+    QString fault;
     try {
         HttpResult result = co_await std::move(request);
         if (onAnswered)
             onAnswered();
         co_return co_await checkResponse(std::move(result));
     } catch (const std::exception &e) {
-        Q_EMIT ServiceEvents::instance().noticeForUser(u"Error"_s, QString::fromUtf8(e.what()), false);
+        fault = QString::fromUtf8(e.what());
     }
-    co_return std::nullopt;
+    Q_EMIT ServiceEvents::instance().noticeForUser(u"Error"_s, fault, false);
+    co_return ServiceResult<Json>(ServiceError{ServiceError::Kind::NotSent, std::nullopt, fault});
 }
 
-QCoro::Task<std::optional<Json>>
+QCoro::Task<ServiceResult<Json>>
 NetworkRepository::transcriptExtension(std::optional<int> context, FormData form, SendProgress onSendProgress)
 {
     // The upload's progress belongs to a screen; without one there is nobody to show it to.
     if (!context) {
-        Q_EMIT ServiceEvents::instance().noticeForUser(
-            u"Error"_s, u"No screen to show the upload's progress on"_s, false);
-        co_return std::nullopt;
+        const QString why = u"No screen to show the upload's progress on"_s;
+        Q_EMIT ServiceEvents::instance().noticeForUser(u"Error"_s, why, false);
+        co_return ServiceResult<Json>(ServiceError{ServiceError::Kind::NotSent, std::nullopt, why});
     }
     logForm(form, false);
     auto request = NetworkHttp::instance().post(context, NetworkHttp::Body(form),
@@ -180,14 +224,16 @@ std::optional<QString> NetworkRepository::messageOf(const std::optional<Json> &b
     return ServiceAnswer::messageOf(body);
 }
 
-QCoro::Task<HttpResult> NetworkRepository::transcriptExtensionInBackground(FormData form)
+QCoro::Task<ServiceResult<Json>> NetworkRepository::transcriptExtensionInBackground(FormData form)
 {
     logForm(form, false);
-    co_return co_await NetworkHttp::instance().postInBackground(NetworkHttp::Body(std::move(form)),
-                                                                url(u"transcript/extension"_s));
+    auto request = NetworkHttp::instance().postInBackground(NetworkHttp::Body(std::move(form)),
+                                                            url(u"transcript/extension"_s));
+    const HttpResult result = co_await request;
+    co_return resultOf(result);
 }
 
-QCoro::Task<std::optional<Json>> NetworkRepository::transcriptExtensionFormat(std::optional<int> context,
+QCoro::Task<ServiceResult<Json>> NetworkRepository::transcriptExtensionFormat(std::optional<int> context,
                                                                               Json body)
 {
     auto request = NetworkHttp::instance().post(context, NetworkHttp::Body(std::move(body)),
@@ -195,27 +241,27 @@ QCoro::Task<std::optional<Json>> NetworkRepository::transcriptExtensionFormat(st
     co_return co_await answerOf(std::move(request));
 }
 
-QCoro::Task<std::optional<Json>> NetworkRepository::getMyDetails()
+QCoro::Task<ServiceResult<Json>> NetworkRepository::getMyDetails()
 {
     auto request = NetworkHttp::instance().get(url(u"user/get-my-details"_s));
     co_return co_await answerOf(std::move(request));
 }
 
-QCoro::Task<std::optional<Json>> NetworkRepository::getTranscriptPromptSecureList(Json body)
+QCoro::Task<ServiceResult<Json>> NetworkRepository::getTranscriptPromptSecureList(Json body)
 {
     auto request = NetworkHttp::instance().post(std::nullopt, NetworkHttp::Body(std::move(body)),
                                                 url(u"transcript/prompt/secure-list"_s));
     co_return co_await answerOf(std::move(request));
 }
 
-QCoro::Task<std::optional<Json>> NetworkRepository::authLogout(Json body)
+QCoro::Task<ServiceResult<Json>> NetworkRepository::authLogout(Json body)
 {
     auto request =
         NetworkHttp::instance().post(std::nullopt, NetworkHttp::Body(std::move(body)), url(u"auth/logout"_s));
     co_return co_await answerOf(std::move(request));
 }
 
-QCoro::Task<std::optional<Json>> NetworkRepository::getMyDetailsAs(QString token)
+QCoro::Task<ServiceResult<Json>> NetworkRepository::getMyDetailsAs(QString token)
 {
     auto request =
         NetworkHttp::instance().sendAs(std::move(token), QByteArray("GET"), url(u"user/get-my-details"_s));
@@ -232,21 +278,21 @@ QCoro::Task<> NetworkRepository::authLogoutAs(QString token, Json body)
         qCWarning(lcHttp) << "The service did not end the refused session";
 }
 
-QCoro::Task<std::optional<QString>> NetworkRepository::webCode()
+QCoro::Task<ServiceResult<QString>> NetworkRepository::webCode()
 {
     auto request = NetworkHttp::instance().post(std::nullopt, NetworkHttp::Body(Json::object()),
                                                 url(u"auth/web-code"_s));
-    const std::optional<Json> answer = co_await answerOf(std::move(request));
-    if (answer && answer->is_object() && answer->contains("code") && answer->at("code").is_string()) {
+    const ServiceResult<Json> answer = co_await answerOf(std::move(request));
+    if (!answer)
+        co_return ServiceResult<QString>(answer.error());
+    if (answer->is_object() && answer->contains("code") && answer->at("code").is_string()) {
         QString code = QString::fromStdString(answer->at("code").get<std::string>());
         if (!code.isEmpty())
-            co_return std::optional<QString>(std::move(code));
+            co_return ServiceResult<QString>(std::move(code));
     }
-    if (answer)
-        Q_EMIT ServiceEvents::instance().noticeForUser(
-            u"Error"_s, u"The web application could not be opened: the service sent no sign-in code."_s,
-            false);
-    co_return std::optional<QString>();
+    const QString why = u"The web application could not be opened: the service sent no sign-in code."_s;
+    Q_EMIT ServiceEvents::instance().noticeForUser(u"Error"_s, why, false);
+    co_return ServiceResult<QString>(ServiceError{ServiceError::Kind::BadAnswer, std::nullopt, why});
 }
 
 } // namespace voxaly

@@ -7,13 +7,14 @@
 #include <functional>
 #include <optional>
 
+#include "base/service/service_result.h"
 #include "model/record_json.h"
 #include "service/network_http.h"
 
 namespace voxaly {
 
-/// The service calls. Each returns the answer's body, or nothing after the user has been told
-/// what went wrong.
+/// The service calls. Each returns the answer's body, or the ServiceError that stood in its way
+/// once the user has been told what went wrong (through ServiceEvents).
 class NetworkRepository : public QObject
 {
     Q_OBJECT
@@ -25,25 +26,27 @@ public:
 
     /// Uploads a recording as a multipart form while the progress overlay covers the screen
     /// @p context (a route id); without a screen nothing is sent.
-    QCoro::Task<std::optional<Json>> transcriptExtension(std::optional<int> context, FormData form,
+    QCoro::Task<ServiceResult<Json>> transcriptExtension(std::optional<int> context, FormData form,
                                                          SendProgress onSendProgress);
     /// The overlay covers the screen @p context, when there is one.
-    QCoro::Task<std::optional<Json>> transcriptExtensionFormat(std::optional<int> context, Json body);
-    QCoro::Task<std::optional<Json>> getMyDetails();
-    QCoro::Task<std::optional<Json>> getTranscriptPromptSecureList(Json body);
-    QCoro::Task<std::optional<Json>> authLogout(Json body);
+    QCoro::Task<ServiceResult<Json>> transcriptExtensionFormat(std::optional<int> context, Json body);
+    QCoro::Task<ServiceResult<Json>> getMyDetails();
+    QCoro::Task<ServiceResult<Json>> getTranscriptPromptSecureList(Json body);
+    QCoro::Task<ServiceResult<Json>> authLogout(Json body);
     /// The profile of the session @p token, one not taken on yet (see NetworkHttp::sendAs).
-    QCoro::Task<std::optional<Json>> getMyDetailsAs(QString token);
+    QCoro::Task<ServiceResult<Json>> getMyDetailsAs(QString token);
     /// Ends the session @p token, one not taken on, at the service; the answer is only logged.
     QCoro::Task<> authLogoutAs(QString token, Json body);
     /// A one-use, short-lived code that opens the signed-in user's pages of the web application,
     /// so that the session token never travels in an address.
-    QCoro::Task<std::optional<QString>> webCode();
+    QCoro::Task<ServiceResult<QString>> webCode();
 
-    /// The body when the result is a success; otherwise tells the user and gives nothing.
-    QCoro::Task<std::optional<Json>> checkResponse(HttpResult result);
+    /// What @p result means for a caller, without telling anyone.
+    static ServiceResult<Json> resultOf(const HttpResult &result);
+    /// resultOf(), after telling the user what went wrong when the answer is an error.
+    QCoro::Task<ServiceResult<Json>> checkResponse(HttpResult result);
     /// Awaits @p request and checks its answer; a request that could not be sent shows "Error".
-    QCoro::Task<std::optional<Json>> answerOf(QCoro::Task<HttpResult> request,
+    QCoro::Task<ServiceResult<Json>> answerOf(QCoro::Task<HttpResult> request,
                                               std::function<void()> onAnswered = {});
     /// A service error for the user: the session notice at most once until the next sign-out.
     void showErrorDialog(const QString &message);
@@ -53,9 +56,9 @@ public:
     /// NetworkHttp::requestsStarted() when the session notice was last shown.
     quint64 sessionNoticeRequestMark() const { return m_sessionNoticeMark; }
 
-    /// The audio upload made in the background (see NetworkHttp::postInBackground): the plain
-    /// answer, for a caller that tells a refusal from a failure itself.
-    static QCoro::Task<HttpResult> transcriptExtensionInBackground(FormData form);
+    /// The audio upload made in the background (see NetworkHttp::postInBackground). Nobody is
+    /// told of an error: the caller tells a refusal from a failure itself.
+    static QCoro::Task<ServiceResult<Json>> transcriptExtensionInBackground(FormData form);
     /// The service's own explanation in an answer's body ("message"), if it gave one.
     static std::optional<QString> messageOf(const std::optional<Json> &body);
 
@@ -68,6 +71,7 @@ private:
     NetworkRepository() = default;
     static QString url(const QString &path);
     static void logForm(const FormData &form, bool answered);
+    QCoro::Task<> tell(ServiceError error, std::optional<Json> body);
     bool m_authErrorShown = false;
     quint64 m_sessionNoticeMark = 0;
 };

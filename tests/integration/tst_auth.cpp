@@ -309,7 +309,7 @@ void AuthTest::landingSignIn()
     QVERIFY(auth != base.end());
     QCOMPARE(auth->second, u"Bearer "_s + *token);
     if (!emptyToken) {
-        const std::optional<Json> profile = QCoro::waitFor(NetworkRepository::instance().getMyDetails());
+        const ServiceResult<Json> profile = QCoro::waitFor(NetworkRepository::instance().getMyDetails());
         QVERIFY(profile);
         QCOMPARE(profile->at("email").get<std::string>(), std::string("ada@example.test"));
     }
@@ -450,7 +450,7 @@ void AuthTest::lateUnauthorizedAnswer()
     QCOMPARE(Navigator::instance().top()->screen, u"MainHomeScreen"_s);
     QCOMPARE(QCoro::waitFor(PreferencesUtil::getUserId()), std::optional<QString>(u"0"_s));
     // The current session is still good at the service.
-    const std::optional<Json> profile = QCoro::waitFor(NetworkRepository::instance().getMyDetails());
+    const ServiceResult<Json> profile = QCoro::waitFor(NetworkRepository::instance().getMyDetails());
     QVERIFY(profile);
     QCOMPARE(profile->at("email").get<std::string>(), std::string("grace@example.test"));
 }

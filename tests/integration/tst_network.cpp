@@ -1,6 +1,7 @@
 #include <QtTest>
 
 #include <QCoroTask>
+#include <QTcpServer>
 #include <QTemporaryDir>
 
 #include "core/app_settings.h"
@@ -41,6 +42,8 @@ private Q_SLOTS:
 
     void answers_data();
     void answers();
+    void errorsAreTyped_data();
+    void errorsAreTyped();
     void htmlPageComesBackAsText();
     void unauthorizedSignsOutBeforeTheMessage();
     void invalidTokenNoticeShowsOnce();
@@ -184,7 +187,7 @@ void NetworkTest::answers()
 
     QVERIFY(m_server.queueFault(kProfilePath, fault));
     QSignalSpy notices(&NoticeQueue::instance(), &NoticeQueue::noticeShown);
-    const std::optional<Json> answer = QCoro::waitFor(NetworkRepository::instance().getMyDetails());
+    const ServiceResult<Json> answer = QCoro::waitFor(NetworkRepository::instance().getMyDetails());
 
     if (body.isEmpty()) {
         QVERIFY(!answer);
@@ -205,6 +208,117 @@ void NetworkTest::answers()
     }
     // None of these answers ends the session.
     QVERIFY(QCoro::waitFor(PreferencesUtil::getUserToken()).has_value());
+}
+
+void NetworkTest::errorsAreTyped_data()
+{
+    // Where the request goes: the development service with @c fault queued, a loopback port that
+    // nobody listens on, or a local server that answers a JSON success with nothing in it.
+    QTest::addColumn<QString>("peer");
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<int>("kind");   // a ServiceError::Kind; -1: the profile comes back
+    QTest::addColumn<int>("status"); // -1: none
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("notice"); // the notice's text, title "Error"; empty: none
+    QTest::addColumn<bool>("lostConnection");
+
+    using Kind = ServiceError::Kind;
+    const QString service = u"service"_s;
+    QTest::newRow("2xx with a body") << service << u"status=201"_s << -1 << -1 << QString() << QString()
+                                     << false;
+    QTest::newRow("4xx with a service message")
+        << service << uR"(status=404;body={"message":"Not here"})"_s << int(Kind::Refused) << 404
+        << u"Not here"_s << u"Not here"_s << false;
+    QTest::newRow("error in a success body")
+        << service << u"error-in-body=Quota reached"_s << int(Kind::Refused) << 200 << u"Quota reached"_s
+        << u"Quota reached"_s << false;
+    QTest::newRow("401") << service << uR"(status=401;body={"message":"Session revoked"})"_s
+                         << int(Kind::Unauthorized) << 401 << u"Session revoked"_s << u"Session revoked"_s
+                         << false;
+    QTest::newRow("500 without a body") << service << u"status=500;body=none"_s << int(Kind::Refused) << 500
+                                        << QString() << u"Server error occurred"_s << false;
+    QTest::newRow("redirect") << service << u"status=307;body={}"_s << int(Kind::Redirected) << 307
+                              << QString()
+                              << u"The service sent this request on to another address, which the app "
+                                 "does not follow."_s
+                              << false;
+    QTest::newRow("connection refused by a closed port")
+        << u"closed port"_s << QString() << int(Kind::ConnectionLost) << -1 << QString() << QString() << true;
+    QTest::newRow("connection dropped")
+        << service << u"drop"_s << int(Kind::ConnectionLost) << -1 << QString() << QString() << true;
+    QTest::newRow("no answer in time")
+        << service << u"delay=5000"_s << int(Kind::Timeout) << -1 << QString() << QString() << true;
+    QTest::newRow("success without a readable body")
+        << u"empty JSON"_s << QString() << int(Kind::BadAnswer) << 200 << QString() << QString() << false;
+}
+
+void NetworkTest::errorsAreTyped()
+{
+    QFETCH(QString, peer);
+    QFETCH(QString, fault);
+    QFETCH(int, kind);
+    QFETCH(int, status);
+    QFETCH(QString, message);
+    QFETCH(QString, notice);
+    QFETCH(bool, lostConnection);
+
+    LocalHttpServer emptyJson([](const LocalHttpServer::Request &) {
+        LocalHttpServer::Response response;
+        response.headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("application/json")));
+        return response;
+    });
+    QString apiBase = m_server.apiBaseUrl();
+    if (peer == u"closed port"_s) {
+        QTcpServer closed;
+        QVERIFY(closed.listen(QHostAddress::LocalHost));
+        apiBase = u"http://127.0.0.1:"_s + QString::number(closed.serverPort()) + u"/v1/"_s;
+    } else if (peer == u"empty JSON"_s) {
+        QVERIFY(emptyJson.start());
+        apiBase = u"http://127.0.0.1:"_s + QString::number(emptyJson.serverPort()) + u"/v1/"_s;
+    } else {
+        // Qt sends a GET again once after a dropped connection: every try is dropped.
+        QVERIFY(m_server.queueFault(kProfilePath, fault, fault == u"drop"_s ? 0 : 1));
+    }
+    AppSettings::instance().load({apiBase, m_server.webAppUrl(), m_server.websiteUrl()});
+    const bool shortWait = fault.startsWith(u"delay"_s);
+    if (shortWait) {
+        NetworkHttp::instance().setTimeout(std::chrono::milliseconds(1000));
+        QCoro::waitFor(NetworkHttp::instance().setDynamicHeader());
+    }
+    const auto restore = qScopeGuard([&] {
+        AppSettings::instance().load({m_server.apiBaseUrl(), m_server.webAppUrl(), m_server.websiteUrl()});
+        NetworkHttp::instance().setTimeout(std::chrono::seconds(120));
+        if (!QCoro::waitFor(PreferencesUtil::getUserToken()))
+            signInFresh();
+        else
+            QCoro::waitFor(NetworkHttp::instance().setDynamicHeader());
+    });
+    QSignalSpy notices(&NoticeQueue::instance(), &NoticeQueue::noticeShown);
+    QSignalSpy lost(&NetworkHttp::instance(), &NetworkHttp::lostConnectionDialogShown);
+
+    const ServiceResult<Json> answer = QCoro::waitFor(NetworkRepository::instance().getMyDetails());
+
+    if (kind < 0) {
+        QVERIFY(answer);
+        QCOMPARE(QString::fromStdString(answer->at("email").get<std::string>()), u"net@example.test"_s);
+    } else {
+        QVERIFY(!answer);
+        QCOMPARE(int(answer.error().kind), kind);
+        QCOMPARE(answer.error().status, status < 0 ? std::nullopt : std::optional<int>(status));
+        QCOMPARE(answer.error().answered(), status >= 0);
+        if (answer.error().answered())
+            QCOMPARE(answer.error().message, message);
+    }
+    // The user hears of it as before: a notice for what the service said, the lost-connection
+    // dialog for no answer at all.
+    if (notice.isEmpty()) {
+        QCOMPARE(notices.count(), 0);
+    } else {
+        QCOMPARE(notices.count(), 1);
+        QCOMPARE(notices.at(0).at(0).toString(), u"Error"_s);
+        QCOMPARE(notices.at(0).at(1).toString(), notice);
+    }
+    QCOMPARE(lost.count(), lostConnection ? 1 : 0);
 }
 
 void NetworkTest::htmlPageComesBackAsText()
@@ -252,7 +366,7 @@ void NetworkTest::invalidTokenNoticeShowsOnce()
     QVERIFY(QCoro::waitFor(PreferencesUtil::storeUserToken(u"not-a-session"_s)));
     QCoro::waitFor(NetworkHttp::instance().setDynamicHeader());
 
-    std::vector<QCoro::Task<std::optional<Json>>> requests;
+    std::vector<QCoro::Task<ServiceResult<Json>>> requests;
     for (int i = 0; i < 20; ++i)
         requests.push_back(NetworkRepository::instance().getMyDetails());
     for (auto &request : requests)
@@ -279,7 +393,7 @@ void NetworkTest::signedOutRequestsKeepTheOldAuthorization()
 {
     signInFresh();
     QCOMPARE(QCoro::waitFor(PreferencesUtil::remove()), SecureStore::Removal::Removed);
-    const std::optional<Json> profile = QCoro::waitFor(NetworkRepository::instance().getMyDetails());
+    const ServiceResult<Json> profile = QCoro::waitFor(NetworkRepository::instance().getMyDetails());
     QVERIFY(profile && profile->is_object());
     const QJsonObject last = m_server.lastRequestTo(kProfilePath);
     QCOMPARE(last.value(u"path"_s).toString(), kProfilePath);
@@ -314,7 +428,7 @@ void NetworkTest::droppedConnectionOpensOneDialog()
     QVERIFY(m_server.queueFault(kProfilePath, u"drop"_s, 0));
     QSignalSpy shown(&NetworkHttp::instance(), &NetworkHttp::lostConnectionDialogShown);
 
-    std::vector<QCoro::Task<std::optional<Json>>> requests;
+    std::vector<QCoro::Task<ServiceResult<Json>>> requests;
     for (int i = 0; i < 3; ++i)
         requests.push_back(NetworkRepository::instance().getMyDetails());
     for (auto &request : requests)
@@ -353,7 +467,7 @@ void NetworkTest::uploadStreamsTheFileWithProgress()
 
     QList<QPair<qint64, qint64>> progress;
     QSignalSpy busy(&Circle::instance(), &Circle::showingChanged);
-    const std::optional<Json> answer = QCoro::waitFor(NetworkRepository::instance().transcriptExtension(
+    const ServiceResult<Json> answer = QCoro::waitFor(NetworkRepository::instance().transcriptExtension(
         Navigator::instance().topId(), form, [&](qint64 sent, qint64 total) {
             progress.append({sent, total});
         }));
@@ -437,13 +551,12 @@ void NetworkTest::redirectToAnotherOriginKeepsTheToken()
     });
 
     QSignalSpy notices(&NoticeQueue::instance(), &NoticeQueue::noticeShown);
-    std::optional<Json> answer;
-    if (route == u"profile"_s) {
-        answer = QCoro::waitFor(NetworkRepository::instance().getMyDetails());
-    } else {
+    const ServiceResult<Json> answer = [&] {
+        if (route == u"profile"_s)
+            return QCoro::waitFor(NetworkRepository::instance().getMyDetails());
         Json body = Json::object({{"skip", 0}, {"limit", 50000}, {"search", ""}});
-        answer = QCoro::waitFor(NetworkRepository::instance().getTranscriptPromptSecureList(std::move(body)));
-    }
+        return QCoro::waitFor(NetworkRepository::instance().getTranscriptPromptSecureList(std::move(body)));
+    }();
 
     QCOMPARE(service.requests().size(), 1);
     QVERIFY(service.requests().constFirst().headers.contains("authorization"));

@@ -184,7 +184,7 @@ QCoro::Task<bool> Worker::signInAs(QString name)
     auto in = AuthService::saveUserToken(login);
     co_await in;
     auto profile = NetworkRepository::instance().getMyDetails();
-    const std::optional<Json> details = co_await profile;
+    const ServiceResult<Json> details = co_await profile;
     if (!details || !details->contains("_id"))
         co_return false;
     auto saved = PreferencesUtil::saveUserId(QString::fromStdString(details->at("_id").get<std::string>()));

@@ -37,7 +37,7 @@ QCoro::Task<> forgetSession(QString token)
 QCoro::Task<bool> confirmAccount(QString token)
 {
     auto reading = NetworkRepository::instance().getMyDetailsAs(token);
-    const std::optional<Json> profile = co_await reading;
+    const ServiceResult<Json> profile = co_await reading;
     std::optional<UserDetailModel> user;
     try {
         if (profile && profile->is_object())
