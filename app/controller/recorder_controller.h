@@ -4,9 +4,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QQmlEngine>
-#include <QSet>
 #include <QStringList>
-#include <QTimer>
 #include <QVariant>
 
 #include <functional>
