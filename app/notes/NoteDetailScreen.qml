@@ -3,7 +3,6 @@ import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Voxaly
 import Voxaly.Notes
-import Voxaly.Recording
 
 // One note: its editable title, then its summary pane, or its transcript pane when it has no
 // summary; the full player at the bottom while audio plays or is paused.

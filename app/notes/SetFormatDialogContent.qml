@@ -3,7 +3,6 @@ import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Voxaly
 import Voxaly.Notes
-import Voxaly.Recording
 
 // The format picker: search field, the catalogue by category, and "Generate", which sends
 // the note's text through the chosen format. Opening it shows the whole catalogue again.

@@ -141,12 +141,10 @@ void SoundController::initPlayer()
                 return;
             switch (state) {
             case QMediaPlayer::PlayingState:
-                setIsPlaying(true);
-                setIsPaused(false);
+                setState(State::Playing);
                 break;
             case QMediaPlayer::PausedState:
-                setIsPlaying(false);
-                setIsPaused(true);
+                setState(State::Paused);
                 break;
             case QMediaPlayer::StoppedState:
                 // Giving a new source stops the old one first; that is a switch, not an end.
@@ -194,8 +192,7 @@ void SoundController::playerReportedStopped()
 {
     m_switch.reset();
     dropSpeedCopies();
-    setIsPlaying(false);
-    setIsPaused(false);
+    setState(State::Stopped);
     setPosition(0);
     setCurrentTranscript(std::nullopt);
 }
@@ -263,7 +260,7 @@ QCoro::Task<> SoundController::playAudio(TranscriptModel note)
 
 QCoro::Task<> SoundController::pauseAudio()
 {
-    if (!m_isPlaying) {
+    if (m_state != State::Playing) {
         qCDebug(lcSound).noquote() << "Cannot pause: player is not playing.";
         co_return;
     }
@@ -273,8 +270,7 @@ QCoro::Task<> SoundController::pauseAudio()
     }
     if (m_switch) {
         m_switch->playing = false;
-        setIsPlaying(false);
-        setIsPaused(true);
+        setState(State::Paused);
         co_return;
     }
     m_player->pause();
@@ -282,7 +278,7 @@ QCoro::Task<> SoundController::pauseAudio()
 
 QCoro::Task<> SoundController::resumeAudio()
 {
-    if (!m_isPaused) {
+    if (m_state != State::Paused) {
         qCDebug(lcSound).noquote() << "Cannot resume: player is not paused.";
         co_return;
     }
@@ -292,8 +288,7 @@ QCoro::Task<> SoundController::resumeAudio()
     }
     if (m_switch) {
         m_switch->playing = true;
-        setIsPlaying(true);
-        setIsPaused(false);
+        setState(State::Playing);
         co_return;
     }
     m_player->play();
@@ -301,7 +296,7 @@ QCoro::Task<> SoundController::resumeAudio()
 
 QCoro::Task<> SoundController::stopAudio()
 {
-    if (!m_isPlaying && !m_isPaused) {
+    if (m_state == State::Stopped) {
         qCDebug(lcSound).noquote() << "Cannot stop: player is not playing or paused.";
         co_return;
     }
@@ -432,7 +427,7 @@ void SoundController::switchPlayerRate(double rate)
     const QUrl source = rate == 1.0 ? QUrl(m_audioUrl) : QUrl::fromLocalFile(m_copies.at(rate));
     // A switch that has not landed yet hands on its own target.
     const qint64 target = m_switch ? m_switch->target : m_position;
-    const bool playing = m_switch ? m_switch->playing : !m_isPaused;
+    const bool playing = m_switch ? m_switch->playing : m_state != State::Paused;
     m_playerRate = rate;
     const int generation = ++m_loadGeneration;
     m_switch = PendingSwitch{generation, target, playing};
@@ -504,12 +499,10 @@ void SoundController::takeStateFromPlayer()
         return;
     switch (m_player->playbackState()) {
     case QMediaPlayer::PlayingState:
-        setIsPlaying(true);
-        setIsPaused(false);
+        setState(State::Playing);
         break;
     case QMediaPlayer::PausedState:
-        setIsPlaying(false);
-        setIsPaused(true);
+        setState(State::Paused);
         break;
     case QMediaPlayer::StoppedState:
         playerReportedStopped();
@@ -634,20 +627,18 @@ void SoundController::setAudioUrl(const QString &url)
     Q_EMIT audioUrlChanged();
 }
 
-void SoundController::setIsPlaying(bool playing)
+void SoundController::setState(State state)
 {
-    if (m_isPlaying == playing)
+    if (m_state == state)
         return;
-    m_isPlaying = playing;
-    Q_EMIT isPlayingChanged();
-}
-
-void SoundController::setIsPaused(bool paused)
-{
-    if (m_isPaused == paused)
-        return;
-    m_isPaused = paused;
-    Q_EMIT isPausedChanged();
+    const bool wasPlaying = isPlaying();
+    const bool wasPaused = isPaused();
+    m_state = state;
+    Q_EMIT stateChanged();
+    if (wasPlaying != isPlaying())
+        Q_EMIT isPlayingChanged();
+    if (wasPaused != isPaused())
+        Q_EMIT isPausedChanged();
 }
 
 void SoundController::setPosition(qint64 position)

@@ -30,6 +30,8 @@ namespace voxaly {
 class SoundController : public Controller
 {
     Q_OBJECT
+    /// @brief What the player is doing; isPlaying and isPaused follow from it.
+    Q_PROPERTY(State state READ state NOTIFY stateChanged)
     /// @brief The `_id` of the note whose audio is loaded; empty when none is.
     Q_PROPERTY(QString currentNoteId READ currentNoteId NOTIFY currentTranscriptChanged)
     /// @brief True while a note's audio is loaded.
@@ -53,6 +55,10 @@ class SoundController : public Controller
     /// @brief The length as "mm:ss".
     Q_PROPERTY(QString totalDurationLabel READ totalDurationLabel NOTIFY totalDurationChanged)
 public:
+    /// As the player reports it; while a speed copy is swapped in, what the listener chose.
+    enum class State { Stopped, Playing, Paused };
+    Q_ENUM(State)
+
     static constexpr std::array<double, 4> speedOptions{0.5, 1.0, 1.5, 2.0};
     static constexpr qint64 skipStep = 10000;
 
@@ -66,8 +72,9 @@ public:
     QString currentNoteId() const { return m_currentTranscript ? m_currentTranscript->id : QString(); }
     bool hasCurrentTranscript() const { return m_currentTranscript.has_value(); }
     QString audioUrl() const { return m_audioUrl; }
-    bool isPlaying() const { return m_isPlaying; }
-    bool isPaused() const { return m_isPaused; }
+    State state() const { return m_state; }
+    bool isPlaying() const { return m_state == State::Playing; }
+    bool isPaused() const { return m_state == State::Paused; }
     /// A speed change is being rendered or applied, or a called-off one is still cleaning up.
     bool isChangingSpeed() const { return m_speedChanges > 0; }
     qint64 position() const { return m_position; }
@@ -121,6 +128,7 @@ public:
 Q_SIGNALS:
     void currentTranscriptChanged();
     void audioUrlChanged();
+    void stateChanged();
     void isPlayingChanged();
     void isPausedChanged();
     void positionChanged();
@@ -159,8 +167,7 @@ private:
     void unloadSource();
     void setCurrentTranscript(std::optional<TranscriptModel> note);
     void setAudioUrl(const QString &url);
-    void setIsPlaying(bool playing);
-    void setIsPaused(bool paused);
+    void setState(State state);
     void setPosition(qint64 position);
     void setTotalDuration(qint64 duration);
     void setPlaybackSpeedValue(double speed);
@@ -184,8 +191,7 @@ private:
 
     std::optional<TranscriptModel> m_currentTranscript;
     QString m_audioUrl;
-    bool m_isPlaying = false;
-    bool m_isPaused = false;
+    State m_state = State::Stopped;
     qint64 m_position = 0;
     qint64 m_totalDuration = 0;
     qint64 m_noteDuration = 0; ///< what the playing note says its length is

@@ -23,11 +23,6 @@ constexpr std::chrono::seconds kLinkWait(3);
 
 const QString kNothingReadable = u"No readable content found."_s;
 
-QString trimmed(const std::optional<QString> &text)
-{
-    return text ? text->trimmed() : QString();
-}
-
 } // namespace
 
 TranscriptModel NoteTranscriber::noteOf(Json object, Kind kind, const std::optional<SecureModel> &format)
@@ -37,11 +32,7 @@ TranscriptModel NoteTranscriber::noteOf(Json object, Kind kind, const std::optio
 
 NoteTranscriber::Chosen NoteTranscriber::chosenText(const TranscriptModel &note)
 {
-    const QString summary = trimmed(note.summary);
-    if (note.format && !summary.isEmpty())
-        return {summary, true};
-    const QString transcript = trimmed(note.text);
-    return {transcript.isEmpty() ? note.title.trimmed() : transcript, false};
+    return NoteDelivery::chosenText(note);
 }
 
 QCoro::Task<NoteTranscriber::Outcome> NoteTranscriber::keep(TranscriptModel note, QString owner,

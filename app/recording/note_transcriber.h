@@ -5,6 +5,7 @@
 
 #include <optional>
 
+#include "note_delivery.h"
 #include "record_json.h"
 #include "secure_model.h"
 #include "service_answer.h"
@@ -12,8 +13,9 @@
 
 namespace voxaly {
 
-/// From the service's answer to a kept note: the one path that a recording sent as it stops, a
-/// recording sent again later and a text sent through a format all take.
+/// From the service's answer to a kept note of a recording: the one path that a recording sent
+/// as it stops and a recording sent again later both take. Its steps are NoteDelivery's, which a
+/// text sent through a format takes too, with the recording's ledger row kept in step.
 class NoteTranscriber
 {
 public:
@@ -23,23 +25,11 @@ public:
     /// See ServiceAnswer::noteOf.
     static TranscriptModel noteOf(Json object, Kind kind, const std::optional<SecureModel> &format);
 
-    /// What a note gives the clipboard: the summary of a format result, else the transcript,
-    /// else the title, each trimmed; empty when it has none of them.
-    struct Chosen
-    {
-        QString text;
-        bool formatResult = false;
-    };
+    /// See NoteDelivery::chosenText.
+    using Chosen = NoteDelivery::Chosen;
     static Chosen chosenText(const TranscriptModel &note);
 
-    enum class Outcome {
-        Kept,
-        /// Nothing readable: not kept, and its recording is not sent again.
-        Empty,
-        /// Its owner signed in, and out, before their account was known: not kept, and its
-        /// recording stays pending.
-        OwnerGone,
-    };
+    using Outcome = NoteDelivery::Outcome;
     /// Keeps @p note for @p owner (see NoteController::currentOwner), who may no longer be
     /// signed in. The ledger row of the recording @p recordingFile (empty for a text) is linked
     /// to the note before the note is stored and settled after it, so that an end of the

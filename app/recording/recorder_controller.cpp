@@ -10,19 +10,19 @@
 #include <algorithm>
 #include <exception>
 
-#include "controller_registry.h"
 #include "default_shortcuts.h"
 #include "hot_key_facility.h"
 #include "logging.h"
 #include "microphone_choice.h"
-#include "navigator.h"
 #include "notification_service.h"
 #include "pending_recording_controller.h"
 #include "permission_service.h"
 #include "platform_wording.h"
 #include "preferences_util.h"
+#include "recording_events.h"
 #include "recording_ledger.h"
 #include "service_events.h"
+#include "shortcut_words.h"
 #include "storage.h"
 #include "task.h"
 #include "window_facility.h"
@@ -38,15 +38,9 @@ constexpr std::chrono::milliseconds kListedWait(500);
 
 // The keys of the record or stop binding in force, in the desktop's words ("Cmd + Opt + S",
 // "Ctrl + Super + Alt + S").
-std::function<QString(const QString &)> &shortcutWordsSource()
-{
-    static std::function<QString(const QString &)> source;
-    return source;
-}
-
 QString shortcutWords(const QString &id)
 {
-    return shortcutWordsSource() ? shortcutWordsSource()(id) : QString();
+    return ShortcutWords::of(id, PlatformWording::Form::Word);
 }
 
 QCoro::Task<> toggleMainWindow()
@@ -65,29 +59,39 @@ QCoro::Task<> toggleMainWindow()
 }
 } // namespace
 
-void RecorderController::setShortcutWords(std::function<QString(const QString &id)> words)
-{
-    shortcutWordsSource() = std::move(words);
-}
-
 RecorderController *RecorderController::global()
 {
     return ControllerRegistry::instance().ensure<RecorderController>(true);
 }
 
 RecorderController::RecorderController(std::unique_ptr<AudioRecorder> recorder)
-    : m_recorder(recorder ? std::move(recorder) : AudioRecorder::create())
+    : m_capture(std::move(recorder))
 {
     m_transcriptionStep = [this](QString) { return transcriptNote(); };
     // An input unplugged mid-recording ends it as a stop would: what was said so far is sent.
-    QPointer<RecorderController> self(this);
-    m_recorder->setInterruptionHandler([self](QString why) {
-        if (self && self->m_isRecording && !self->m_ending)
-            detach(self->endRecording(true, why + u" What was recorded is being transcribed."_s));
+    connect(&m_capture, &RecordingCapture::interrupted, this, [this](const QString &why) {
+        if (m_state == State::Recording || m_state == State::Paused)
+            detach(endRecording(true, why + u" What was recorded is being transcribed."_s));
     });
+    connect(&m_capture, &RecordingCapture::secondElapsed, this, [this](int seconds) {
+        setRecordingDuration(seconds);
+        // The pending list shows a recording cut short with the length it reached.
+        RecordingLedger::instance().setDuration(QFileInfo(m_recordingPath).fileName(), seconds);
+    });
+    connect(&m_transcription, &RecordingTranscription::busyChanged, this,
+            &RecorderController::updateProcessing);
+    connect(&m_formatRun, &FormatRun::runningChanged, this, &RecorderController::updateProcessing);
+    connect(&m_transcription, &RecordingTranscription::uploadProgressChanged, this,
+            &RecorderController::uploadProgressChanged);
+    connect(&m_transcription, &RecordingTranscription::noteKept, this,
+            &RecorderController::clearSelectedFormatAfter);
+    connect(&m_formatRun, &FormatRun::noteKept, this, &RecorderController::clearSelectedFormatAfter);
+    connect(&m_capture, &RecordingCapture::amplitudeSampled, this, &RecorderController::amplitudeSampled);
+    connect(&m_capture, &RecordingCapture::currentAmplitudeChanged, this,
+            &RecorderController::currentAmplitudeChanged);
     // The next user of this computer must not get the last one's words.
     connect(&ServiceEvents::instance(), &ServiceEvents::signedOut, this, [this] {
-        if (m_isRecording)
+        if (isRecording())
             detach(keepRecordingForLater());
     });
 }
@@ -103,34 +107,23 @@ void RecorderController::onStart()
 void RecorderController::onStop()
 {
     detach(HotKeyFacility::instance().unregisterAll());
-    _stopAmplitudeUpdates();
-    _stopRecordingTimer();
+    m_capture.halt(isPaused());
 }
 
 // ---- observable values ----
 
-void RecorderController::setIsRecording(bool value)
+void RecorderController::setState(State state)
 {
-    if (m_isRecording == value)
+    if (m_state == state)
         return;
-    m_isRecording = value;
-    Q_EMIT isRecordingChanged();
-}
-
-void RecorderController::setIsPaused(bool value)
-{
-    if (m_isPaused == value)
-        return;
-    m_isPaused = value;
-    Q_EMIT isPausedChanged();
-}
-
-void RecorderController::setProcessing(bool processing)
-{
-    if (m_isProcessing == processing)
-        return;
-    m_isProcessing = processing;
-    Q_EMIT isProcessingChanged();
+    const bool wasRecording = isRecording();
+    const bool wasPaused = isPaused();
+    m_state = state;
+    Q_EMIT stateChanged();
+    if (wasRecording != isRecording())
+        Q_EMIT isRecordingChanged();
+    if (wasPaused != isPaused())
+        Q_EMIT isPausedChanged();
 }
 
 void RecorderController::setRecordingPath(const QString &path)
@@ -147,14 +140,6 @@ void RecorderController::setRecordingDuration(int seconds)
         return;
     m_recordingDuration = seconds;
     Q_EMIT recordingDurationChanged();
-}
-
-void RecorderController::setUploadProgress(double percent)
-{
-    if (m_uploadProgress == percent)
-        return;
-    m_uploadProgress = percent;
-    Q_EMIT uploadProgressChanged();
 }
 
 void RecorderController::setRecordings(const QStringList &paths)
@@ -229,41 +214,39 @@ QCoro::Task<> RecorderController::_registerShortcuts()
 
 QCoro::Task<> RecorderController::startRecording(OutcomeReport report)
 {
-    if (m_isRecording) {
+    if (isRecording()) {
         report.failed(u"A recording is already running."_s);
         co_return;
     }
-    if (m_starting) {
+    if (m_state == State::Starting) {
         // Opening the recorder screen starts one too: a press meanwhile hears how that went.
         if (report.isListened())
             m_startReports.push_back(std::move(report));
         co_return;
     }
-    if (m_ending) {
+    if (m_state == State::Finishing) {
         report.failed(u"The last recording is still being stopped; try again in a moment."_s);
         co_return;
     }
-    m_starting = true;
+    // A start in progress absorbs further starts from here on.
+    setState(State::Starting);
     m_startReports.clear();
     if (report.isListened())
         m_startReports.push_back(std::move(report));
     QPointer<RecorderController> self(this);
-    const std::shared_ptr<AudioRecorder> recorder = m_recorder;
     auto turn = m_lock.acquire();
     const CoroutineLock::Guard held = co_await turn;
     if (!self)
         co_return;
-    // Declared after the lock's guard: m_starting is cleared before the lock passes on.
+    // Declared after the lock's guard: a start that did not come about is over before the lock
+    // passes on.
     auto done = qScopeGuard([self] {
         if (!self)
             return;
-        self->m_starting = false;
+        if (self->m_state == State::Starting)
+            self->setState(State::Idle);
         self->tellStart({false, u"Recording could not start."_s});
     });
-    if (m_isRecording) {
-        tellStart({false, u"A recording is already running."_s});
-        co_return;
-    }
 
     const Outcome refused{false, u"Recording could not start: no microphone is available or allowed."_s};
     // Told before the user is asked to allow it: the answer to that may be a long time coming.
@@ -305,19 +288,16 @@ QCoro::Task<> RecorderController::startRecording(OutcomeReport report)
         co_await listed;
         if (!self)
             co_return;
-        QCoro::Task<> started = recorder->start(config, m_recordingPath);
+        QCoro::Task<> started = m_capture.start(config, m_recordingPath);
         co_await started;
         // A recorder left running here completes its file when the last owner lets it go.
         if (!self)
             co_return;
         // The user's words, for the user alone (the folder is already).
         QFile::setPermissions(m_recordingPath, QFile::ReadOwner | QFile::WriteOwner);
-        setIsRecording(true);
-        setIsPaused(false);
-        m_elapsedSeconds = 0;
+        setState(State::Recording);
         setRecordingDuration(0);
-        _startAmplitudeUpdates();
-        _startRecordingTimer();
+        m_capture.run();
         tellStart({true, u"Recording started."_s});
         QCoro::Task<> shown = NotificationService::inform(u"Recording Started"_s,
                                                           u"To Stop Press - "_s + shortcutWords(u"stop"_s));
@@ -325,7 +305,7 @@ QCoro::Task<> RecorderController::startRecording(OutcomeReport report)
     } catch (const std::exception &e) {
         if (!self)
             co_return;
-        if (!m_isRecording && !file.isEmpty()) {
+        if (!isRecording() && !file.isEmpty()) {
             RecordingLedger::instance().forget(file);
             PendingRecordingController::release(file, false);
         }
@@ -355,32 +335,28 @@ QCoro::Task<> RecorderController::resumeRecording(OutcomeReport report)
 QCoro::Task<> RecorderController::switchPause(bool pause, OutcomeReport report)
 {
     QPointer<RecorderController> self(this);
-    const std::shared_ptr<AudioRecorder> recorder = m_recorder;
     auto turn = m_lock.acquire();
     const CoroutineLock::Guard held = co_await turn;
     if (!self)
         co_return;
-    if (!m_isRecording) {
+    if (!isRecording()) {
         report.failed(u"No recording is running."_s);
         co_return;
     }
-    if (m_isPaused == pause) {
+    if (isPaused() == pause) {
         report.failed(pause ? u"The recording is paused already."_s : u"The recording is running already."_s);
         co_return;
     }
     try {
-        QCoro::Task<> switched = pause ? recorder->pause() : recorder->resume();
+        QCoro::Task<> switched = pause ? m_capture.pause() : m_capture.resume();
         co_await switched;
         if (!self)
             co_return;
-        setIsPaused(pause);
-        if (pause) {
-            _stopAmplitudeUpdates();
-            _stopRecordingTimer();
-        } else {
-            _startAmplitudeUpdates();
-            _startRecordingTimer();
-        }
+        setState(pause ? State::Paused : State::Recording);
+        if (pause)
+            m_capture.halt(true);
+        else
+            m_capture.proceed();
         report.succeeded(pause ? u"Recording paused."_s : u"Recording resumed."_s);
         QCoro::Task<> shown =
             pause ? NotificationService::inform(u"Recording Paused"_s,
@@ -410,21 +386,24 @@ QCoro::Task<> RecorderController::keepRecordingForLater()
 QCoro::Task<> RecorderController::endRecording(bool send, QString why, OutcomeReport report)
 {
     QPointer<RecorderController> self(this);
-    const std::shared_ptr<AudioRecorder> recorder = m_recorder;
     auto turn = m_lock.acquire();
     CoroutineLock::Guard held = co_await turn;
     if (!self)
         co_return;
-    // Declared after the lock's guard: m_ending is cleared before the lock passes on.
-    auto ending = qScopeGuard([self] {
-        if (self)
-            self->m_ending = false;
-    });
-    if (!m_isRecording) {
+    if (!isRecording()) {
         report.failed(u"No recording is running."_s);
         co_return;
     }
-    m_ending = true;
+    // From here until it is handed on, the recording must not be restarted by a start that
+    // raced with its end, nor ended a second time.
+    const State before = m_state;
+    setState(State::Stopping);
+    // Declared after the lock's guard: the end is over before the lock passes on. One that
+    // failed with the input still open leaves the recording as it was.
+    auto ending = qScopeGuard([self, before] {
+        if (self)
+            self->setState(self->m_state == State::Stopping ? before : State::Idle);
+    });
     try {
         // Without a notification server the recording must still be stoppable.
         const QString body = !why.isEmpty() ? why
@@ -434,17 +413,16 @@ QCoro::Task<> RecorderController::endRecording(bool send, QString why, OutcomeRe
         co_await shown;
         if (!self)
             co_return;
-        const QString finished = co_await recorder->stop();
+        QCoro::Task<> stopped = m_capture.stop();
+        co_await stopped;
         if (!self)
             co_return;
         const QString file = QFileInfo(m_recordingPath).fileName();
-        RecordingLedger::instance().setDuration(file, m_elapsedSeconds);
+        RecordingLedger::instance().setDuration(file, m_capture.elapsedSeconds());
         RecordingLedger::instance().setFormat(
             file, m_selectedFormat ? std::optional(m_selectedFormat->toJson()) : std::nullopt);
-        setIsRecording(false);
-        setIsPaused(false);
-        _stopAmplitudeUpdates();
-        _stopRecordingTimer();
+        setState(State::Finishing);
+        m_capture.halt(false);
         report.succeeded(send ? u"Recording stopped; the note follows."_s
                               : u"Recording stopped; it is kept to be sent later."_s);
         co_await loadRecordings();
@@ -454,10 +432,9 @@ QCoro::Task<> RecorderController::endRecording(bool send, QString why, OutcomeRe
             PendingRecordingController::release(file, false);
             co_return;
         }
-        // A new recording may start while this one is transcribed; a stop of that one owns
-        // m_ending from here on.
+        // A new recording may start while this one is transcribed.
         ending.dismiss();
-        m_ending = false;
+        setState(State::Idle);
         held.unlock();
         Q_EMIT recordingFinished(m_recordingPath);
         if (!self)
@@ -470,8 +447,7 @@ QCoro::Task<> RecorderController::endRecording(bool send, QString why, OutcomeRe
         }
         if (!self)
             co_return;
-        // Not a back step: that would dismiss the notice or dialog telling how the upload went.
-        Navigator::instance().popScreen();
+        Q_EMIT RecordingEvents::instance().handedOn();
     } catch (const std::exception &e) {
         if (self)
             notifyFailure(u"Stop Error"_s, errorText(e));
@@ -482,24 +458,24 @@ QCoro::Task<> RecorderController::endRecording(bool send, QString why, OutcomeRe
 QCoro::Task<> RecorderController::discardRecording()
 {
     QPointer<RecorderController> self(this);
-    const std::shared_ptr<AudioRecorder> recorder = m_recorder;
     auto turn = m_lock.acquire();
     const CoroutineLock::Guard held = co_await turn;
     if (!self)
         co_return;
     // A recording stopped meanwhile (a shortcut, the tray) has been handed on to be sent: its
     // file is no longer this screen's to delete.
-    if (!m_isRecording && !m_isPaused)
+    if (!isRecording())
         co_return;
-    m_ending = true;
-    auto ending = qScopeGuard([self] {
-        if (self)
-            self->m_ending = false;
+    const State before = m_state;
+    setState(State::Stopping);
+    // A discard that failed leaves the recording as it was.
+    auto ending = qScopeGuard([self, before] {
+        if (self && self->m_state == State::Stopping)
+            self->setState(before);
     });
     try {
-        {
-            const QString finished = co_await recorder->stop();
-        }
+        QCoro::Task<> stopped = m_capture.stop();
+        co_await stopped;
         if (!self)
             co_return;
         if (!m_recordingPath.isEmpty() && QFileInfo::exists(m_recordingPath)) {
@@ -511,16 +487,13 @@ QCoro::Task<> RecorderController::discardRecording()
             RecordingLedger::instance().forget(file);
             PendingRecordingController::release(file, false);
         }
-        setIsRecording(false);
-        setIsPaused(false);
-        m_elapsedSeconds = 0;
+        setState(State::Idle);
         setRecordingDuration(0);
         setRecordingPath(QString());
-        _stopAmplitudeUpdates();
-        _stopRecordingTimer();
+        m_capture.halt(false);
         detach(NotificationService::showNotification(u"Recording Discarded"_s,
                                                      u"Your recording has been deleted."_s));
-        Navigator::instance().replaceAll(u"MainHomeScreen"_s);
+        Q_EMIT RecordingEvents::instance().discarded();
     } catch (const std::exception &e) {
         if (self)
             notifyFailure(u"Discard Error"_s, u"Failed to discard recording: "_s + errorText(e));
@@ -569,72 +542,6 @@ QString RecorderController::formatDuration(int seconds)
     const int m = seconds / 60;
     const int s = seconds - 60 * m;
     return QStringLiteral("%1:%2").arg(m, 2, 10, QLatin1Char('0')).arg(s, 2, 10, QLatin1Char('0'));
-}
-
-// ---- clock and level ----
-
-void RecorderController::_startRecordingTimer()
-{
-    _stopRecordingTimer();
-    m_recordingTimer = std::make_unique<QTimer>();
-    m_recordingTimer->setInterval(1000);
-    m_recordingTimer->setTimerType(Qt::PreciseTimer);
-    connect(m_recordingTimer.get(), &QTimer::timeout, this, [this] {
-        ++m_elapsedSeconds;
-        setRecordingDuration(m_elapsedSeconds);
-        // The pending list shows a recording cut short with the length it reached.
-        RecordingLedger::instance().setDuration(QFileInfo(m_recordingPath).fileName(), m_elapsedSeconds);
-    });
-    m_recordingTimer->start();
-}
-
-void RecorderController::_stopRecordingTimer()
-{
-    m_recordingTimer.reset();
-}
-
-void RecorderController::_startAmplitudeUpdates()
-{
-    // Cancel a running level timer only: no sample is pushed when sampling restarts.
-    m_amplitudeTimer.reset();
-    m_amplitudeTimer = std::make_unique<QTimer>();
-    m_amplitudeTimer->setInterval(50);
-    m_amplitudeTimer->setTimerType(Qt::PreciseTimer);
-    connect(m_amplitudeTimer.get(), &QTimer::timeout, this, [this] {
-        if (m_isRecording && !m_isPaused)
-            detach(sampleLevel());
-    });
-    m_amplitudeTimer->start();
-}
-
-QCoro::Task<> RecorderController::sampleLevel()
-{
-    QPointer<RecorderController> self(this);
-    const std::shared_ptr<AudioRecorder> recorder = m_recorder;
-    const double level = co_await recorder->currentLevel();
-    if (self)
-        pushSample(LevelSample(level));
-}
-
-void RecorderController::pushSample(LevelSample sample)
-{
-    Q_EMIT amplitudeSampled(sample);
-    if (m_currentAmplitude != sample) {
-        m_currentAmplitude = sample;
-        Q_EMIT currentAmplitudeChanged();
-    }
-}
-
-void RecorderController::_stopAmplitudeUpdates()
-{
-    m_amplitudeTimer.reset();
-    if (!m_isPaused) {
-        if (m_currentAmplitude != LevelSample(0)) {
-            m_currentAmplitude = LevelSample(0);
-            Q_EMIT currentAmplitudeChanged();
-        }
-    }
-    Q_EMIT amplitudeSampled(m_currentAmplitude);
 }
 
 // ---- QML entry points ----

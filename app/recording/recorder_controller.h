@@ -4,9 +4,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QQmlEngine>
-#include <QSet>
 #include <QStringList>
-#include <QTimer>
 #include <QVariant>
 
 #include <functional>
@@ -16,9 +14,12 @@
 #include "audio_recorder.h"
 #include "controller.h"
 #include "coroutine_lock.h"
+#include "format_run.h"
 #include "level_sample.h"
 #include "network_http.h"
 #include "outcome.h"
+#include "recording_capture.h"
+#include "recording_transcription.h"
 #include "secure_model.h"
 
 namespace voxaly {
@@ -28,11 +29,13 @@ namespace voxaly {
 class RecorderController : public Controller
 {
     Q_OBJECT
+    /// @brief Where the recording stands; isRecording and isPaused follow from it.
+    Q_PROPERTY(State state READ state NOTIFY stateChanged)
     /// @brief A recording exists: running or paused.
     Q_PROPERTY(bool isRecording READ isRecording NOTIFY isRecordingChanged)
     /// @brief The recording exists and is paused.
     Q_PROPERTY(bool isPaused READ isPaused NOTIFY isPausedChanged)
-    /// @brief A transcription request is in flight.
+    /// @brief A transcription request is in flight: a recording's or a text's.
     Q_PROPERTY(bool isProcessing READ isProcessing NOTIFY isProcessingChanged)
     /// @brief Absolute path of the current (after a stop: the last) recording file.
     Q_PROPERTY(QString recordingPath READ recordingPath NOTIFY recordingPathChanged)
@@ -48,6 +51,25 @@ class RecorderController : public Controller
     /// @brief The most recent microphone level sample.
     Q_PROPERTY(voxaly::LevelSample currentAmplitude READ currentAmplitude NOTIFY currentAmplitudeChanged)
 public:
+    /// One at a time, in this order for a recording that is made and stopped. The transcription
+    /// of a finished recording is not a state of the recorder: the next recording may start
+    /// while it runs (see isProcessing).
+    enum class State {
+        /// No recording.
+        Idle,
+        /// A start is under way (the microphone asked for, the recorder opened); further starts
+        /// wait for it.
+        Starting,
+        Recording,
+        Paused,
+        /// A stop or discard is under way with the input still open: the recording still exists.
+        Stopping,
+        /// The input is closed and the file complete, but the recording is not handed on yet; a
+        /// start must wait for the end of this one.
+        Finishing,
+    };
+    Q_ENUM(State)
+
     /// The transcription that a stop hands the finished file to, and waits for.
     using TranscriptionStep = std::function<QCoro::Task<>(QString path)>;
 
@@ -56,17 +78,16 @@ public:
     ~RecorderController() override;
     /// The registered instance, registered first when missing; kept for the whole run.
     static RecorderController *global();
-    /// Where the keys of the record and stop bindings come from, in the desktop's words.
-    static void setShortcutWords(std::function<QString(const QString &id)> words);
 
-    bool isRecording() const { return m_isRecording; }
-    bool isPaused() const { return m_isPaused; }
+    State state() const { return m_state; }
+    bool isRecording() const { return hasRecording(m_state); }
+    bool isPaused() const { return m_state == State::Paused; }
     bool isProcessing() const { return m_isProcessing; }
     QString recordingPath() const { return m_recordingPath; }
     int recordingDuration() const { return m_recordingDuration; }
-    double uploadProgress() const { return m_uploadProgress; }
+    double uploadProgress() const { return m_transcription.uploadProgress(); }
     QStringList recordings() const { return m_recordings; }
-    LevelSample currentAmplitude() const { return m_currentAmplitude; }
+    LevelSample currentAmplitude() const { return m_capture.currentAmplitude(); }
 
     // Each operation tells @p report what it did once it has happened: a start once the
     // recording is being written, a stop once the file is complete (before its note).
@@ -104,7 +125,7 @@ public:
     void setSelectedFormat(std::optional<SecureModel> format);
     QVariant selectedFormatJson() const;
     /// The id of the notification of the text request being answered, if one is.
-    std::optional<qint64> processingNotificationId() const { return m_processingNotificationId; }
+    std::optional<qint64> processingNotificationId() const { return m_formatRun.notificationId(); }
 
     /// Uploads the last recording and turns the answer into a stored note.
     QCoro::Task<> transcriptNote();
@@ -121,13 +142,12 @@ public:
     /// Installs the transcription that stopRecording runs and waits for (transcriptNote unless
     /// replaced).
     void setTranscriptionStep(TranscriptionStep step) { m_transcriptionStep = std::move(step); }
-    void setProcessing(bool processing);
-    void setUploadProgress(double percent);
 
     /// Identifiers of the two hot keys this controller registered itself.
     QStringList ownHotKeyIds() const { return m_hotKeyIds; }
 
 Q_SIGNALS:
+    void stateChanged();
     void isRecordingChanged();
     void isPausedChanged();
     void isProcessingChanged();
@@ -153,62 +173,38 @@ private:
     /// Tells everyone waiting for the start under way how it went.
     void tellStart(const Outcome &outcome);
     QString _getFilePath();
-    void _startRecordingTimer();
-    void _stopRecordingTimer();
     /// Stops the recording and sends it (@p send) or leaves it pending; @p why, when given, is
     /// what the "Recording Stopped" notification says instead of the usual.
     QCoro::Task<> endRecording(bool send, QString why, OutcomeReport report = {});
-    void _startAmplitudeUpdates();
-    void _stopAmplitudeUpdates();
-    QCoro::Task<> sampleLevel();
-    // Each request passes its own format and notification id, so that overlapping requests
-    // never mix them up.
-    /// The note is @p owner's (see NoteController::currentOwner), told only to their session.
-    /// @p recordingFile names the recording the answer came from, if any: it is linked to the
-    /// note, or left pending when none is kept.
-    QCoro::Task<> _handleTranscriptNoteResponse(Json object, std::optional<SecureModel> format,
-                                                std::optional<qint64> notificationId, QString owner,
-                                                QString recordingFile = {});
-    void beginProcessing();
-    void endProcessing();
-    /// How a request that failed on its way ends: processing stops, the user is back on the
-    /// home screen with the error as a notice.
-    void failRequest(const std::exception &e);
-    void pushSample(LevelSample sample);
+    /// Keeps the selection unless a format was chosen meanwhile for a later request.
+    void clearSelectedFormatAfter(const std::optional<SecureModel> &used);
+    void updateProcessing();
     void notifyFailure(const QString &title, const QString &body);
 
-    void setIsRecording(bool value);
-    void setIsPaused(bool value);
+    static bool hasRecording(State state)
+    {
+        return state == State::Recording || state == State::Paused || state == State::Stopping;
+    }
+    void setState(State state);
     void setRecordingDuration(int seconds);
     void setRecordings(const QStringList &paths);
 
-    // Shared with the operation awaiting it, so that a recorder call in flight finishes even
-    // when this controller is destroyed meanwhile.
-    std::shared_ptr<AudioRecorder> m_recorder;
+    RecordingCapture m_capture;
     // Hands the recorder to one state-changing operation at a time, in order of request.
     CoroutineLock m_lock;
-    // A start in progress absorbs further starts; so does the end of a recording, which
-    // must not be restarted by a start that raced with it.
-    bool m_starting = false;
+    State m_state = State::Idle;
+    // Those who asked for the start under way, told how it went.
     std::vector<OutcomeReport> m_startReports;
-    bool m_ending = false;
 
-    bool m_isRecording = false;
-    bool m_isPaused = false;
-    bool m_isProcessing = false;
     QString m_recordingPath;
     int m_recordingDuration = 0;
-    int m_elapsedSeconds = 0;
-    double m_uploadProgress = 0.0;
     QStringList m_recordings;
-    LevelSample m_currentAmplitude;
-    std::unique_ptr<QTimer> m_amplitudeTimer;
-    std::unique_ptr<QTimer> m_recordingTimer;
+    RecordingTranscription m_transcription;
+    FormatRun m_formatRun;
+    // Either of them at work.
+    bool m_isProcessing = false;
     TranscriptionStep m_transcriptionStep;
     std::optional<SecureModel> m_selectedFormat;
-    std::optional<qint64> m_processingNotificationId;
-    int m_requestsInFlight = 0;
-    QSet<qint64> m_textRequestIds;
     QStringList m_hotKeyIds;
 };
 

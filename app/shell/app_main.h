@@ -11,6 +11,7 @@
 #include "notes_presenter.h"
 #include "pending_recordings_presenter.h"
 #include "presenter.h"
+#include "recording_presenter.h"
 #include "shortcuts_presenter.h"
 
 class QQmlApplicationEngine;
@@ -57,6 +58,8 @@ private:
     NotesPresenter m_notesPresenter;
     PendingRecordingsPresenter m_pendingRecordingsPresenter;
     ShortcutsPresenter m_shortcutsPresenter;
+    /// Shows what the recorders and transcriptions report, likewise.
+    RecordingPresenter m_recordingPresenter;
     std::unique_ptr<QQmlApplicationEngine> m_engine;
     std::unique_ptr<WindowGeometry> m_geometry;
 };

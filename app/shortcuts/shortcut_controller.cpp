@@ -12,6 +12,7 @@
 #include "default_shortcuts.h"
 #include "hot_key_facility.h"
 #include "logging.h"
+#include "navigator.h"
 #include "notification_service.h"
 #include "platform_wording.h"
 #include "preference_store.h"
@@ -19,6 +20,7 @@
 #include "recorder_controller.h"
 #include "selected_text.h"
 #include "settings_controller.h"
+#include "shortcut_words.h"
 #include "stored_shortcuts.h"
 #include "task.h"
 #include "tray_service.h"
@@ -66,18 +68,14 @@ QString keysOf(const ShortcutModel &binding, PlatformWording::Form form)
 
 ShortcutController::ShortcutController()
 {
-    RecorderController::setShortcutWords([](const QString &id) {
-        auto &registry = ControllerRegistry::instance();
-        // Only a running one is asked: looking a controller up would start it.
-        if (registry.isStarted<ShortcutController>())
-            return registry.find<ShortcutController>()->keysFor(id, PlatformWording::Form::Word);
-        return defaultKeysFor(id, PlatformWording::Form::Word);
-    });
     m_recorder = RecorderController::global();
     SettingsController::global();
 }
 
-ShortcutController::~ShortcutController() = default;
+ShortcutController::~ShortcutController()
+{
+    ShortcutWords::remove(this);
+}
 
 ShortcutController *ShortcutController::global()
 {
@@ -86,6 +84,9 @@ ShortcutController *ShortcutController::global()
 
 void ShortcutController::onStart()
 {
+    // Whoever names the keys (the recorder's notifications) names the user's own from now on.
+    ShortcutWords::install(
+        this, [this](const QString &id, PlatformWording::Form form) { return keysFor(id, form); });
     detach(initUserShortcuts());
     connect(m_recorder, &RecorderController::isRecordingChanged, this,
             [this] { detach(_registerAllShortcuts()); });
@@ -109,6 +110,7 @@ void ShortcutController::onStart()
 
 void ShortcutController::onStop()
 {
+    ShortcutWords::remove(this);
     detach(HotKeyFacility::instance().unregisterAll());
 }
 
@@ -130,11 +132,7 @@ QString ShortcutController::keysFor(const QString &id, PlatformWording::Form for
 
 QString ShortcutController::defaultKeysFor(const QString &id, PlatformWording::Form form)
 {
-    for (const ShortcutModel &b : DefaultShortcuts::bindings(PlatformWording::currentPlatform())) {
-        if (b.id == id)
-            return keysOf(b, form);
-    }
-    return {};
+    return ShortcutWords::defaultOf(id, form);
 }
 
 QString ShortcutController::recordKeys() const

@@ -20,6 +20,7 @@
 #include "recorder_controller.h"
 #include "recording_ledger.h"
 #include "recording_notification_server.h"
+#include "recording_presenter.h"
 #include "service_events.h"
 
 using namespace Qt::StringLiterals;
@@ -88,7 +89,8 @@ class RecorderControllerTest : public QObject
     Q_OBJECT
 
     std::unique_ptr<RecordingNotificationServer> m_server;
-    Presenter m_presenter; // shows what the services report, as beside the root view
+    Presenter m_presenter;                   // shows what the services report, as beside the root view
+    RecordingPresenter m_recordingPresenter; // and what the recorder reports
 
     static State stateOf(const RecorderController &r)
     {

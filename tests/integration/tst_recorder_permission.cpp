@@ -16,6 +16,7 @@
 #include "presenter.h"
 #include "recorder_controller.h"
 #include "recording_notification_server.h"
+#include "recording_presenter.h"
 
 using namespace Qt::StringLiterals;
 using namespace voxaly;
@@ -25,7 +26,8 @@ class RecorderPermissionTest : public QObject
     Q_OBJECT
 
     std::unique_ptr<RecordingNotificationServer> m_server;
-    Presenter m_presenter; // shows what the services report, as beside the root view
+    Presenter m_presenter;                   // shows what the services report, as beside the root view
+    RecordingPresenter m_recordingPresenter; // and what the recorder reports
     QTemporaryDir m_bin;
 
     QString startedPrograms() const

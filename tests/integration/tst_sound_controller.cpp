@@ -121,6 +121,8 @@ private Q_SLOTS:
     void cleanup();
 
     void playsPausesResumesAndSeeks();
+    void stateTrail_data();
+    void stateTrail();
     void aShortReportKeepsTheNotesLength();
     void stopLeavesNoPlayer_data();
     void stopLeavesNoPlayer();
@@ -299,6 +301,67 @@ void SoundControllerTest::playsPausesResumesAndSeeks()
     QTRY_VERIFY_WITH_TIMEOUT(m_sound->position() > 20000, kLoadTimeout);
     QTest::ignoreMessage(QtDebugMsg, "Cannot resume: player is not paused.");
     m_sound->resume();
+}
+
+void SoundControllerTest::stateTrail_data()
+{
+    using State = SoundController::State;
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QList<State>>("trail");
+    QTest::newRow("pause, resume, stop")
+        << QStringList{u"pause"_s, u"resume"_s, u"stop"_s}
+        << QList<State>{State::Playing, State::Paused, State::Playing, State::Stopped};
+    QTest::newRow("sign-out while paused") << QStringList{u"pause"_s, u"sign out"_s}
+                                           << QList<State>{State::Playing, State::Paused, State::Stopped};
+    QTest::newRow("to the end") << QStringList{u"end"_s} << QList<State>{State::Playing, State::Stopped};
+    // Swapping in a speed copy passes the player through stopped: the state stays the
+    // listener's.
+    QTest::newRow("a speed change while paused")
+        << QStringList{u"pause"_s, u"speed"_s, u"stop"_s}
+        << QList<State>{State::Playing, State::Paused, State::Stopped};
+    QTest::newRow("a speed change while playing")
+        << QStringList{u"speed"_s, u"pause"_s, u"stop"_s}
+        << QList<State>{State::Playing, State::Paused, State::Stopped};
+}
+
+void SoundControllerTest::stateTrail()
+{
+    using State = SoundController::State;
+    QFETCH(QStringList, steps);
+    QFETCH(QList<State>, trail);
+    QList<State> seen;
+    QObject listening;
+    connect(m_sound, &SoundController::stateChanged, &listening, [&] {
+        seen << m_sound->state();
+        // What the views read follows the state, and never says playing and paused at once.
+        QCOMPARE(m_sound->isPlaying(), m_sound->state() == State::Playing);
+        QCOMPARE(m_sound->isPaused(), m_sound->state() == State::Paused);
+    });
+    QVERIFY(startPlaying(m_note));
+    for (const QString &step : steps) {
+        if (step == u"pause"_s) {
+            m_sound->pause();
+            QTRY_COMPARE(m_sound->state(), State::Paused);
+        } else if (step == u"resume"_s) {
+            m_sound->resume();
+            QTRY_COMPARE(m_sound->state(), State::Playing);
+        } else if (step == u"stop"_s) {
+            m_sound->stop();
+            QCOMPARE(m_sound->state(), State::Stopped);
+        } else if (step == u"sign out"_s) {
+            Q_EMIT ServiceEvents::instance().signedOut();
+            QCOMPARE(m_sound->state(), State::Stopped);
+        } else if (step == u"end"_s) {
+            QTRY_VERIFY_WITH_TIMEOUT(m_sound->player()->isSeekable() && m_sound->totalDuration() > 3000,
+                                     kLoadTimeout);
+            QCoro::waitFor(m_sound->seekTo(m_sound->totalDuration() - 1500));
+            QTRY_COMPARE_WITH_TIMEOUT(m_sound->state(), State::Stopped, kLoadTimeout);
+        } else if (step == u"speed"_s) {
+            QVERIFY(pressSpeedUntilApplied(1));
+        }
+    }
+    QCOMPARE(seen, trail);
+    QVERIFY(settleRenders(m_sound));
 }
 
 void SoundControllerTest::aShortReportKeepsTheNotesLength()

@@ -19,6 +19,7 @@
 #include "preferences_util.h"
 #include "presenter.h"
 #include "recorder_controller.h"
+#include "recording_presenter.h"
 
 #include "recording_notification_server.h"
 #include "test_devserver.h"
@@ -38,7 +39,8 @@ private Q_SLOTS:
 
 private:
     TestDevserver m_server;
-    Presenter m_presenter; // shows what the services report, as beside the root view
+    Presenter m_presenter;                   // shows what the services report, as beside the root view
+    RecordingPresenter m_recordingPresenter; // and what the recorder reports
     RecordingNotificationServer m_notifications;
 };
 

@@ -26,6 +26,7 @@
 #include "presenter.h"
 #include "recorder_controller.h"
 #include "recording_ledger.h"
+#include "recording_presenter.h"
 
 #include "recording_notification_server.h"
 #include "test_devserver.h"
@@ -85,7 +86,8 @@ private:
     bool waitIdle(RecorderController &recorder);
 
     TestDevserver m_server;
-    Presenter m_presenter; // shows what the services report, as beside the root view
+    Presenter m_presenter;                   // shows what the services report, as beside the root view
+    RecordingPresenter m_recordingPresenter; // and what the recorder reports
     RecordingNotificationServer m_notifications;
     QTemporaryDir m_dir;
     QString m_speech;

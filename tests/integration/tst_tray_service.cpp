@@ -26,6 +26,7 @@
 #include "qt_tray_facility.h"
 #include "qt_window_facility.h"
 #include "recorder_controller.h"
+#include "recording_presenter.h"
 #include "settings_controller.h"
 #include "shortcut_controller.h"
 #include "shortcuts_presenter.h"
@@ -163,6 +164,7 @@ private:
     // Show what the services and the tray report, as beside the root view.
     Presenter m_presenter;
     ShortcutsPresenter m_shortcutsPresenter;
+    RecordingPresenter m_recordingPresenter; // and what the recorder reports
     QWindow m_window;
     QString m_token;
     std::vector<SecureModel> m_localFormats;

@@ -27,6 +27,7 @@
 #include "preferences_util.h"
 #include "recorder_controller.h"
 #include "recording_notification_server.h"
+#include "recording_presenter.h"
 #include "screen_view.h"
 #include "settings_controller.h"
 #include "task.h"
@@ -250,7 +251,7 @@ private Q_SLOTS:
     {
         // As a note screen calls it: a script object for the note, the screen's item as context.
         QQmlComponent caller(m_view->engine());
-        caller.setData("import QtQuick\nimport Voxaly.Recording\nItem { id: screen\n"
+        caller.setData("import QtQuick\nimport Voxaly.Notes\nItem { id: screen\n"
                        "function summarize() { FormatPicker.open({ _id: \"n7\", text: null, summary: \"from "
                        "qml\" }, screen) } }",
                        QUrl(u"qrc:/caller.qml"_s));
@@ -356,6 +357,7 @@ private:
     }
 
     RecordingNotificationServer m_notifications;
+    RecordingPresenter m_recordingPresenter; // shows the notices, as beside the root view
     QTemporaryDir m_home;
     TestDevserver m_server;
     std::unique_ptr<QQuickView> m_view;

@@ -25,6 +25,7 @@
 #include "presenter.h"
 #include "recorder_controller.h"
 #include "recording_notification_server.h"
+#include "recording_presenter.h"
 #include "screen_view.h"
 #include "theme_controller.h"
 
@@ -36,7 +37,8 @@ class RecorderScreenTest : public QObject
     Q_OBJECT
 
     QTemporaryDir m_data;
-    Presenter m_presenter; // shows what the services report, as beside the root view
+    Presenter m_presenter;                   // shows what the services report, as beside the root view
+    RecordingPresenter m_recordingPresenter; // and what the recorder reports
     std::unique_ptr<RecordingNotificationServer> m_server;
     std::unique_ptr<QQuickView> m_view;
 

@@ -7,12 +7,12 @@
 #include <QQuickView>
 #include <QQuickWindow>
 
-#include "common_method.h"
 #include "logging.h"
 #include "navigator.h"
 #include "qml_value.h"
-#include "recorder_controller.h"
 #include "settings_controller.h"
+#include "task.h"
+#include "transcription_events.h"
 
 using namespace Qt::StringLiterals;
 
@@ -90,6 +90,7 @@ void FormatPicker::open(const QVariant &note, QQuickItem *context)
     // Goes with the window when that closes first.
     dialog->setParent(window->contentItem());
     m_dialog = dialog;
+    m_screen = Navigator::instance().topId();
     const int routeId = Navigator::instance().openDialog();
     // A back request, or screens replaced under it, take the dialog off the stack: close it.
     connect(&Navigator::instance(), &Navigator::dialogDismissed, dialog, [this, routeId](int dismissed) {
@@ -123,12 +124,10 @@ bool FormatPicker::generate(const QVariant &note)
 {
     const std::optional<SecureModel> format = SettingsController::global()->selectedSecure();
     if (!format) {
-        CommonMethod::showNotice(u"Error"_s, u"Please select a format first"_s);
+        Q_EMIT TranscriptionEvents::instance().refused(u"Please select a format first"_s);
         return false;
     }
-    RecorderController *recorder = RecorderController::global();
-    recorder->setSelectedFormat(format);
-    recorder->transcribeText(textToSend(qmlvalue::fromVariant(note)));
+    detach(m_run.run(textToSend(qmlvalue::fromVariant(note)), format, m_screen));
     return true;
 }
 

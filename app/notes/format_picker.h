@@ -6,6 +6,7 @@
 #include <QQuickItem>
 #include <QVariant>
 
+#include "format_run.h"
 #include "record_json.h"
 
 class QQuickWindow;
@@ -38,8 +39,8 @@ public:
     Q_INVOKABLE void close();
 
     /// @brief The picker's Generate for @p note: without a selected format the notice "Please
-    /// select a format first" and false; otherwise the selected format goes to the recorder,
-    /// which starts sending the note's text through it, and true (the dialog closes).
+    /// select a format first" and false; otherwise the note's text starts on its way through the
+    /// selected format, and true (the dialog closes).
     Q_INVOKABLE bool generate(const QVariant &note);
 
     /// What Generate sends for @p note: the first of `text`, `summary`, `title` that is there
@@ -59,6 +60,9 @@ private Q_SLOTS:
 
 private:
     QPointer<QObject> m_dialog;
+    /// The screen the dialog opened over, whose progress overlay a run shows.
+    std::optional<int> m_screen;
+    FormatRun m_run;
 };
 
 } // namespace voxaly
