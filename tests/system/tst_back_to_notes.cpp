@@ -8,7 +8,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QScopeGuard>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QUrlQuery>
 
@@ -16,12 +15,13 @@
 #include "platform/secure_store.h"
 #include "recording_notification_server.h"
 #include "service/preference_store.h"
+#include "system_walk.h"
 #include "test_devserver.h"
 #include "x11_driver.h"
 
 using namespace Qt::StringLiterals;
 using voxaly::test::HostUnderTest;
-using voxaly::test::runTool;
+using voxaly::test::SystemWalk;
 using voxaly::test::waitUntil;
 using voxaly::test::X11Driver;
 
@@ -40,30 +40,25 @@ private Q_SLOTS:
     void failedUploadStaysOnScreen();
 
 private:
-    bool recordBriefly();
-
-    QTemporaryDir m_dir;
     TestDevserver m_devserver;
     HostUnderTest m_host;
     RecordingNotificationServer m_notifications;
+    SystemWalk m_walk{m_host, m_notifications};
 };
 
 void BackToNotesTest::initTestCase()
 {
-    if (qEnvironmentVariableIsEmpty("DISPLAY") || qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS") ||
-        qEnvironmentVariableIsEmpty("PULSE_SERVER"))
-        QSKIP("needs the desktop of scripts/with-testenv.sh");
-    const QString missing = m_host.missingPrerequisites({u"xdotool"_s});
+    if (const char *why = SystemWalk::absentDesktop(SystemWalk::Sound))
+        QSKIP(why);
+    const QString missing = m_walk.prepare({u"xdotool"_s});
     QVERIFY2(missing.isEmpty(), qPrintable(u"missing: "_s + missing));
-    QVERIFY(m_dir.isValid());
-    QVERIFY(m_notifications.start());
 
     QVERIFY(m_devserver.start());
     // A user signed in earlier.
     QVERIFY(!m_devserver.storeSignedInUser(u"Bea Back"_s, u"bea@example.test"_s).isEmpty());
 
-    QVERIFY2(m_host.start(HostUnderTest::environment(m_devserver.origin())), m_host.log().constData());
-    QVERIFY2(m_host.waitForScreen(u"MainHomeScreen"_s), m_host.log().constData());
+    QVERIFY2(m_walk.startAtNotes(HostUnderTest::environment(m_devserver.origin())),
+             qPrintable(m_walk.describe()));
 }
 
 void BackToNotesTest::cleanupTestCase()
@@ -71,23 +66,10 @@ void BackToNotesTest::cleanupTestCase()
     m_host.stop();
 }
 
-bool BackToNotesTest::recordBriefly()
-{
-    const qsizetype before = m_host.screens().size();
-    if (!m_host.press(u"Start Recording"_s) || !m_host.waitForScreen(u"RecorderScreen"_s, before))
-        return false;
-    return waitUntil(
-        [&] {
-            return std::any_of(m_notifications.calls.cbegin(), m_notifications.calls.cend(),
-                               [](const auto &c) { return c.summary == u"Recording Started"_s; });
-        },
-        kStepTimeout);
-}
-
 void BackToNotesTest::escapeAsksToExitAfterADiscard()
 {
     m_notifications.calls.clear();
-    QVERIFY2(recordBriefly(), qPrintable(m_host.describe()));
+    QVERIFY2(m_walk.startRecording(), qPrintable(m_walk.describe()));
     const qsizetype before = m_host.screens().size();
     QVERIFY2(m_host.press(u"Discard Recording"_s), qPrintable(m_host.describe()));
     QVERIFY2(m_host.press(u"Discard"_s, u"push button"_s, HostUnderTest::Topmost),
@@ -122,7 +104,7 @@ void BackToNotesTest::failedUploadStaysOnScreen()
     auto clear = qScopeGuard([this] { m_devserver.clearFaults(); });
 
     m_notifications.calls.clear();
-    QVERIFY2(recordBriefly(), qPrintable(m_host.describe()));
+    QVERIFY2(m_walk.startRecording(), qPrintable(m_walk.describe()));
     QTest::qWait(1000);
     QVERIFY2(m_host.press(u"Stop Recording"_s, u"push button"_s), qPrintable(m_host.describe()));
     // Read after the stop has come back to the notes.
@@ -132,7 +114,7 @@ void BackToNotesTest::failedUploadStaysOnScreen()
                             m_host.findNode(u"All Notes"_s, u"page tab"_s).has_value() &&
                             !m_host.findNode(u"Stop Recording"_s).has_value();
                  },
-                 120000),
+                 SystemWalk::NoteTimeout),
              qPrintable(m_host.describe()));
     if (shown == u"Got it"_s) {
         // A dialog stays until the user closes it.

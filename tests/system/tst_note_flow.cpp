@@ -7,7 +7,6 @@
 
 #include <QCoroTask>
 #include <QRegularExpression>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QUrlQuery>
 
@@ -15,16 +14,17 @@
 #include "recording_notification_server.h"
 #include "service/preference_store.h"
 #include "system_steps.h"
+#include "system_walk.h"
 #include "test_devserver.h"
 #include "x11_driver.h"
 
 using namespace Qt::StringLiterals;
 using voxaly::test::AccessibleNode;
 using voxaly::test::HostUnderTest;
-using voxaly::test::openRow;
 using voxaly::test::rowActions;
 using voxaly::test::runTool;
 using voxaly::test::shot;
+using voxaly::test::SystemWalk;
 using voxaly::test::typeText;
 using voxaly::test::waitUntil;
 using voxaly::test::X11Driver;
@@ -59,34 +59,25 @@ private:
     /// The text of the full player's label left (position) or right (total) of its track.
     int playerSeconds(bool total) const;
 
-    QTemporaryDir m_dir;
     TestDevserver m_devserver;
-    QString m_speech;
     HostUnderTest m_host;
     RecordingNotificationServer m_notifications;
+    SystemWalk m_walk{m_host, m_notifications};
 };
 
 void NoteFlowTest::initTestCase()
 {
-    if (qEnvironmentVariableIsEmpty("DISPLAY") || qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS") ||
-        qEnvironmentVariableIsEmpty("PULSE_SERVER"))
-        QSKIP("needs the desktop of scripts/with-testenv.sh");
-    const QString missing = m_host.missingPrerequisites({u"espeak-ng"_s, u"paplay"_s});
+    if (const char *why = SystemWalk::absentDesktop(SystemWalk::Sound))
+        QSKIP(why);
+    const QString missing = m_walk.prepare({u"espeak-ng"_s, u"paplay"_s});
     QVERIFY2(missing.isEmpty(), qPrintable(u"missing: "_s + missing));
-    QVERIFY(m_dir.isValid());
-    QVERIFY(m_notifications.start());
     QVERIFY(m_devserver.start());
-    // VOXALY_FLOW_DARK: the same walk in the dark theme, for its screenshots.
-    if (qEnvironmentVariableIsSet("VOXALY_FLOW_DARK"))
-        voxaly::PreferenceStore::setString(u"themeMode"_s, u"dark"_s);
+    SystemWalk::darkThemeWhenAsked();
     // A user without a default format: recordings come back as plain transcripts.
     QUrlQuery query;
     query.addQueryItem(u"defaultPrompt"_s, u"none"_s);
     QVERIFY(!m_devserver.storeSignedInUser(u"Nora Notes"_s, u"nora@example.test"_s, query).isEmpty());
-    m_speech = m_dir.filePath(u"speech.wav"_s);
-    QCOMPARE(QProcess::execute(u"espeak-ng"_s,
-                               {u"-v"_s, u"en-us"_s, u"-s"_s, u"130"_s, u"-w"_s, m_speech, kSpeech}),
-             0);
+    QVERIFY(m_walk.makeSpeech(kSpeech));
 }
 
 void NoteFlowTest::cleanupTestCase()
@@ -134,35 +125,22 @@ void NoteFlowTest::readActOnAndDeleteNotes()
     QProcessEnvironment env = HostUnderTest::environment(m_devserver.origin());
     // The player's diagnostic lines, for failure messages.
     env.insert(u"QT_LOGGING_RULES"_s, u"app.sound.debug=true"_s);
-    QVERIFY2(m_host.start(env), m_host.log().constData());
-    QVERIFY2(m_host.waitForScreen(u"MainHomeScreen"_s), m_host.log().constData());
+    QVERIFY2(m_walk.startAtNotes(env), qPrintable(m_walk.describe()));
 
     // Record a note.
-    qsizetype before = m_host.screens().size();
-    QVERIFY2(m_host.press(u"Start Recording"_s), qPrintable(m_host.describe()));
-    QVERIFY2(m_host.waitForScreen(u"RecorderScreen"_s, before), qPrintable(m_host.describe()));
-    // The test answers the notifications: it must not be busy playing the speech until it has.
-    QVERIFY2(
-        waitUntil([&] { return m_notifications.summaries().contains(u"Recording Started"_s); }, kStepTimeout),
-        qPrintable(m_host.describe()));
-    QVERIFY(runTool(u"paplay"_s, {m_speech}, 60000).ok());
-    before = m_host.screens().size();
-    QVERIFY2(m_host.press(u"Stop Recording"_s, u"push button"_s), qPrintable(m_host.describe()));
-    QVERIFY2(m_host.waitForScreen(u"MainHomeScreen"_s, before), qPrintable(m_host.describe()));
-    QVERIFY2(waitUntil([&] { return rowTitles().size() == 1; }, 120000), qPrintable(m_host.describe()));
+    QVERIFY2(m_walk.recordNote(), qPrintable(m_walk.describe()));
+    QVERIFY2(waitUntil([&] { return rowTitles().size() == 1; }, SystemWalk::NoteTimeout),
+             qPrintable(m_host.describe()));
 
     // Open it and rename it.
-    before = m_host.screens().size();
-    QVERIFY(openRow(m_host, 0));
-    QVERIFY2(m_host.waitForScreen(u"NoteDetailScreen"_s, before), qPrintable(m_host.describe()));
+    QVERIFY2(m_walk.openNote(0), qPrintable(m_walk.describe()));
     QVERIFY2(m_host.press(u"Title"_s), qPrintable(m_host.describe()));
     QVERIFY(X11Driver::key(u"ctrl+a"_s));
     QVERIFY(typeText(u"Errands for Friday"_s));
     QVERIFY2(m_host.press(u"Save Title"_s), qPrintable(m_host.describe()));
     QVERIFY2(waitUntil([&] { return !m_host.findNode(u"Save Title"_s); }, kStepTimeout),
              qPrintable(m_host.describe()));
-    QVERIFY2(waitUntil([&] { return m_notifications.summaries().contains(u"Note Updated"_s); }, kStepTimeout),
-             qPrintable(m_notifications.summaries().join(u", "_s)));
+    QVERIFY2(m_notifications.waitNotified(u"Note Updated"_s), qPrintable(m_notifications.told()));
     shot(u"flow-note-screen"_s);
 
     // Play it: skip, 1.5X, drag along the track, stop.
@@ -200,37 +178,21 @@ void NoteFlowTest::readActOnAndDeleteNotes()
     // Run it through a checklist format, twice: each result arrives as a new note on top.
     for (int run = 1; run <= 2; ++run) {
         if (m_host.screens().constLast() != u"NoteDetailScreen"_s) {
-            before = m_host.screens().size();
-            QVERIFY(waitUntil([&] { return rowTitles().size() == run; }, 120000));
-            QVERIFY(openRow(m_host, run - 1));
-            QVERIFY2(m_host.waitForScreen(u"NoteDetailScreen"_s, before), qPrintable(m_host.describe()));
+            QVERIFY(waitUntil([&] { return rowTitles().size() == run; }, SystemWalk::NoteTimeout));
+            QVERIFY2(m_walk.openNote(run - 1), qPrintable(m_walk.describe()));
         }
-        QVERIFY2(m_host.press(u"Choose Format"_s), qPrintable(m_host.describe()));
-        QVERIFY2(m_host.press(u"Search format or category"_s), qPrintable(m_host.describe()));
-        QVERIFY(typeText(u"to-do"_s));
-        // The search runs half a second after the last key: the other formats go.
-        QVERIFY2(waitUntil([&] { return !m_host.findNode(u"Quick Summary"_s); }, kStepTimeout),
-                 qPrintable(m_host.describe()));
+        QVERIFY2(m_walk.chooseFormat(u"to-do"_s), qPrintable(m_walk.describe()));
         QVERIFY2(m_host.waitForNode(u"To-Do List"_s), qPrintable(m_host.describe()));
         if (run == 1)
             shot(u"flow-picker"_s);
         // The picker keeps the last choice: pressing it again would take it back.
         if (run == 1)
             QVERIFY2(m_host.press(u"To-Do List"_s), qPrintable(m_host.describe()));
-        const qsizetype told = m_notifications.summaries().count(u"Format Ready"_s);
-        QVERIFY2(m_host.press(u"Generate"_s), qPrintable(m_host.describe()));
-        QVERIFY2(waitUntil([&] { return !m_host.findNode(u"Generate"_s); }, kStepTimeout),
-                 qPrintable(m_host.describe()));
-        QVERIFY2(
-            waitUntil([&] { return m_notifications.summaries().count(u"Format Ready"_s) > told; }, 120000),
-            qPrintable(m_notifications.summaries().join(u", "_s) + m_host.describe()));
+        QVERIFY2(m_walk.generate(), qPrintable(m_walk.describe()));
     }
-    if (m_host.screens().constLast() == u"NoteDetailScreen"_s) {
-        before = m_host.screens().size();
-        QVERIFY2(m_host.press(u"Back"_s), qPrintable(m_host.describe()));
-        QVERIFY2(m_host.waitForScreen(u"MainHomeScreen"_s, before), qPrintable(m_host.describe()));
-    }
-    QVERIFY2(waitUntil([&] { return rowTitles().size() == 3; }, 120000),
+    if (m_host.screens().constLast() == u"NoteDetailScreen"_s)
+        QVERIFY2(m_walk.backToNotes(), qPrintable(m_walk.describe()));
+    QVERIFY2(waitUntil([&] { return rowTitles().size() == 3; }, SystemWalk::NoteTimeout),
              qPrintable(rowTitles().join(u", "_s) + m_host.describe()));
     QStringList titles = rowTitles();
     QCOMPARE(titles.last(), u"Errands for Friday"_s);
@@ -257,10 +219,8 @@ void NoteFlowTest::readActOnAndDeleteNotes()
     shot(u"flow-after-list-delete"_s);
 
     // Delete the next from its own screen.
-    before = m_host.screens().size();
-    QVERIFY(openRow(m_host, 0));
-    QVERIFY2(m_host.waitForScreen(u"NoteDetailScreen"_s, before), qPrintable(m_host.describe()));
-    before = m_host.screens().size();
+    QVERIFY2(m_walk.openNote(0), qPrintable(m_walk.describe()));
+    const qsizetype before = m_host.screens().size();
     QVERIFY2(m_host.press(u"Delete"_s), qPrintable(m_host.describe()));
     QVERIFY2(m_host.waitForNode(u"Delete Note"_s), qPrintable(m_host.describe()));
     shot(u"flow-delete-from-screen"_s);
@@ -271,8 +231,7 @@ void NoteFlowTest::readActOnAndDeleteNotes()
     m_host.stop();
 
     // A restart finds the list as it was left.
-    QVERIFY2(m_host.start(env), m_host.log().constData());
-    QVERIFY2(m_host.waitForScreen(u"MainHomeScreen"_s), m_host.log().constData());
+    QVERIFY2(m_walk.startAtNotes(env), qPrintable(m_walk.describe()));
     QVERIFY2(waitUntil([&] { return rowTitles() == QStringList{u"Errands for Friday"_s}; }, kStepTimeout),
              qPrintable(rowTitles().join(u", "_s) + m_host.describe()));
 

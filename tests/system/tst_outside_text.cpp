@@ -21,13 +21,14 @@
 #include "recording_notification_server.h"
 #include "service/note_store.h"
 #include "system_steps.h"
+#include "system_walk.h"
 #include "test_devserver.h"
 #include "x11_driver.h"
 
 using namespace Qt::StringLiterals;
 using voxaly::test::HostUnderTest;
-using voxaly::test::openRow;
 using voxaly::test::shot;
+using voxaly::test::SystemWalk;
 using voxaly::test::waitUntil;
 
 class OutsideTextTest : public QObject
@@ -50,6 +51,7 @@ private:
     voxaly::test::ListeningServer m_listening;
     HostUnderTest m_host;
     RecordingNotificationServer m_notifications;
+    SystemWalk m_walk{m_host, m_notifications};
 };
 
 QString OutsideTextTest::markup(const QString &field) const
@@ -81,11 +83,10 @@ bool OutsideTextTest::queueAnswer(const QString &path, int status, const QJsonOb
 
 void OutsideTextTest::initTestCase()
 {
-    if (qEnvironmentVariableIsEmpty("DISPLAY") || qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
-        QSKIP("needs the desktop of scripts/with-testenv.sh");
-    const QString missing = m_host.missingPrerequisites({});
+    if (const char *why = SystemWalk::absentDesktop())
+        QSKIP(why);
+    const QString missing = m_walk.prepare();
     QVERIFY2(missing.isEmpty(), qPrintable(u"missing: "_s + missing));
-    QVERIFY(m_notifications.start());
     QVERIFY(m_devserver.start());
     QImage picture(16, 16, QImage::Format_RGB32);
     picture.fill(Qt::red);
@@ -136,17 +137,15 @@ void OutsideTextTest::cleanupTestCase()
 
 void OutsideTextTest::outsideTextShowsAsWritten()
 {
-    QVERIFY2(m_host.start(HostUnderTest::environment(m_devserver.origin())), m_host.log().constData());
-    QVERIFY2(m_host.waitForScreen(u"MainHomeScreen"_s), m_host.log().constData());
+    QVERIFY2(m_walk.startAtNotes(HostUnderTest::environment(m_devserver.origin())),
+             qPrintable(m_walk.describe()));
 
     // The notes list: the title.
     QVERIFY2(m_host.waitForNode(markup(u"title"_s)), qPrintable(m_host.describe()));
     shot(u"outside-text-list"_s);
 
     // The note: title and transcript in their fields.
-    qsizetype before = m_host.screens().size();
-    QVERIFY(openRow(m_host, 0));
-    QVERIFY2(m_host.waitForScreen(u"NoteDetailScreen"_s, before), qPrintable(m_host.describe()));
+    QVERIFY2(m_walk.openNote(0), qPrintable(m_walk.describe()));
     const auto title = m_host.waitForNode(u"Title"_s);
     QVERIFY2(title, qPrintable(m_host.describe()));
     QCOMPARE(m_host.textOf(*title), std::optional(markup(u"title"_s)));
@@ -163,9 +162,7 @@ void OutsideTextTest::outsideTextShowsAsWritten()
     QVERIFY2(
         waitUntil([&] { return !m_host.findNode(markup(u"format-title"_s)); }, HostUnderTest::StepTimeout),
         qPrintable(m_host.describe()));
-    before = m_host.screens().size();
-    QVERIFY2(m_host.press(u"Back"_s), qPrintable(m_host.describe()));
-    QVERIFY2(m_host.waitForScreen(u"MainHomeScreen"_s, before), qPrintable(m_host.describe()));
+    QVERIFY2(m_walk.backToNotes(), qPrintable(m_walk.describe()));
 
     // Settings: the profile's name and e-mail, then a service error in a notice.
     QVERIFY2(m_host.press(u"Settings"_s, u"page tab"_s), qPrintable(m_host.describe()));

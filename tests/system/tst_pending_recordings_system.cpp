@@ -8,27 +8,26 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QRegularExpression>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include "host_under_test.h"
 #include "recording_notification_server.h"
 #include "system_steps.h"
+#include "system_walk.h"
 #include "test_devserver.h"
 #include "x11_driver.h"
 
 using namespace Qt::StringLiterals;
 using voxaly::test::AccessibleNode;
 using voxaly::test::HostUnderTest;
+using voxaly::test::nodesTopFirst;
 using voxaly::test::rowActions;
-using voxaly::test::runTool;
 using voxaly::test::shot;
+using voxaly::test::SystemWalk;
 using voxaly::test::waitUntil;
 
 namespace {
 constexpr int kStepTimeout = HostUnderTest::StepTimeout;
-// Sending includes the service's speech recognition, slow on a busy machine.
-constexpr int kNoteTimeout = 120000;
 // Longer than the first pause before an automatic attempt.
 constexpr int kSettleMs = 8000;
 const QString kAudioPath = u"/v1/transcript/extension"_s;
@@ -53,33 +52,24 @@ private:
     bool waitForSignedInRequests();
     bool startRecording();
     bool stopRecording();
-    bool speak();
-    bool notified(const QString &title, qsizetype after) const;
     /// The status lines of the pending rows showing, top first.
     QStringList pendingRows() const;
     int uploadsSince(qsizetype after);
 
-    QTemporaryDir m_dir;
     TestDevserver m_devserver;
     HostUnderTest m_host;
     RecordingNotificationServer m_notifications;
-    QString m_speech;
+    SystemWalk m_walk{m_host, m_notifications};
 };
 
 void PendingRecordingsSystemTest::initTestCase()
 {
-    if (qEnvironmentVariableIsEmpty("DISPLAY") || qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS") ||
-        qEnvironmentVariableIsEmpty("PULSE_SERVER"))
-        QSKIP("needs the desktop of scripts/with-testenv.sh");
-    const QString missing = m_host.missingPrerequisites({u"espeak-ng"_s, u"paplay"_s});
+    if (const char *why = SystemWalk::absentDesktop(SystemWalk::Sound))
+        QSKIP(why);
+    const QString missing = m_walk.prepare({u"espeak-ng"_s, u"paplay"_s});
     QVERIFY2(missing.isEmpty(), qPrintable(u"missing: "_s + missing));
-    QVERIFY(m_dir.isValid());
-    QVERIFY(m_notifications.start());
     QVERIFY(m_devserver.start());
-    m_speech = m_dir.filePath(u"speech.wav"_s);
-    QCOMPARE(QProcess::execute(u"espeak-ng"_s,
-                               {u"-v"_s, u"en-us"_s, u"-s"_s, u"130"_s, u"-w"_s, m_speech, kSentence}),
-             0);
+    QVERIFY(m_walk.makeSpeech(kSentence));
 }
 
 void PendingRecordingsSystemTest::cleanup()
@@ -92,11 +82,9 @@ void PendingRecordingsSystemTest::cleanup()
 
 bool PendingRecordingsSystemTest::startHost()
 {
-    if (!m_host.start(HostUnderTest::environment(m_devserver.origin())) ||
-        !m_host.waitForScreen(u"MainHomeScreen"_s))
-        return false;
     // The list has loaded once its record button shows.
-    return m_host.waitForNode(u"Start Recording"_s).has_value();
+    return m_walk.startAtNotes(HostUnderTest::environment(m_devserver.origin())) &&
+           m_host.waitForNode(u"Start Recording"_s).has_value();
 }
 
 bool PendingRecordingsSystemTest::waitForSignedInRequests()
@@ -118,56 +106,30 @@ bool PendingRecordingsSystemTest::waitForSignedInRequests()
         kStepTimeout);
 }
 
-bool PendingRecordingsSystemTest::notified(const QString &title, qsizetype after) const
-{
-    for (qsizetype i = after; i < m_notifications.calls.size(); ++i) {
-        if (m_notifications.calls.at(i).summary == title)
-            return true;
-    }
-    return false;
-}
-
-bool PendingRecordingsSystemTest::speak()
-{
-    return runTool(u"paplay"_s, {m_speech}, 30000).ok();
-}
-
 bool PendingRecordingsSystemTest::startRecording()
 {
-    const qsizetype told = m_notifications.calls.size();
-    const qsizetype shown = m_host.screens().size();
-    return m_host.press(u"Start Recording"_s) && m_host.waitForScreen(u"RecorderScreen"_s, shown) &&
-           waitUntil([&] { return notified(u"Recording Started"_s, told); }, kStepTimeout) && speak();
+    return m_walk.startRecording() && m_walk.speak();
 }
 
 bool PendingRecordingsSystemTest::stopRecording()
 {
-    const qsizetype told = m_notifications.calls.size();
+    if (!m_walk.stopRecording())
+        return false;
     // Back on the list; a dialog telling how the send went may lie over it.
-    return m_host.press(u"Stop Recording"_s, u"push button"_s) &&
-           waitUntil([&] { return notified(u"Recording Stopped"_s, told); }, kStepTimeout) &&
-           waitUntil(
-               [&] {
-                   return m_host.findNode(u"Start Recording"_s).has_value() &&
-                          !m_host.findNode(u"Stop Recording"_s, u"push button"_s).has_value();
-               },
-               kNoteTimeout);
+    const auto backOnTheList = [&] {
+        return m_host.findNode(u"Start Recording"_s).has_value() &&
+               !m_host.findNode(u"Stop Recording"_s, u"push button"_s).has_value();
+    };
+    return waitUntil(backOnTheList, SystemWalk::NoteTimeout);
 }
 
 QStringList PendingRecordingsSystemTest::pendingRows() const
 {
-    QList<AccessibleNode> rows;
-    for (const AccessibleNode &node : m_host.showingNodes()) {
-        if (node.role == u"label"_s &&
-            (node.name.contains(u"Not transcribed yet"_s) || node.name.contains(u"Sending…"_s)) &&
-            std::none_of(rows.cbegin(), rows.cend(),
-                         [&node](const AccessibleNode &row) { return row.extents == node.extents; }))
-            rows << node;
-    }
-    std::sort(rows.begin(), rows.end(),
-              [](const AccessibleNode &a, const AccessibleNode &b) { return a.extents.y() < b.extents.y(); });
     QStringList statuses;
-    for (const AccessibleNode &row : rows)
+    for (const AccessibleNode &row : nodesTopFirst(m_host, [](const AccessibleNode &node) {
+             return node.role == u"label"_s &&
+                    (node.name.contains(u"Not transcribed yet"_s) || node.name.contains(u"Sending…"_s));
+         }))
         statuses << row.name;
     return statuses;
 }
@@ -212,9 +174,9 @@ void PendingRecordingsSystemTest::serviceDownThenBack()
     // Back online: sent without the user doing anything.
     const qsizetype before = m_devserver.requests().size();
     QVERIFY(m_devserver.restart());
-    QVERIFY2(
-        waitUntil([&] { return pendingRows().isEmpty() && rowActions(m_host).size() == 1; }, kNoteTimeout),
-        qPrintable(m_host.describe()));
+    QVERIFY2(waitUntil([&] { return pendingRows().isEmpty() && rowActions(m_host).size() == 1; },
+                       SystemWalk::NoteTimeout),
+             qPrintable(m_host.describe()));
     QCOMPARE(uploadsSince(before), 1);
     shot(u"pending-sent-when-back"_s);
 }
@@ -258,9 +220,9 @@ void PendingRecordingsSystemTest::killedWhileRecording()
         waitUntil(retried, 5000);
     }
     QVERIFY2(retried(), qPrintable(rows.join(u" | "_s)));
-    QVERIFY2(
-        waitUntil([&] { return pendingRows().isEmpty() && rowActions(m_host).size() == 1; }, kNoteTimeout),
-        qPrintable(pendingRows().join(u" | "_s) + u"\n"_s + m_host.describe()));
+    QVERIFY2(waitUntil([&] { return pendingRows().isEmpty() && rowActions(m_host).size() == 1; },
+                       SystemWalk::NoteTimeout),
+             qPrintable(pendingRows().join(u" | "_s) + u"\n"_s + m_host.describe()));
 }
 
 void PendingRecordingsSystemTest::killedWhileSending()
@@ -278,9 +240,9 @@ void PendingRecordingsSystemTest::killedWhileSending()
 
     // After the restart it is sent again, and becomes one note.
     QVERIFY2(startHost(), qPrintable(m_host.describe()));
-    QVERIFY2(
-        waitUntil([&] { return pendingRows().isEmpty() && rowActions(m_host).size() == 1; }, kNoteTimeout),
-        qPrintable(m_host.describe()));
+    QVERIFY2(waitUntil([&] { return pendingRows().isEmpty() && rowActions(m_host).size() == 1; },
+                       SystemWalk::NoteTimeout),
+             qPrintable(m_host.describe()));
     // Once the held upload has been answered too, still one note and nothing pending.
     QVERIFY(waitUntil([&] { return uploadsSince(before) == 2; }, kStepTimeout));
     QTest::qWait(kSettleMs);
@@ -322,9 +284,9 @@ void PendingRecordingsSystemTest::anotherUserSeesNone()
     m_devserver.clearFaults();
     QVERIFY(!m_devserver.storeSignedInUser(u"Ann First"_s, u"ann@example.test"_s).isEmpty());
     QVERIFY2(startHost(), qPrintable(m_host.describe()));
-    QVERIFY2(
-        waitUntil([&] { return pendingRows().isEmpty() && rowActions(m_host).size() == 1; }, kNoteTimeout),
-        qPrintable(m_host.describe()));
+    QVERIFY2(waitUntil([&] { return pendingRows().isEmpty() && rowActions(m_host).size() == 1; },
+                       SystemWalk::NoteTimeout),
+             qPrintable(m_host.describe()));
 }
 
 QTEST_MAIN(PendingRecordingsSystemTest)

@@ -25,12 +25,15 @@
 #include "platform/secure_store.h"
 #include "recording_notification_server.h"
 #include "service/preference_store.h"
+#include "system_walk.h"
+#include "test_devserver.h"
 #include "x11_driver.h"
 
 using namespace Qt::StringLiterals;
 using voxaly::test::AccessibleNode;
 using voxaly::test::HostUnderTest;
 using voxaly::test::runTool;
+using voxaly::test::SystemWalk;
 using voxaly::test::waitUntil;
 using voxaly::test::X11Driver;
 
@@ -74,12 +77,10 @@ private:
     QString signInAt(const QString &page, const QString &name, const QString &email);
 
     QTemporaryDir m_dir;
-    QProcess m_devserver;
-    QString m_origin;
+    TestDevserver m_devserver;
     HostUnderTest m_host;
-    // The desktop's notification server while the host runs: without an owner the bus would
-    // start one of its own, which would keep the name from the tests after this one.
     RecordingNotificationServer m_notifications;
+    SystemWalk m_walk{m_host, m_notifications};
 };
 
 void SignInTest::initTestCase()
@@ -87,22 +88,10 @@ void SignInTest::initTestCase()
     if (qEnvironmentVariableIsEmpty("DISPLAY") || qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS") ||
         qEnvironmentVariableIsEmpty("XDG_DATA_HOME") || qEnvironmentVariableIsEmpty("XDG_CONFIG_HOME"))
         QSKIP("needs the desktop of scripts/with-testenv.sh");
-    const QString missing = m_host.missingPrerequisites({u"xdg-open"_s, u"xdg-mime"_s, u"curl"_s});
+    const QString missing = m_walk.prepare({u"xdg-open"_s, u"xdg-mime"_s, u"curl"_s});
     QVERIFY2(missing.isEmpty(), qPrintable(u"missing: "_s + missing));
     QVERIFY(m_dir.isValid());
-    QVERIFY(m_notifications.start());
-
-    const QString devserver = QStringLiteral(VOXALY_BINARY_DIR "/devserver/voxaly-devserver");
-    QVERIFY2(QFileInfo::exists(devserver), "build the voxaly-devserver target");
-    m_devserver.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_devserver.start(devserver, {u"--port"_s, u"0"_s, u"--data-dir"_s, m_dir.filePath(u"devserver"_s),
-                                  u"--test-faults"_s});
-    QVERIFY(m_devserver.waitForStarted(kStepTimeout));
-    QVERIFY(waitUntil([&] { return m_devserver.canReadLine(); }, kStepTimeout));
-    const auto m =
-        QRegularExpression(u"^listening on (http\\S+/)"_s).match(QString::fromUtf8(m_devserver.readLine()));
-    QVERIFY(m.hasMatch());
-    m_origin = m.captured(1);
+    QVERIFY(m_devserver.start());
 
     // The desktop of this test: a web browser stand-in and the application as the handler of
     // its own scheme, both the defaults of the test's XDG folders.
@@ -155,16 +144,11 @@ exec xdg-open "$location"
 void SignInTest::cleanupTestCase()
 {
     m_host.stop();
-    if (m_devserver.state() != QProcess::NotRunning) {
-        m_devserver.terminate();
-        if (!m_devserver.waitForFinished(10000))
-            m_devserver.kill();
-    }
 }
 
 QProcessEnvironment SignInTest::hostEnvironment() const
 {
-    QProcessEnvironment env = HostUnderTest::environment(m_origin);
+    QProcessEnvironment env = HostUnderTest::environment(m_devserver.origin());
     env.insert(u"BROWSER"_s, m_dir.filePath(u"browser.sh"_s));
     return env;
 }
@@ -178,9 +162,8 @@ void SignInTest::signInProfileAndSignOut()
     QVERIFY2(reachLandingPage(), qPrintable(m_host.describe()));
 
     // Signing in through the browser ends on the home screen with the notes section.
-    qsizetype before = m_host.screens().size();
-    QVERIFY2(m_host.press(u"Login with Voxaly Account"_s, u"push button"_s), qPrintable(m_host.describe()));
-    QVERIFY2(m_host.waitForScreen(u"MainHomeScreen"_s, before), qPrintable(m_host.describe()));
+    QVERIFY2(m_host.pressFor(u"MainHomeScreen"_s, u"Login with Voxaly Account"_s, u"push button"_s),
+             qPrintable(m_host.describe()));
     QFile callback(m_dir.filePath(u"callback.txt"_s));
     QVERIFY(callback.open(QIODevice::ReadOnly));
     const QUrl address(QString::fromUtf8(callback.readAll()));
@@ -198,7 +181,7 @@ void SignInTest::signInProfileAndSignOut()
     QVERIFY2(m_host.press(u"Logout"_s, u"push button"_s), qPrintable(m_host.describe()));
     QVERIFY2(m_host.waitForNode(u"Are you sure you want to log out?"_s).has_value(),
              qPrintable(m_host.describe()));
-    before = m_host.screens().size();
+    const qsizetype before = m_host.screens().size();
     // The dialog's button, not the one of the settings bar behind it.
     const auto confirm = m_host.waitForNode(u"Logout"_s, u"push button"_s, HostUnderTest::Topmost);
     QVERIFY(confirm.has_value());
@@ -253,8 +236,7 @@ bool SignInTest::reachLandingPage()
         if (!slid)
             return false;
     }
-    const qsizetype before = m_host.screens().size();
-    return m_host.press(u"Continue"_s, u"push button"_s) && m_host.waitForScreen(u"LandPage"_s, before);
+    return m_host.pressFor(u"LandPage"_s, u"Continue"_s, u"push button"_s);
 }
 
 /// Signs a local user in on the sign-in page @p page, as a browser would; the redirect's address.
@@ -266,8 +248,9 @@ QString SignInTest::signInAt(const QString &page, const QString &name, const QSt
     const QString state = QUrlQuery(QUrl(page)).queryItemValue(u"state"_s);
     if (!state.isEmpty())
         query.addQueryItem(u"state"_s, state);
-    const auto result = runTool(u"curl"_s, {u"-s"_s, u"-o"_s, u"/dev/null"_s, u"-w"_s, u"%{redirect_url}"_s,
-                                            m_origin + u"app/login?"_s + query.toString(QUrl::FullyEncoded)});
+    const auto result =
+        runTool(u"curl"_s, {u"-s"_s, u"-o"_s, u"/dev/null"_s, u"-w"_s, u"%{redirect_url}"_s,
+                            m_devserver.webAppUrl() + u"login?"_s + query.toString(QUrl::FullyEncoded)});
     return QString::fromUtf8(result.out).trimmed();
 }
 
@@ -294,7 +277,7 @@ void SignInTest::forgedCallbackIsRefused()
     // Meanwhile another program hands over a session of its own account. With a guessed state
     // it is refused and the sign-in goes on waiting.
     const QString forged =
-        signInAt(m_origin + u"app/?platform=desktop"_s, u"Mallory"_s, u"mallory@example.test"_s);
+        signInAt(m_devserver.webAppUrl() + u"?platform=desktop"_s, u"Mallory"_s, u"mallory@example.test"_s);
     const QString forgedToken = QUrlQuery(QUrl(forged)).queryItemValue(u"token"_s, QUrl::FullyDecoded);
     QVERIFY(!forgedToken.isEmpty());
     QCOMPARE(
@@ -320,9 +303,8 @@ void SignInTest::forgedCallbackIsRefused()
     // The user signs in again, and gets the user's own account.
     QFile::remove(m_dir.filePath(u"hold"_s));
     QFile::remove(m_dir.filePath(u"callback.txt"_s));
-    const qsizetype before = m_host.screens().size();
-    QVERIFY2(m_host.press(u"Login with Voxaly Account"_s, u"push button"_s), qPrintable(m_host.describe()));
-    QVERIFY2(m_host.waitForScreen(u"MainHomeScreen"_s, before), qPrintable(m_host.describe()));
+    QVERIFY2(m_host.pressFor(u"MainHomeScreen"_s, u"Login with Voxaly Account"_s, u"push button"_s),
+             qPrintable(m_host.describe()));
     QFile callback(m_dir.filePath(u"callback.txt"_s));
     QVERIFY(callback.open(QIODevice::ReadOnly));
     const QString token =
@@ -339,9 +321,7 @@ bool SignInTest::signInThroughTheBrowser(const QString &name, const QString &ema
     user.addQueryItem(u"email"_s, email);
     if (!writeFile(m_dir.filePath(u"user.txt"_s), user.toString(QUrl::FullyEncoded).toUtf8()))
         return false;
-    const qsizetype before = m_host.screens().size();
-    return m_host.press(u"Login with Voxaly Account"_s, u"push button"_s) &&
-           m_host.waitForScreen(u"MainHomeScreen"_s, before);
+    return m_host.pressFor(u"MainHomeScreen"_s, u"Login with Voxaly Account"_s, u"push button"_s);
 }
 
 bool SignInTest::signOut()
@@ -349,9 +329,7 @@ bool SignInTest::signOut()
     if (!m_host.press(u"Settings"_s, u"page tab"_s) || !m_host.press(u"Logout"_s, u"push button"_s) ||
         !m_host.waitForNode(u"Are you sure you want to log out?"_s))
         return false;
-    const qsizetype before = m_host.screens().size();
-    return m_host.press(u"Logout"_s, u"push button"_s, HostUnderTest::Topmost) &&
-           m_host.waitForScreen(u"LandPage"_s, before);
+    return m_host.pressFor(u"LandPage"_s, u"Logout"_s, u"push button"_s, HostUnderTest::Topmost);
 }
 
 void SignInTest::noteRecordedRightAfterSignInStaysWithItsAuthor()
@@ -362,19 +340,15 @@ void SignInTest::noteRecordedRightAfterSignInStaysWithItsAuthor()
     QFile::remove(m_dir.filePath(u"hold"_s));
     // The service's answer to the recording, whatever was said.
     const QString title = u"Ann's first note"_s;
-    const QByteArray rule =
-        R"({"path":"/v1/transcript/extension","count":1,"fault":"status=200;body={\"title\":\"Ann's first note\",\"text\":\"Buy milk\",\"_id\":\"note-of-ann\"}"})";
-    QVERIFY(runTool(u"curl"_s, {u"-sf"_s, u"-X"_s, u"POST"_s, u"-H"_s, u"Content-Type: application/json"_s,
-                                u"--data-binary"_s, QString::fromUtf8(rule), m_origin + u"test/faults"_s})
-                .ok());
+    QVERIFY(m_devserver.queueFault(
+        u"/v1/transcript/extension"_s,
+        uR"(status=200;body={"title":"Ann's first note","text":"Buy milk","_id":"note-of-ann"})"_s));
 
     // Ann signs in and records at once, before anything else has loaded.
     QVERIFY2(m_host.start(hostEnvironment()), m_host.log().constData());
     QVERIFY2(reachLandingPage(), qPrintable(m_host.describe()));
     QVERIFY2(signInThroughTheBrowser(u"Ann Author"_s, u"ann@example.test"_s), qPrintable(m_host.describe()));
-    qsizetype before = m_host.screens().size();
-    QVERIFY2(m_host.press(u"Start Recording"_s), qPrintable(m_host.describe()));
-    QVERIFY2(m_host.waitForScreen(u"RecorderScreen"_s, before), qPrintable(m_host.describe()));
+    QVERIFY2(m_host.pressFor(u"RecorderScreen"_s, u"Start Recording"_s), qPrintable(m_host.describe()));
     QTest::qWait(1000);
     QVERIFY2(m_host.press(u"Stop Recording"_s, u"push button"_s), qPrintable(m_host.describe()));
     QVERIFY2(m_host.waitForNode(title).has_value(), qPrintable(m_host.describe()));

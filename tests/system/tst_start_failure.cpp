@@ -9,8 +9,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
-#include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTest>
 
@@ -18,10 +16,12 @@
 #include "database_lock.h"
 #include "host_under_test.h"
 #include "recording_notification_server.h"
+#include "system_walk.h"
 #include "test_devserver.h"
 
 using namespace Qt::StringLiterals;
 using voxaly::test::HostUnderTest;
+using voxaly::test::SystemWalk;
 
 namespace {
 enum class Fault { NotADatabase, DataFolderIsAFile };
@@ -48,15 +48,15 @@ private:
     RecordingNotificationServer m_notifications;
     TestDevserver m_devserver;
     HostUnderTest m_host;
+    SystemWalk m_walk{m_host, m_notifications};
 };
 
 void StartFailureTest::initTestCase()
 {
-    if (qEnvironmentVariableIsEmpty("DISPLAY") || qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
-        QSKIP("needs the desktop of scripts/with-testenv.sh");
-    const QString missing = m_host.missingPrerequisites({});
+    if (const char *why = SystemWalk::absentDesktop())
+        QSKIP(why);
+    const QString missing = m_walk.prepare();
     QVERIFY2(missing.isEmpty(), qPrintable(u"missing: "_s + missing));
-    QVERIFY(m_notifications.start());
     QVERIFY(m_devserver.start());
 }
 
@@ -88,16 +88,12 @@ void StartFailureTest::failedStartEndsAndLetsTheNextStart()
     file.close();
     m_notifications.calls.clear();
 
-    QProcess failing;
-    failing.setProcessEnvironment(HostUnderTest::environment(m_devserver.origin()));
-    QSignalSpy finished(&failing, &QProcess::finished);
-    failing.start(HostUnderTest::program(), {});
-    // The loop runs meanwhile: the notification server of this test answers the program.
-    QVERIFY2(finished.wait(HostUnderTest::StartTimeout),
-             "the program went on running after its start failed");
-    QCOMPARE(failing.exitStatus(), QProcess::NormalExit);
-    QCOMPARE_NE(failing.exitCode(), 0);
-    const QString err = QString::fromUtf8(failing.readAllStandardError());
+    const HostUnderTest::SecondRun failing =
+        HostUnderTest::runSecond(HostUnderTest::environment(m_devserver.origin()), {});
+    QVERIFY2(failing.ended, "the program went on running after its start failed");
+    // Ended by itself (-1 would be a crash), with a failure status.
+    QVERIFY2(failing.status > 0, qPrintable(QString::number(failing.status)));
+    const QString &err = failing.err;
     QVERIFY2(err.contains(u"Voxaly Desktop Companion could not start: "_s), qPrintable(err));
     QVERIFY2(err.contains(reason), qPrintable(err));
     QVERIFY2(err.contains(broken), qPrintable(err));

@@ -24,14 +24,15 @@
 #include "recording_notification_server.h"
 #include "service/preference_store.h"
 #include "system_steps.h"
+#include "system_walk.h"
 #include "test_devserver.h"
 #include "test_shortcuts_portal.h"
 #include "x11_driver.h"
 
 using namespace Qt::StringLiterals;
 using voxaly::test::HostUnderTest;
-using voxaly::test::runTool;
 using voxaly::test::shot;
+using voxaly::test::SystemWalk;
 using voxaly::test::waitUntil;
 
 namespace {
@@ -50,41 +51,38 @@ private Q_SLOTS:
 
 private:
     QProcessEnvironment wayland() const;
-    int notices(const QString &title) const;
-    bool waitNotified(const QString &title, int timeout = kStepTimeout) const;
-    QStringList describeNotices() const;
+    int notices(const QString &title) const { return m_notifications.count(title); }
+    bool waitNotified(const QString &title, int timeout = kStepTimeout) const
+    {
+        return m_notifications.waitNotified(title, {}, timeout);
+    }
 
     QTemporaryDir m_dir;
     TestDevserver m_devserver;
     HostUnderTest m_host;
     RecordingNotificationServer m_notifications;
-    QString m_speech;
+    SystemWalk m_walk{m_host, m_notifications};
 };
 
 void WaylandSessionTest::initTestCase()
 {
     if (qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") || qEnvironmentVariableIsEmpty("PULSE_SERVER"))
         QSKIP("needs the Wayland session of scripts/with-testenv.sh (VOXALY_TESTENV_WAYLAND=1)");
-    const QString missing = m_host.missingPrerequisites({u"espeak-ng"_s, u"paplay"_s});
+    const QString missing = m_walk.prepare({u"espeak-ng"_s, u"paplay"_s});
     QVERIFY2(missing.isEmpty(), qPrintable(u"missing: "_s + missing));
     QVERIFY(QFile::exists(u"/usr/libexec/xdg-desktop-portal"_s));
     QVERIFY(m_dir.isValid());
-    QVERIFY(m_notifications.start());
     QVERIFY(m_devserver.start());
     const QString userId = m_devserver.storeSignedInUser(u"Wanda Wayland"_s, u"wanda@example.test"_s);
     QVERIFY(!userId.isEmpty());
     // Summary slot 3 turns text into a checklist.
-    const QString token = QCoro::waitFor(voxaly::SecureStore::read(u"userToken"_s)).value.value_or(QString());
-    const QJsonObject todo = m_devserver.formatTitled(token, u"To-Do List"_s);
+    const QJsonObject todo = m_devserver.formatTitled(voxaly::test::storedToken(), u"To-Do List"_s);
     QVERIFY(!todo.isEmpty());
     QList<voxaly::ShortcutModel> bindings = voxaly::DefaultShortcuts::bindings(u"linux"_s);
     bindings[5] = voxaly::test::withFormat(bindings.at(5), todo); // record, stop, summary 0, 1, 2, 3
     QCOMPARE(bindings.at(5).id, u"summary3"_s);
     QVERIFY(voxaly::test::storeShortcuts(userId, bindings));
-    m_speech = m_dir.filePath(u"speech.wav"_s);
-    QCOMPARE(QProcess::execute(u"espeak-ng"_s, {u"-v"_s, u"en-us"_s, u"-s"_s, u"130"_s, u"-w"_s, m_speech,
-                                                u"Remember to water the plants on Friday"_s}),
-             0);
+    QVERIFY(m_walk.makeSpeech(u"Remember to water the plants on Friday"_s));
 }
 
 void WaylandSessionTest::cleanup()
@@ -103,27 +101,6 @@ QProcessEnvironment WaylandSessionTest::wayland() const
     return env;
 }
 
-int WaylandSessionTest::notices(const QString &title) const
-{
-    int count = 0;
-    for (const auto &call : m_notifications.calls)
-        count += call.summary == title ? 1 : 0;
-    return count;
-}
-
-bool WaylandSessionTest::waitNotified(const QString &title, int timeout) const
-{
-    return waitUntil([&] { return notices(title) > 0; }, timeout);
-}
-
-QStringList WaylandSessionTest::describeNotices() const
-{
-    QStringList all;
-    for (const auto &call : m_notifications.calls)
-        all << call.summary + u" / "_s + call.body;
-    return all;
-}
-
 void WaylandSessionTest::recordAndStopWithPortalShortcuts()
 {
     TestShortcutsPortal portal;
@@ -131,8 +108,7 @@ void WaylandSessionTest::recordAndStopWithPortalShortcuts()
     QVERIFY2(portal.startPortal(m_dir.filePath(u"portals"_s)), qPrintable(portal.portalOutput()));
     m_notifications.calls.clear();
 
-    QVERIFY2(m_host.start(wayland()), m_host.log().constData());
-    QVERIFY2(m_host.waitForScreen(u"MainHomeScreen"_s), m_host.log().constData());
+    QVERIFY2(m_walk.startAtNotes(wayland()), qPrintable(m_walk.describe()));
     QVERIFY2(m_host.log().contains("platform: wayland") || !m_host.log().contains("platform: xcb"),
              m_host.log().constData());
 
@@ -176,9 +152,9 @@ void WaylandSessionTest::recordAndStopWithPortalShortcuts()
     // Pressed as the desktop reports a press: the notices name the keys in the desktop's words.
     const qsizetype before = m_host.screens().size();
     portal.press(u"record"_s);
-    QVERIFY2(waitNotified(u"Recording Started"_s), qPrintable(describeNotices().join(u'\n')));
+    QVERIFY2(waitNotified(u"Recording Started"_s), qPrintable(m_notifications.told()));
     QVERIFY2(m_host.waitForScreen(u"RecorderScreen"_s, before), qPrintable(m_host.describe()));
-    QVERIFY(runTool(u"paplay"_s, {m_speech}, 30000).ok());
+    QVERIFY(m_walk.speak());
     shot(u"wayland-recording"_s);
     const qsizetype bindsWhileRecording = portal.binds.size();
     portal.press(u"stop"_s);
@@ -191,7 +167,7 @@ void WaylandSessionTest::recordAndStopWithPortalShortcuts()
     bool named = false;
     for (const auto &call : m_notifications.calls)
         named = named || call.body.contains(u"Ctrl+Alt+Super+S"_s);
-    QVERIFY2(named, qPrintable(describeNotices().join(u'\n')));
+    QVERIFY2(named, qPrintable(m_notifications.told()));
     portal.stop();
 }
 
@@ -202,8 +178,7 @@ void WaylandSessionTest::selectedTextBecomesAChecklist()
     TestShortcutsPortal portal;
     QVERIFY(portal.start());
     QVERIFY2(portal.startPortal(m_dir.filePath(u"portals"_s)), qPrintable(portal.portalOutput()));
-    QVERIFY2(m_host.start(wayland()), m_host.log().constData());
-    QVERIFY2(m_host.waitForScreen(u"MainHomeScreen"_s), m_host.log().constData());
+    QVERIFY2(m_walk.startAtNotes(wayland()), qPrintable(m_walk.describe()));
     QVERIFY2(waitUntil([&] { return !portal.binds.isEmpty(); }, kStepTimeout), m_host.log().constData());
 
     const QString text = u"Buy milk. Call the plumber. Book the dentist."_s;
@@ -218,7 +193,7 @@ void WaylandSessionTest::selectedTextBecomesAChecklist()
     QVERIFY2(
         waitUntil([&] { return notices(u"Summary in progress"_s) > 0 || notices(u"No Text Selected"_s) > 0; },
                   kStepTimeout),
-        qPrintable(describeNotices().join(u'\n') + u'\n' + m_host.describe()));
+        qPrintable(m_notifications.told() + u'\n' + m_host.describe()));
     QCOMPARE(notices(u"No Text Selected"_s), 0);
     const QJsonObject sent = m_devserver.lastRequestTo(u"/v1/transcript/extension/format"_s);
     QCOMPARE(sent.value(u"json"_s).toObject().value(u"text"_s).toString(), text);
@@ -243,26 +218,20 @@ void WaylandSessionTest::selectedTextBecomesAChecklist()
 void WaylandSessionTest::withoutAShortcutsPortalOneNoticeSaysSo()
 {
     m_notifications.calls.clear();
-    QVERIFY2(m_host.start(wayland()), m_host.log().constData());
-    QVERIFY2(m_host.waitForScreen(u"MainHomeScreen"_s), m_host.log().constData());
-    QVERIFY2(waitNotified(u"Shortcuts Unavailable"_s), qPrintable(describeNotices().join(u'\n')));
+    QVERIFY2(m_walk.startAtNotes(wayland()), qPrintable(m_walk.describe()));
+    QVERIFY2(waitNotified(u"Shortcuts Unavailable"_s), qPrintable(m_notifications.told()));
     const auto told = std::find_if(m_notifications.calls.cbegin(), m_notifications.calls.cend(),
                                    [](const auto &c) { return c.summary == u"Shortcuts Unavailable"_s; });
     QVERIFY(told->body.contains(u"--record"_s));
 
     // What still works: the remote control. Each recorder change runs another registration pass.
-    // Waited for with the event loop running: the test's notification server must answer the
-    // program meanwhile.
-    const auto remote = [&](const QString &command) {
-        QProcess process;
-        process.setProcessEnvironment(wayland());
-        process.start(HostUnderTest::program(), {command});
-        waitUntil([&] { return process.state() == QProcess::NotRunning; }, 60000);
-        return QString::fromUtf8(process.readAllStandardOutput() + process.readAllStandardError()).trimmed();
+    const auto remote = [&](const QString &command) -> QString {
+        const HostUnderTest::SecondRun run = HostUnderTest::runSecond(wayland(), {command});
+        return run.out + u'\n' + run.err;
     };
     const QString started = remote(u"--record"_s);
     QVERIFY2(waitNotified(u"Recording Started"_s),
-             qPrintable(started + u'\n' + describeNotices().join(u'\n') + u'\n' + m_host.describe()));
+             qPrintable(started + u'\n' + m_notifications.told() + u'\n' + m_host.describe()));
     const QString stopped = remote(u"--stop"_s);
     QVERIFY2(waitNotified(u"Recording Stopped"_s), qPrintable(stopped));
     QTest::qWait(2000);

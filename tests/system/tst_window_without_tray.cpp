@@ -16,6 +16,7 @@
 #include "service/preference_store.h"
 #include "service/window_geometry.h"
 #include "system_steps.h"
+#include "system_walk.h"
 #include "test_devserver.h"
 #include "tray_panel.h"
 #include "x11_driver.h"
@@ -27,13 +28,13 @@ using voxaly::test::AccessibleNode;
 using voxaly::test::HostUnderTest;
 using voxaly::test::runTool;
 using voxaly::test::shot;
+using voxaly::test::SystemWalk;
 using voxaly::test::trayPanel;
 using voxaly::test::waitUntil;
 using voxaly::test::X11Driver;
 
 namespace {
 constexpr int kStepTimeout = HostUnderTest::StepTimeout;
-const QString kTitle = u"Voxaly Desktop Companion"_s;
 
 QString autostartEntry()
 {
@@ -66,7 +67,6 @@ private Q_SLOTS:
 
 private:
     bool startSignedIn();
-    std::optional<X11Driver::WindowId> window() const;
     bool openSettings();
     /// Scrolls the screen until the node named @p name lies wholly inside the window, at rest.
     std::optional<AccessibleNode> bringIntoView(const QString &name);
@@ -75,17 +75,17 @@ private:
     RecordingNotificationServer m_notifications;
     TestDevserver m_devserver;
     HostUnderTest m_host;
+    SystemWalk m_walk{m_host, m_notifications};
 };
 
 void WindowWithoutTrayTest::initTestCase()
 {
-    if (qEnvironmentVariableIsEmpty("DISPLAY") || qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
-        QSKIP("needs the desktop of scripts/with-testenv.sh");
-    const QString missing = m_host.missingPrerequisites({u"desktop-file-validate"_s});
+    if (const char *why = SystemWalk::absentDesktop())
+        QSKIP(why);
+    const QString missing = m_walk.prepare({u"desktop-file-validate"_s});
     QVERIFY2(missing.isEmpty(), qPrintable(u"missing: "_s + missing));
     // What this test is about: nothing here can show a tray icon.
     QVERIFY2(!trayPanel(), "the test desktop has a tray; run with VOXALY_TESTENV_TRAY=0");
-    QVERIFY(m_notifications.start());
     QVERIFY(m_devserver.start());
     QVERIFY(!m_devserver.storeSignedInUser(u"Nora Notray"_s, u"nora@example.test"_s).isEmpty());
 }
@@ -98,16 +98,7 @@ void WindowWithoutTrayTest::init()
 
 bool WindowWithoutTrayTest::startSignedIn()
 {
-    return m_host.start(HostUnderTest::environment(m_devserver.origin())) &&
-           m_host.waitForScreen(u"MainHomeScreen"_s);
-}
-
-std::optional<X11Driver::WindowId> WindowWithoutTrayTest::window() const
-{
-    const QList<X11Driver::WindowId> ids = X11Driver::windowsOf(m_host.processId(), kTitle);
-    if (ids.size() != 1)
-        return std::nullopt;
-    return ids.constFirst();
+    return m_walk.startAtNotes(HostUnderTest::environment(m_devserver.origin()));
 }
 
 bool WindowWithoutTrayTest::openSettings()
@@ -119,7 +110,7 @@ bool WindowWithoutTrayTest::openSettings()
 
 std::optional<AccessibleNode> WindowWithoutTrayTest::bringIntoView(const QString &name)
 {
-    const std::optional<X11Driver::WindowId> id = window();
+    const std::optional<X11Driver::WindowId> id = m_host.window();
     if (!id)
         return std::nullopt;
     QRect view = X11Driver::geometry(*id);
@@ -146,7 +137,7 @@ std::optional<AccessibleNode> WindowWithoutTrayTest::bringIntoView(const QString
 
 bool WindowWithoutTrayTest::quit()
 {
-    const std::optional<X11Driver::WindowId> id = window();
+    const std::optional<X11Driver::WindowId> id = m_host.window();
     return id && X11Driver::activate(*id) && waitUntil([&] { return X11Driver::activeWindow() == *id; }) &&
            X11Driver::key(u"ctrl+q"_s) && m_host.waitForExit() == std::optional<int>(0);
 }
@@ -172,7 +163,7 @@ void WindowWithoutTrayTest::quitFromTheWindow()
     if (inSettings)
         QVERIFY2(openSettings(), qPrintable(m_host.describe()));
     if (byKeys) {
-        const std::optional<X11Driver::WindowId> id = window();
+        const std::optional<X11Driver::WindowId> id = m_host.window();
         QVERIFY(id);
         QVERIFY(X11Driver::activate(*id));
         QVERIFY(waitUntil([&] { return X11Driver::activeWindow() == *id; }));
@@ -261,7 +252,7 @@ void WindowWithoutTrayTest::placeComesBackAfterRestart()
     QFETCH(bool, killed);
 
     QVERIFY2(startSignedIn(), qPrintable(m_host.describe()));
-    std::optional<X11Driver::WindowId> id = window();
+    std::optional<X11Driver::WindowId> id = m_host.window();
     QVERIFY(id);
     const QRect wanted(96, 72, 520, 640);
     QVERIFY(X11Driver::place(*id, wanted));
@@ -284,7 +275,7 @@ void WindowWithoutTrayTest::placeComesBackAfterRestart()
     }
 
     QVERIFY2(startSignedIn(), qPrintable(m_host.describe()));
-    id = window();
+    id = m_host.window();
     QVERIFY(id);
     QVERIFY2(waitUntil([&] { return X11Driver::geometry(*id) == left; }),
              qPrintable(WindowGeometry::encode(X11Driver::geometry(*id)) + u" instead of "_s +
@@ -309,7 +300,7 @@ void WindowWithoutTrayTest::savedPlaceUsedOnlyWhenItFits()
 
     QVERIFY(PreferenceStore::setString(WindowGeometry::kStoreKey, stored));
     QVERIFY2(startSignedIn(), qPrintable(m_host.describe()));
-    const std::optional<X11Driver::WindowId> id = window();
+    const std::optional<X11Driver::WindowId> id = m_host.window();
     QVERIFY(id);
     if (used) {
         const QRect expected = *WindowGeometry::decode(stored);
