@@ -1,6 +1,7 @@
 #include "system_walk.h"
 
 #include <QProcess>
+#include <QUrlQuery>
 
 #include "service/preference_store.h"
 #include "system_steps.h"
@@ -16,24 +17,26 @@ const char *SystemWalk::absentDesktop(Needs needs)
     return nullptr;
 }
 
-SystemWalk::SystemWalk(HostUnderTest &host, RecordingNotificationServer &notifications)
-    : m_host(host), m_notifications(notifications)
-{
-}
-
 QString SystemWalk::prepare(const QStringList &tools)
 {
-    QString missing = m_host.missingPrerequisites(tools);
+    QString missing = host.missingPrerequisites(tools);
     const auto add = [&missing](const QString &what) {
         missing += (missing.isEmpty() ? QString() : QStringLiteral(", ")) + what;
     };
     if (!m_dir.isValid())
         add(QStringLiteral("a temporary folder"));
-    // Without an owner of its own the bus would start the desktop's notification server, which
-    // would keep the name from the tests after this one.
-    if (!m_notifications.start())
+    if (!notifications.start())
         add(QStringLiteral("the notification server's name on the session bus"));
+    if (!devserver.start())
+        add(QStringLiteral("the development service"));
     return missing;
+}
+
+QString SystemWalk::signedInWithoutDefaultFormat(const QString &name, const QString &email)
+{
+    QUrlQuery query;
+    query.addQueryItem(QStringLiteral("defaultPrompt"), QStringLiteral("none"));
+    return devserver.storeSignedInUser(name, email, query);
 }
 
 void SystemWalk::darkThemeWhenAsked()
@@ -57,70 +60,70 @@ bool SystemWalk::speak() const
 
 bool SystemWalk::startAtNotes(const QProcessEnvironment &env)
 {
-    return m_host.start(env) && m_host.waitForScreen(QStringLiteral("MainHomeScreen"));
+    return host.start(env) && host.waitForScreen(QStringLiteral("MainHomeScreen"));
 }
 
 bool SystemWalk::startRecording()
 {
-    const qsizetype told = m_notifications.calls.size();
-    const qsizetype shown = m_host.screens().size();
+    const qsizetype told = notifications.calls.size();
+    const qsizetype shown = host.screens().size();
     // The test answers the notifications: it must not be busy playing the speech until the
     // recorder has been told it may start.
-    return m_host.press(QStringLiteral("Start Recording")) &&
-           m_host.waitForScreen(QStringLiteral("RecorderScreen"), shown) &&
-           m_notifications.waitNotified(QStringLiteral("Recording Started"), {}, HostUnderTest::StepTimeout,
-                                        told);
+    return host.press(QStringLiteral("Start Recording")) &&
+           host.waitForScreen(QStringLiteral("RecorderScreen"), shown) &&
+           notifications.waitNotified(QStringLiteral("Recording Started"), {}, HostUnderTest::StepTimeout,
+                                      told);
 }
 
 bool SystemWalk::stopRecording()
 {
-    const qsizetype told = m_notifications.calls.size();
-    return m_host.press(QStringLiteral("Stop Recording"), QStringLiteral("push button")) &&
-           m_notifications.waitNotified(QStringLiteral("Recording Stopped"), {}, HostUnderTest::StepTimeout,
-                                        told);
+    const qsizetype told = notifications.calls.size();
+    return host.press(QStringLiteral("Stop Recording"), QStringLiteral("push button")) &&
+           notifications.waitNotified(QStringLiteral("Recording Stopped"), {}, HostUnderTest::StepTimeout,
+                                      told);
 }
 
 bool SystemWalk::recordNote()
 {
     if (!startRecording() || !speak())
         return false;
-    const qsizetype shown = m_host.screens().size();
-    return stopRecording() && m_host.waitForScreen(QStringLiteral("MainHomeScreen"), shown, NoteTimeout);
+    const qsizetype shown = host.screens().size();
+    return stopRecording() && host.waitForScreen(QStringLiteral("MainHomeScreen"), shown, NoteTimeout);
 }
 
 bool SystemWalk::openNote(int row)
 {
-    const qsizetype shown = m_host.screens().size();
-    return openRow(m_host, row) && m_host.waitForScreen(QStringLiteral("NoteDetailScreen"), shown);
+    const qsizetype shown = host.screens().size();
+    return openRow(host, row) && host.waitForScreen(QStringLiteral("NoteDetailScreen"), shown);
 }
 
 bool SystemWalk::backToNotes()
 {
-    return m_host.pressFor(QStringLiteral("MainHomeScreen"), QStringLiteral("Back"));
+    return host.pressFor(QStringLiteral("MainHomeScreen"), QStringLiteral("Back"));
 }
 
 bool SystemWalk::chooseFormat(const QString &search)
 {
     // The search runs half a second after the last key: the other formats go.
-    return m_host.press(QStringLiteral("Choose Format")) &&
-           m_host.press(QStringLiteral("Search format or category")) && typeText(search) &&
-           waitUntil([this] { return !m_host.findNode(QStringLiteral("Quick Summary")); },
+    return host.press(QStringLiteral("Choose Format")) &&
+           host.press(QStringLiteral("Search format or category")) && typeText(search) &&
+           waitUntil([this] { return !host.findNode(QStringLiteral("Quick Summary")); },
                      HostUnderTest::StepTimeout);
 }
 
 bool SystemWalk::generate()
 {
-    const int ready = m_notifications.count(QStringLiteral("Format Ready"));
-    return m_host.press(QStringLiteral("Generate")) &&
-           waitUntil([this] { return !m_host.findNode(QStringLiteral("Generate")); },
+    const int ready = notifications.count(QStringLiteral("Format Ready"));
+    return host.press(QStringLiteral("Generate")) &&
+           waitUntil([this] { return !host.findNode(QStringLiteral("Generate")); },
                      HostUnderTest::StepTimeout) &&
-           waitUntil([&] { return m_notifications.count(QStringLiteral("Format Ready")) > ready; },
+           waitUntil([&] { return notifications.count(QStringLiteral("Format Ready")) > ready; },
                      NoteTimeout);
 }
 
 QString SystemWalk::describe() const
 {
-    return m_host.describe() + QStringLiteral("\ntold: ") + m_notifications.told();
+    return host.describe() + QStringLiteral("\ntold: ") + notifications.told();
 }
 
 } // namespace voxaly::test

@@ -13,6 +13,7 @@
 
 #include "host_under_test.h"
 #include "recording_notification_server.h"
+#include "test_devserver.h"
 
 namespace voxaly::test {
 
@@ -28,12 +29,22 @@ public:
     /// with @p needs Sound also the sound server), for QSKIP; nullptr when it is.
     static const char *absentDesktop(Needs needs = Screen);
 
-    SystemWalk(HostUnderTest &host, RecordingNotificationServer &notifications);
+    /// The desktop's notification server while the program runs: without an owner the bus would
+    /// start one of its own, which would keep the name from the tests after this one.
+    RecordingNotificationServer notifications;
+    TestDevserver devserver;
+    /// Declared last, so that it ends first.
+    HostUnderTest host;
 
     /// What keeps the walk from running here (the program, the accessibility bus, the X tools
-    /// and @p tools), having taken the desktop's notification server: empty when nothing does.
-    /// Also gives the test the program's names, so that both open the same preference database.
+    /// and @p tools), having taken the desktop's notification server and started the service:
+    /// empty when nothing does. Also gives the test the program's names, so that both open the
+    /// same preference database.
     QString prepare(const QStringList &tools = {});
+
+    /// A user who signed in on this computer earlier and chose no default format, so that
+    /// recordings come back as plain transcripts: the user's id, empty on failure.
+    QString signedInWithoutDefaultFormat(const QString &name, const QString &email);
 
     /// With VOXALY_FLOW_DARK set, the program shows the walk in its dark theme, for the
     /// screenshots.
@@ -70,8 +81,6 @@ public:
     QString describe() const;
 
 private:
-    HostUnderTest &m_host;
-    RecordingNotificationServer &m_notifications;
     QTemporaryDir m_dir;
     QString m_speech;
 };

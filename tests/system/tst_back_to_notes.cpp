@@ -40,10 +40,7 @@ private Q_SLOTS:
     void failedUploadStaysOnScreen();
 
 private:
-    TestDevserver m_devserver;
-    HostUnderTest m_host;
-    RecordingNotificationServer m_notifications;
-    SystemWalk m_walk{m_host, m_notifications};
+    SystemWalk m_walk;
 };
 
 void BackToNotesTest::initTestCase()
@@ -53,37 +50,36 @@ void BackToNotesTest::initTestCase()
     const QString missing = m_walk.prepare({u"xdotool"_s});
     QVERIFY2(missing.isEmpty(), qPrintable(u"missing: "_s + missing));
 
-    QVERIFY(m_devserver.start());
     // A user signed in earlier.
-    QVERIFY(!m_devserver.storeSignedInUser(u"Bea Back"_s, u"bea@example.test"_s).isEmpty());
+    QVERIFY(!m_walk.devserver.storeSignedInUser(u"Bea Back"_s, u"bea@example.test"_s).isEmpty());
 
-    QVERIFY2(m_walk.startAtNotes(HostUnderTest::environment(m_devserver.origin())),
+    QVERIFY2(m_walk.startAtNotes(HostUnderTest::environment(m_walk.devserver.origin())),
              qPrintable(m_walk.describe()));
 }
 
 void BackToNotesTest::cleanupTestCase()
 {
-    m_host.stop();
+    m_walk.host.stop();
 }
 
 void BackToNotesTest::escapeAsksToExitAfterADiscard()
 {
-    m_notifications.calls.clear();
+    m_walk.notifications.calls.clear();
     QVERIFY2(m_walk.startRecording(), qPrintable(m_walk.describe()));
-    const qsizetype before = m_host.screens().size();
-    QVERIFY2(m_host.press(u"Discard Recording"_s), qPrintable(m_host.describe()));
-    QVERIFY2(m_host.press(u"Discard"_s, u"push button"_s, HostUnderTest::Topmost),
-             qPrintable(m_host.describe()));
-    QVERIFY2(m_host.waitForScreen(u"MainHomeScreen"_s, before), qPrintable(m_host.describe()));
+    const qsizetype before = m_walk.host.screens().size();
+    QVERIFY2(m_walk.host.press(u"Discard Recording"_s), qPrintable(m_walk.host.describe()));
+    QVERIFY2(m_walk.host.press(u"Discard"_s, u"push button"_s, HostUnderTest::Topmost),
+             qPrintable(m_walk.host.describe()));
+    QVERIFY2(m_walk.host.waitForScreen(u"MainHomeScreen"_s, before), qPrintable(m_walk.host.describe()));
 
     QVERIFY(X11Driver::key(u"Escape"_s));
-    QVERIFY2(m_host.waitForNode(u"Are you sure you want to exit the app?"_s).has_value(),
-             qPrintable(m_host.describe()));
-    QVERIFY2(m_host.press(u"Cancel"_s, {}, HostUnderTest::Topmost), qPrintable(m_host.describe()));
-    QVERIFY(
-        waitUntil([&] { return !m_host.findNode(u"Are you sure you want to exit the app?"_s).has_value(); },
-                  kStepTimeout));
-    QVERIFY(m_host.isRunning());
+    QVERIFY2(m_walk.host.waitForNode(u"Are you sure you want to exit the app?"_s).has_value(),
+             qPrintable(m_walk.host.describe()));
+    QVERIFY2(m_walk.host.press(u"Cancel"_s, {}, HostUnderTest::Topmost), qPrintable(m_walk.host.describe()));
+    QVERIFY(waitUntil(
+        [&] { return !m_walk.host.findNode(u"Are you sure you want to exit the app?"_s).has_value(); },
+        kStepTimeout));
+    QVERIFY(m_walk.host.isRunning());
 }
 
 void BackToNotesTest::failedUploadStaysOnScreen_data()
@@ -100,28 +96,28 @@ void BackToNotesTest::failedUploadStaysOnScreen()
     QFETCH(QString, fault);
     QFETCH(QString, shown);
     // Every attempt: Qt sends a request again once when the connection closes under it.
-    QVERIFY(m_devserver.queueFault(u"/v1/transcript/extension"_s, fault, 0));
-    auto clear = qScopeGuard([this] { m_devserver.clearFaults(); });
+    QVERIFY(m_walk.devserver.queueFault(u"/v1/transcript/extension"_s, fault, 0));
+    auto clear = qScopeGuard([this] { m_walk.devserver.clearFaults(); });
 
-    m_notifications.calls.clear();
+    m_walk.notifications.calls.clear();
     QVERIFY2(m_walk.startRecording(), qPrintable(m_walk.describe()));
     QTest::qWait(1000);
-    QVERIFY2(m_host.press(u"Stop Recording"_s, u"push button"_s), qPrintable(m_host.describe()));
+    QVERIFY2(m_walk.host.press(u"Stop Recording"_s, u"push button"_s), qPrintable(m_walk.host.describe()));
     // Read after the stop has come back to the notes.
     QVERIFY2(waitUntil(
                  [&] {
-                     return m_host.findNode(shown).has_value() &&
-                            m_host.findNode(u"All Notes"_s, u"page tab"_s).has_value() &&
-                            !m_host.findNode(u"Stop Recording"_s).has_value();
+                     return m_walk.host.findNode(shown).has_value() &&
+                            m_walk.host.findNode(u"All Notes"_s, u"page tab"_s).has_value() &&
+                            !m_walk.host.findNode(u"Stop Recording"_s).has_value();
                  },
                  SystemWalk::NoteTimeout),
-             qPrintable(m_host.describe()));
+             qPrintable(m_walk.host.describe()));
     if (shown == u"Got it"_s) {
         // A dialog stays until the user closes it.
         QTest::qWait(1000);
-        QVERIFY2(m_host.findNode(shown).has_value(), qPrintable(m_host.describe()));
-        QVERIFY(m_host.press(shown, {}, HostUnderTest::Topmost));
-        QVERIFY(waitUntil([&] { return !m_host.findNode(shown).has_value(); }, kStepTimeout));
+        QVERIFY2(m_walk.host.findNode(shown).has_value(), qPrintable(m_walk.host.describe()));
+        QVERIFY(m_walk.host.press(shown, {}, HostUnderTest::Topmost));
+        QVERIFY(waitUntil([&] { return !m_walk.host.findNode(shown).has_value(); }, kStepTimeout));
     }
 }
 

@@ -42,7 +42,7 @@ class FollowDesktopTest : public QObject
     // The page's colour at the left edge of the window's middle, beside the settings list.
     QColor pageColour() const
     {
-        const std::optional<X11Driver::WindowId> window = m_host.window();
+        const std::optional<X11Driver::WindowId> window = m_walk.host.window();
         if (!window)
             return {};
         const QImage image = X11Driver::grab(*window);
@@ -54,10 +54,7 @@ class FollowDesktopTest : public QObject
         return waitUntil([&] { return near(pageColour(), colour); }, HostUnderTest::StepTimeout);
     }
 
-    TestDevserver m_devserver;
-    HostUnderTest m_host;
-    RecordingNotificationServer m_notifications;
-    SystemWalk m_walk{m_host, m_notifications};
+    SystemWalk m_walk;
     TestDesktopPortal m_portal{kPreferLight};
 
 private Q_SLOTS:
@@ -68,23 +65,25 @@ private Q_SLOTS:
         const QString missing = m_walk.prepare({u"xdotool"_s});
         QVERIFY2(missing.isEmpty(), qPrintable(u"missing: "_s + missing));
         QVERIFY(m_portal.start());
-        QVERIFY(m_devserver.start());
-        QVERIFY(!m_devserver.storeSignedInUser(u"Greta Grau"_s, u"greta@example.test"_s).isEmpty());
+        QVERIFY(!m_walk.devserver.storeSignedInUser(u"Greta Grau"_s, u"greta@example.test"_s).isEmpty());
 
-        QProcessEnvironment env = HostUnderTest::environment(m_devserver.origin());
+        QProcessEnvironment env = HostUnderTest::environment(m_walk.devserver.origin());
         voxaly::test::setDesktopLanguage(env, u"de_DE.UTF-8"_s);
         QVERIFY2(m_walk.startAtNotes(env), qPrintable(m_walk.describe()));
     }
 
-    void cleanupTestCase() { m_host.stop(); }
+    void cleanupTestCase() { m_walk.host.stop(); }
 
     void germanDesktopShowsGermanTexts()
     {
-        QVERIFY2(m_host.press(u"Settings"_s), qPrintable(m_host.describe()));
-        QVERIFY2(m_host.waitForNode(u"Einstellungen"_s).has_value(), qPrintable(m_host.describe()));
-        QVERIFY2(m_host.waitForNode(u"Profileinstellungen"_s).has_value(), qPrintable(m_host.describe()));
-        QVERIFY2(m_host.waitForNode(u"Design: System"_s).has_value(), qPrintable(m_host.describe()));
-        QVERIFY2(m_host.waitForNode(u"Sprache: System"_s).has_value(), qPrintable(m_host.describe()));
+        QVERIFY2(m_walk.host.press(u"Settings"_s), qPrintable(m_walk.host.describe()));
+        QVERIFY2(m_walk.host.waitForNode(u"Einstellungen"_s).has_value(), qPrintable(m_walk.host.describe()));
+        QVERIFY2(m_walk.host.waitForNode(u"Profileinstellungen"_s).has_value(),
+                 qPrintable(m_walk.host.describe()));
+        QVERIFY2(m_walk.host.waitForNode(u"Design: System"_s).has_value(),
+                 qPrintable(m_walk.host.describe()));
+        QVERIFY2(m_walk.host.waitForNode(u"Sprache: System"_s).has_value(),
+                 qPrintable(m_walk.host.describe()));
         QVERIFY(pageBecomes(kLightPage));
         voxaly::test::shot(u"follow_desktop_german_light"_s);
     }
@@ -94,11 +93,11 @@ private Q_SLOTS:
         m_portal.setColorScheme(kPreferDark);
         QVERIFY2(pageBecomes(kDarkPage), qPrintable(pageColour().name()));
         voxaly::test::shot(u"follow_desktop_german_dark"_s);
-        QVERIFY(m_host.findNode(u"Einstellungen"_s).has_value());
+        QVERIFY(m_walk.host.findNode(u"Einstellungen"_s).has_value());
 
         m_portal.setColorScheme(kPreferLight);
         QVERIFY2(pageBecomes(kLightPage), qPrintable(pageColour().name()));
-        QVERIFY(m_host.isRunning());
+        QVERIFY(m_walk.host.isRunning());
     }
 };
 

@@ -93,11 +93,11 @@ private:
     Outcome remote(const QStringList &arguments);
     bool notified(const QString &title, const QString &body = {}) const
     {
-        return m_notifications.notified(title, body);
+        return m_walk.notifications.notified(title, body);
     }
     bool waitNotified(const QString &title, const QString &body = {}, int timeout = kStepTimeout) const
     {
-        return m_notifications.waitNotified(title, body, timeout);
+        return m_walk.notifications.waitNotified(title, body, timeout);
     }
     /// Holds the checklist slot's keys over the selection until the service has been sent it;
     /// what it was sent and, once it holds a checklist, what the clipboard holds.
@@ -105,10 +105,7 @@ private:
     /// Opens the tray menu and chooses its first item that can be chosen (start or stop).
     bool chooseFirstTrayItem();
 
-    TestDevserver m_devserver;
-    HostUnderTest m_host;
-    RecordingNotificationServer m_notifications;
-    SystemWalk m_walk{m_host, m_notifications};
+    SystemWalk m_walk;
     QString m_token;
 };
 
@@ -118,15 +115,14 @@ void GlobalShortcutsTest::initTestCase()
         QSKIP(why);
     const QString missing = m_walk.prepare({u"espeak-ng"_s, u"paplay"_s, u"pactl"_s, u"xdotool"_s});
     QVERIFY2(missing.isEmpty(), qPrintable(u"missing: "_s + missing));
-    QVERIFY(m_devserver.start());
 
     // A user signed in earlier, who gave summary slot 3 the checklist format. The bindings were
     // stored under the earlier Super+Alt defaults, and stay the user's.
-    const QString userId = m_devserver.storeSignedInUser(u"Kim Keys"_s, u"kim@example.test"_s);
+    const QString userId = m_walk.devserver.storeSignedInUser(u"Kim Keys"_s, u"kim@example.test"_s);
     QVERIFY(!userId.isEmpty());
     m_token = voxaly::test::storedToken();
     QVERIFY(!m_token.isEmpty());
-    const QJsonObject todo = m_devserver.formatTitled(m_token, u"To-Do List"_s);
+    const QJsonObject todo = m_walk.devserver.formatTitled(m_token, u"To-Do List"_s);
     QVERIFY(!todo.isEmpty());
     const QList<voxaly::HotKeyModifier> superAlt{voxaly::HotKeyModifier::Meta, voxaly::HotKeyModifier::Alt};
     QList<voxaly::ShortcutModel> bindings{
@@ -141,7 +137,7 @@ void GlobalShortcutsTest::initTestCase()
 
     QVERIFY(m_walk.makeSpeech(u"Remember to water the plants on Friday"_s));
 
-    QVERIFY2(m_walk.startAtNotes(HostUnderTest::environment(m_devserver.origin())),
+    QVERIFY2(m_walk.startAtNotes(HostUnderTest::environment(m_walk.devserver.origin())),
              qPrintable(m_walk.describe()));
     // The shortcuts are in force once the stop key answers that nothing is being recorded.
     QVERIFY2(waitUntil(
@@ -151,29 +147,29 @@ void GlobalShortcutsTest::initTestCase()
                                          u"Press Super + Alt + R to Start Recording"_s, 1000);
                  },
                  kStepTimeout),
-             m_host.log().constData());
+             m_walk.host.log().constData());
 }
 
 void GlobalShortcutsTest::cleanupTestCase()
 {
-    m_host.stop();
+    m_walk.host.stop();
 }
 
 Outcome GlobalShortcutsTest::remote(const QStringList &arguments)
 {
-    return HostUnderTest::runSecond(HostUnderTest::environment(m_devserver.origin()), arguments);
+    return HostUnderTest::runSecond(HostUnderTest::environment(m_walk.devserver.origin()), arguments);
 }
 
 void GlobalShortcutsTest::summariseSelection(QJsonObject &sent, QString &copied)
 {
-    m_devserver.clearRequests();
-    m_notifications.calls.clear();
+    m_walk.devserver.clearRequests();
+    m_walk.notifications.calls.clear();
     hold(u"super+alt+3"_s);
     QVERIFY2(waitUntil([&] { return notified(u"Summary in progress"_s) || notified(u"No Text Selected"_s); },
                        kStepTimeout),
              qPrintable(m_walk.describe()));
     QVERIFY2(!notified(u"No Text Selected"_s), qPrintable(m_walk.describe()));
-    sent = m_devserver.lastRequestTo(u"/v1/transcript/extension/format"_s);
+    sent = m_walk.devserver.lastRequestTo(u"/v1/transcript/extension/format"_s);
     QVERIFY2(waitUntil(
                  [&] {
                      copied = QGuiApplication::clipboard()->text();
@@ -185,8 +181,8 @@ void GlobalShortcutsTest::summariseSelection(QJsonObject &sent, QString &copied)
 
 void GlobalShortcutsTest::recordPauseResumeStopByKeys()
 {
-    m_notifications.calls.clear();
-    const qsizetype before = m_host.screens().size();
+    m_walk.notifications.calls.clear();
+    const qsizetype before = m_walk.host.screens().size();
     // The keys are pressed over another application's window, which keeps the focus.
     QLineEdit other;
     other.setWindowTitle(u"Another application"_s);
@@ -197,8 +193,8 @@ void GlobalShortcutsTest::recordPauseResumeStopByKeys()
     press(u"super+alt+r"_s);
     // The notices name the keys this user stored.
     QVERIFY2(waitNotified(u"Recording Started"_s, u"To Stop Press - Super + Alt + S"_s),
-             m_host.log().constData());
-    QVERIFY2(m_host.waitForScreen(u"RecorderScreen"_s, before), qPrintable(m_host.describe()));
+             m_walk.host.log().constData());
+    QVERIFY2(m_walk.host.waitForScreen(u"RecorderScreen"_s, before), qPrintable(m_walk.host.describe()));
     QVERIFY(m_walk.speak());
     shot(u"shortcuts-recording"_s);
 
@@ -210,7 +206,7 @@ void GlobalShortcutsTest::recordPauseResumeStopByKeys()
     QVERIFY(waitNotified(u"Recording Resumed"_s));
     // X reports keys in order: whatever the held key did came before this resume.
     QStringList recording;
-    for (const auto &call : m_notifications.calls) {
+    for (const auto &call : m_walk.notifications.calls) {
         if (call.summary.startsWith(u"Recording"_s))
             recording << call.summary;
     }
@@ -219,7 +215,7 @@ void GlobalShortcutsTest::recordPauseResumeStopByKeys()
 
     press(u"super+alt+s"_s);
     QVERIFY(waitNotified(u"Recording Stopped"_s));
-    QVERIFY2(waitNotified(u"Transcription Complete"_s, {}, 120000), qPrintable(m_host.describe()));
+    QVERIFY2(waitNotified(u"Transcription Complete"_s, {}, 120000), qPrintable(m_walk.host.describe()));
     QVERIFY2(waitUntil([] { return !QGuiApplication::clipboard()->text().isEmpty(); }, kStepTimeout),
              "the note's text never reached the clipboard");
 }
@@ -288,23 +284,23 @@ void GlobalShortcutsTest::trayStartsAndStops()
 {
     QVERIFY2(waitUntil([] { return trayPanel() && trayPanel()->width() >= 16; }, kStepTimeout),
              "the icon never joined the tray");
-    m_notifications.calls.clear();
+    m_walk.notifications.calls.clear();
     QVERIFY(chooseFirstTrayItem());
-    QVERIFY2(waitNotified(u"Recording Started"_s), m_host.log().constData());
+    QVERIFY2(waitNotified(u"Recording Started"_s), m_walk.host.log().constData());
     QVERIFY(m_walk.speak());
     // The menu followed the recorder: its first item now stops.
     QVERIFY(chooseFirstTrayItem());
-    QVERIFY2(waitNotified(u"Recording Stopped"_s), m_host.log().constData());
-    QVERIFY2(waitNotified(u"Transcription Complete"_s, {}, 120000), qPrintable(m_host.describe()));
+    QVERIFY2(waitNotified(u"Recording Stopped"_s), m_walk.host.log().constData());
+    QVERIFY2(waitNotified(u"Transcription Complete"_s, {}, 120000), qPrintable(m_walk.host.describe()));
 }
 
 void GlobalShortcutsTest::remoteControl()
 {
-    m_notifications.calls.clear();
+    m_walk.notifications.calls.clear();
     const QFileInfoList before = recordingFiles();
     // A slow notification server holds up the start (the recorder asks it first) and the stop
     // (told before the file is closed): an answer given ahead of either shows.
-    m_notifications.answerDelayMs = 1500;
+    m_walk.notifications.answerDelayMs = 1500;
     Outcome started = remote({u"--record"_s});
     QVERIFY2(started.status == 0, qPrintable(started.err));
     QCOMPARE(started.out, u"Recording started."_s);
@@ -314,7 +310,7 @@ void GlobalShortcutsTest::remoteControl()
     QVERIFY(waitNotified(u"Recording Started"_s));
     QVERIFY(m_walk.speak());
 
-    m_notifications.answerDelayMs = 0;
+    m_walk.notifications.answerDelayMs = 0;
     Outcome paused = remote({u"--record"_s});
     QCOMPARE(paused.out, u"Recording paused."_s);
     QVERIFY(waitNotified(u"Recording Paused"_s));
@@ -326,9 +322,9 @@ void GlobalShortcutsTest::remoteControl()
              qPrintable(unassigned.err));
     QVERIFY(waitNotified(u"Shortcut Error"_s, u"No summary format assigned — Super+Alt+5"_s));
 
-    m_notifications.answerDelayMs = 1500;
+    m_walk.notifications.answerDelayMs = 1500;
     Outcome stopped = remote({u"--stop"_s});
-    m_notifications.answerDelayMs = 0;
+    m_walk.notifications.answerDelayMs = 0;
     QCOMPARE(stopped.status, 0);
     QCOMPARE(stopped.out, u"Recording stopped; the note follows."_s);
     // Told once it is over: a record right after it starts a new recording, not a pause.
@@ -337,19 +333,19 @@ void GlobalShortcutsTest::remoteControl()
     QCOMPARE(next.out, u"Recording started."_s);
     QCOMPARE(recordingFiles().size(), during.size() + 1);
     QVERIFY(waitNotified(u"Recording Stopped"_s));
-    QVERIFY2(waitNotified(u"Transcription Complete"_s, {}, 120000), qPrintable(m_host.describe()));
+    QVERIFY2(waitNotified(u"Transcription Complete"_s, {}, 120000), qPrintable(m_walk.host.describe()));
     QVERIFY(m_walk.speak());
     Outcome nextStopped = remote({u"--stop"_s});
     QCOMPARE(nextStopped.status, 0);
     QVERIFY2(waitUntil(
                  [&] {
                      qsizetype complete = 0;
-                     for (const auto &call : std::as_const(m_notifications.calls))
+                     for (const auto &call : std::as_const(m_walk.notifications.calls))
                          complete += call.summary == u"Transcription Complete"_s;
                      return complete == 2;
                  },
                  120000),
-             qPrintable(m_host.describe()));
+             qPrintable(m_walk.host.describe()));
 
     Outcome nothing = remote({u"--stop"_s});
     QCOMPARE(nothing.status, 1);
@@ -357,14 +353,14 @@ void GlobalShortcutsTest::remoteControl()
 
     Outcome shown = remote({u"--show"_s});
     QCOMPARE(shown.status, 0);
-    QVERIFY(m_host.isRunning());
+    QVERIFY(m_walk.host.isRunning());
 }
 
 void GlobalShortcutsTest::remoteControlSignedOut()
 {
     QCOMPARE(QCoro::waitFor(voxaly::SecureStore::remove(u"userToken"_s)),
              voxaly::SecureStore::Removal::Removed);
-    m_notifications.calls.clear();
+    m_walk.notifications.calls.clear();
     Outcome refused = remote({u"--record"_s});
     QVERIFY(QCoro::waitFor(voxaly::SecureStore::write(u"userToken"_s, m_token)));
     QCOMPARE(refused.status, 1);
@@ -400,7 +396,7 @@ void GlobalShortcutsTest::remoteRecordRefused()
              {u"module-loopback"_s, u"module-remap-source"_s, u"module-null-source"_s, u"module-null-sink"_s})
             QVERIFY(runTool(u"pactl"_s, {u"unload-module"_s, module}).ok());
     }
-    m_notifications.calls.clear();
+    m_walk.notifications.calls.clear();
     Outcome refused = remote({u"--record"_s});
     if (refusal == Refusal::NoRecordingsFolder) {
         QVERIFY(QFile::remove(folder));
@@ -412,7 +408,8 @@ void GlobalShortcutsTest::remoteRecordRefused()
     QVERIFY(!notified(u"Recording Started"_s));
     if (refusal == Refusal::NoMicrophone) {
         // The user is asked to allow it, while the command line has its answer already.
-        QVERIFY2(m_host.waitForNode(u"Microphone Permission Required"_s), qPrintable(m_host.describe()));
+        QVERIFY2(m_walk.host.waitForNode(u"Microphone Permission Required"_s),
+                 qPrintable(m_walk.host.describe()));
     }
 }
 
@@ -421,7 +418,7 @@ void GlobalShortcutsTest::quitFromTheCommandLine()
     Outcome quitting = remote({u"--quit"_s});
     QCOMPARE(quitting.status, 0);
     QCOMPARE(quitting.out, u"Quitting."_s);
-    QCOMPARE(m_host.waitForExit(kStepTimeout), std::optional<int>(0));
+    QCOMPARE(m_walk.host.waitForExit(kStepTimeout), std::optional<int>(0));
 
     Outcome alone = remote({u"--record"_s});
     QCOMPARE(alone.status, 1);

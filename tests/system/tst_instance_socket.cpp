@@ -44,14 +44,11 @@ class InstanceSocketTest : public QObject
     Q_OBJECT
 private Q_SLOTS:
     void initTestCase();
-    void cleanupTestCase() { m_host.stop(); }
+    void cleanupTestCase() { m_walk.host.stop(); }
     void foundWithoutARuntimeFolder();
 
 private:
-    RecordingNotificationServer m_notifications;
-    TestDevserver m_devserver;
-    HostUnderTest m_host;
-    SystemWalk m_walk{m_host, m_notifications};
+    SystemWalk m_walk;
     QTemporaryDir m_temp;
     QProcessEnvironment m_env;
 };
@@ -63,15 +60,14 @@ void InstanceSocketTest::initTestCase()
     const QString missing = m_walk.prepare();
     QVERIFY2(missing.isEmpty(), qPrintable(u"missing: "_s + missing));
     QVERIFY(m_temp.isValid());
-    QVERIFY(m_devserver.start());
-    m_env = HostUnderTest::environment(m_devserver.origin());
+    m_env = HostUnderTest::environment(m_walk.devserver.origin());
     m_env.remove(u"XDG_RUNTIME_DIR"_s);
     m_env.insert(u"TMPDIR"_s, m_temp.path());
 }
 
 void InstanceSocketTest::foundWithoutARuntimeFolder()
 {
-    QVERIFY2(m_host.start(m_env), m_host.log().constData());
+    QVERIFY2(m_walk.host.start(m_env), m_walk.host.log().constData());
 
     const QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
     const QStringList sockets = socketsUnder(cache);
@@ -93,7 +89,7 @@ void InstanceSocketTest::foundWithoutARuntimeFolder()
     const HostUnderTest::SecondRun second = HostUnderTest::runSecond(m_env, {}, HostUnderTest::StepTimeout);
     QVERIFY(second.ended);
     QCOMPARE(second.status, 0);
-    QVERIFY(m_host.isRunning());
+    QVERIFY(m_walk.host.isRunning());
     QCOMPARE(socketsUnder(m_temp.path()), QStringList());
 }
 

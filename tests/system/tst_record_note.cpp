@@ -65,10 +65,7 @@ private Q_SLOTS:
 private:
     qint64 notifiedAt(const QString &title) const;
 
-    TestDevserver m_devserver;
-    HostUnderTest m_host;
-    RecordingNotificationServer m_notifications;
-    SystemWalk m_walk{m_host, m_notifications};
+    SystemWalk m_walk;
     QElapsedTimer m_clock;
     QHash<QString, qint64> m_notifiedAt;
 };
@@ -80,19 +77,18 @@ void RecordNoteTest::initTestCase()
     const QString missing = m_walk.prepare({u"espeak-ng"_s, u"paplay"_s, u"ffprobe"_s});
     QVERIFY2(missing.isEmpty(), qPrintable(u"missing: "_s + missing));
     m_clock.start();
-    m_notifications.onNotify = [this](const QString &summary) {
+    m_walk.notifications.onNotify = [this](const QString &summary) {
         m_notifiedAt.insert(summary, m_clock.elapsed());
     };
 
-    QVERIFY(m_devserver.start());
     // A user signed in earlier.
-    QVERIFY(!m_devserver.storeSignedInUser(u"Rita Recorder"_s, u"rita@example.test"_s).isEmpty());
+    QVERIFY(!m_walk.devserver.storeSignedInUser(u"Rita Recorder"_s, u"rita@example.test"_s).isEmpty());
     QVERIFY(m_walk.makeSpeech(kSentence));
 }
 
 void RecordNoteTest::cleanupTestCase()
 {
-    m_host.stop();
+    m_walk.host.stop();
 }
 
 qint64 RecordNoteTest::notifiedAt(const QString &title) const
@@ -104,7 +100,7 @@ void RecordNoteTest::recordPauseResumeStop()
 {
     QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) + u"/VoxalyRecordings"_s)
         .removeRecursively();
-    QVERIFY2(m_walk.startAtNotes(HostUnderTest::environment(m_devserver.origin())),
+    QVERIFY2(m_walk.startAtNotes(HostUnderTest::environment(m_walk.devserver.origin())),
              qPrintable(m_walk.describe()));
 
     // The notes list's record button opens the recorder, which starts at once.
@@ -113,21 +109,21 @@ void RecordNoteTest::recordPauseResumeStop()
     shot(u"record-recording"_s);
 
     // Paused speech is not recorded.
-    QVERIFY2(m_host.press(u"Pause Recording"_s), qPrintable(m_host.describe()));
-    QVERIFY(m_notifications.waitNotified(u"Recording Paused"_s));
+    QVERIFY2(m_walk.host.press(u"Pause Recording"_s), qPrintable(m_walk.host.describe()));
+    QVERIFY(m_walk.notifications.waitNotified(u"Recording Paused"_s));
     QVERIFY(m_walk.speak());
     shot(u"record-paused"_s);
-    QVERIFY2(m_host.press(u"Resume Recording"_s), qPrintable(m_host.describe()));
-    QVERIFY(m_notifications.waitNotified(u"Recording Resumed"_s));
+    QVERIFY2(m_walk.host.press(u"Resume Recording"_s), qPrintable(m_walk.host.describe()));
+    QVERIFY(m_walk.notifications.waitNotified(u"Recording Resumed"_s));
     QVERIFY(m_walk.speak());
 
-    const qsizetype before = m_host.screens().size();
+    const qsizetype before = m_walk.host.screens().size();
     QVERIFY2(m_walk.stopRecording(), qPrintable(m_walk.describe()));
     const qint64 recordedMs = (notifiedAt(u"Recording Paused"_s) - notifiedAt(u"Recording Started"_s)) +
                               (notifiedAt(u"Recording Stopped"_s) - notifiedAt(u"Recording Resumed"_s));
 
     // Back on the notes list once the note is in; the clipboard holds its text.
-    QVERIFY2(m_host.waitForScreen(u"MainHomeScreen"_s, before), qPrintable(m_host.describe()));
+    QVERIFY2(m_walk.host.waitForScreen(u"MainHomeScreen"_s, before), qPrintable(m_walk.host.describe()));
     QString copied;
     QVERIFY2(waitUntil(
                  [&] {
@@ -135,7 +131,7 @@ void RecordNoteTest::recordPauseResumeStop()
                      return !copied.isEmpty();
                  },
                  SystemWalk::NoteTimeout),
-             qPrintable(m_host.describe()));
+             qPrintable(m_walk.host.describe()));
     QVERIFY2(copied.contains(u"tomorrow"_s, Qt::CaseInsensitive), qPrintable(copied));
 
     // The note's row is the first one under the header: its title is where the text begins.
@@ -143,7 +139,7 @@ void RecordNoteTest::recordPauseResumeStop()
     QVERIFY2(waitUntil(
                  [&] {
                      titles.clear();
-                     for (const auto &node : m_host.showingNodes()) {
+                     for (const auto &node : m_walk.host.showingNodes()) {
                          if (node.role == u"label"_s && !node.name.isEmpty() &&
                              copied.startsWith(node.name.section(u' ', 0, 1), Qt::CaseInsensitive) &&
                              node.name.size() > 3)
@@ -152,7 +148,7 @@ void RecordNoteTest::recordPauseResumeStop()
                      return !titles.isEmpty();
                  },
                  kStepTimeout),
-             qPrintable(m_host.describe()));
+             qPrintable(m_walk.host.describe()));
     shot(u"record-note-listed"_s);
 
     // The file: AAC-LC, 48 kHz, mono, about 128 kb/s, as long as the time recorded.
@@ -184,7 +180,7 @@ void RecordNoteTest::recordPauseResumeStop()
 
     // Every step was told, in order.
     QStringList told;
-    for (const auto &call : m_notifications.calls)
+    for (const auto &call : m_walk.notifications.calls)
         told << call.summary + u": "_s + call.body;
     const QStringList recording{
         u"Recording Started: To Stop Press - Ctrl + Super + Alt + S"_s,
@@ -198,7 +194,7 @@ void RecordNoteTest::recordPauseResumeStop()
              qPrintable(told.join(u" | "_s)));
     QVERIFY2(told.mid(4).contains(u"Transcription Complete: Your transcription is ready."_s),
              qPrintable(told.join(u" | "_s)));
-    m_host.stop();
+    m_walk.host.stop();
 }
 
 QTEST_MAIN(RecordNoteTest)

@@ -45,10 +45,7 @@ private Q_SLOTS:
     void databaseHeldByAnotherProgramIsNoFailure();
 
 private:
-    RecordingNotificationServer m_notifications;
-    TestDevserver m_devserver;
-    HostUnderTest m_host;
-    SystemWalk m_walk{m_host, m_notifications};
+    SystemWalk m_walk;
 };
 
 void StartFailureTest::initTestCase()
@@ -57,12 +54,11 @@ void StartFailureTest::initTestCase()
         QSKIP(why);
     const QString missing = m_walk.prepare();
     QVERIFY2(missing.isEmpty(), qPrintable(u"missing: "_s + missing));
-    QVERIFY(m_devserver.start());
 }
 
 void StartFailureTest::cleanup()
 {
-    m_host.stop();
+    m_walk.host.stop();
 }
 
 void StartFailureTest::failedStartEndsAndLetsTheNextStart_data()
@@ -86,10 +82,10 @@ void StartFailureTest::failedStartEndsAndLetsTheNextStart()
     // What a disk fault or a stray copy leaves: no SQLite header, only bytes.
     QVERIFY(file.write(QByteArray(8192, '\x5a')) == 8192);
     file.close();
-    m_notifications.calls.clear();
+    m_walk.notifications.calls.clear();
 
     const HostUnderTest::SecondRun failing =
-        HostUnderTest::runSecond(HostUnderTest::environment(m_devserver.origin()), {});
+        HostUnderTest::runSecond(HostUnderTest::environment(m_walk.devserver.origin()), {});
     QVERIFY2(failing.ended, "the program went on running after its start failed");
     // Ended by itself (-1 would be a crash), with a failure status.
     QVERIFY2(failing.status > 0, qPrintable(QString::number(failing.status)));
@@ -99,7 +95,7 @@ void StartFailureTest::failedStartEndsAndLetsTheNextStart()
     QVERIFY2(err.contains(broken), qPrintable(err));
     QStringList titles;
     bool toldWhy = false;
-    for (const auto &call : std::as_const(m_notifications.calls)) {
+    for (const auto &call : std::as_const(m_walk.notifications.calls)) {
         titles << call.summary;
         toldWhy = toldWhy || (call.summary == u"Voxaly Desktop Companion could not start"_s &&
                               call.body.contains(reason));
@@ -108,8 +104,9 @@ void StartFailureTest::failedStartEndsAndLetsTheNextStart()
 
     // Once the cause is gone, the next start is the running instance, with its window.
     QVERIFY(QFile::remove(broken));
-    QVERIFY2(m_host.start(HostUnderTest::environment(m_devserver.origin())), m_host.log().constData());
-    QVERIFY(m_host.isRunning());
+    QVERIFY2(m_walk.host.start(HostUnderTest::environment(m_walk.devserver.origin())),
+             m_walk.host.log().constData());
+    QVERIFY(m_walk.host.isRunning());
 }
 
 // A backup tool or a second program holding the database's lock makes the program wait, not fail.
@@ -120,8 +117,9 @@ void StartFailureTest::databaseHeldByAnotherProgramIsNoFailure()
     voxaly::Storage::close();
     voxaly::test::DatabaseLock lock;
     QVERIFY(lock.lock());
-    QVERIFY2(m_host.start(HostUnderTest::environment(m_devserver.origin())), m_host.log().constData());
-    QVERIFY(!m_host.log().contains("could not start"));
+    QVERIFY2(m_walk.host.start(HostUnderTest::environment(m_walk.devserver.origin())),
+             m_walk.host.log().constData());
+    QVERIFY(!m_walk.host.log().contains("could not start"));
 }
 
 QTEST_MAIN(StartFailureTest)

@@ -9,7 +9,6 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTest>
-#include <QUrlQuery>
 
 #include "core/storage.h"
 #include "host_under_test.h"
@@ -79,10 +78,7 @@ private:
     void openNoteOfFormat(const QString &format);
     void backToList();
 
-    TestDevserver m_devserver;
-    HostUnderTest m_host;
-    RecordingNotificationServer m_notifications;
-    SystemWalk m_walk{m_host, m_notifications};
+    SystemWalk m_walk;
 };
 
 void SummaryEditingTest::initTestCase()
@@ -91,17 +87,14 @@ void SummaryEditingTest::initTestCase()
         QSKIP(why);
     const QString missing = m_walk.prepare({u"espeak-ng"_s, u"paplay"_s});
     QVERIFY2(missing.isEmpty(), qPrintable(u"missing: "_s + missing));
-    QVERIFY(m_devserver.start());
     SystemWalk::darkThemeWhenAsked();
-    QUrlQuery query;
-    query.addQueryItem(u"defaultPrompt"_s, u"none"_s);
-    QVERIFY(!m_devserver.storeSignedInUser(u"Eda Edits"_s, u"eda@example.test"_s, query).isEmpty());
+    QVERIFY(!m_walk.signedInWithoutDefaultFormat(u"Eda Edits"_s, u"eda@example.test"_s).isEmpty());
     QVERIFY(m_walk.makeSpeech(kSpeech));
 }
 
 void SummaryEditingTest::cleanupTestCase()
 {
-    m_host.stop();
+    m_walk.host.stop();
 }
 
 /// From the transcript note's screen: the picker, a search, the format, Generate; waits for
@@ -111,17 +104,17 @@ void SummaryEditingTest::cleanupTestCase()
 void SummaryEditingTest::runThroughFormat(const QString &search, const QString &format)
 {
     QVERIFY2(m_walk.chooseFormat(search), qPrintable(m_walk.describe()));
-    QVERIFY2(m_host.press(format), qPrintable(m_host.describe()));
+    QVERIFY2(m_walk.host.press(format), qPrintable(m_walk.host.describe()));
     QVERIFY2(m_walk.generate(), qPrintable(m_walk.describe()));
 }
 
 /// Opens the note whose summary came from @p format (its badge names it).
 void SummaryEditingTest::openNoteOfFormat(const QString &format)
 {
-    const int rows = int(rowActions(m_host).size());
+    const int rows = int(rowActions(m_walk.host).size());
     for (int row = 0; row < rows; ++row) {
         QVERIFY2(m_walk.openNote(row), qPrintable(m_walk.describe()));
-        if (m_host.waitForNode(format, {}, false, 4000))
+        if (m_walk.host.waitForNode(format, {}, false, 4000))
             return;
         backToList();
     }
@@ -131,18 +124,18 @@ void SummaryEditingTest::openNoteOfFormat(const QString &format)
 void SummaryEditingTest::backToList()
 {
     QVERIFY2(m_walk.backToNotes(), qPrintable(m_walk.describe()));
-    QVERIFY2(waitForRowsAtRest(m_host), qPrintable(m_host.describe()));
+    QVERIFY2(waitForRowsAtRest(m_walk.host), qPrintable(m_walk.host.describe()));
 }
 
 void SummaryEditingTest::ticksEditsAndTableCellsAreKept()
 {
-    const QProcessEnvironment env = HostUnderTest::environment(m_devserver.origin());
+    const QProcessEnvironment env = HostUnderTest::environment(m_walk.devserver.origin());
     QVERIFY2(m_walk.startAtNotes(env), qPrintable(m_walk.describe()));
 
     // Record a note.
     QVERIFY2(m_walk.recordNote(), qPrintable(m_walk.describe()));
-    QVERIFY2(waitUntil([&] { return rowActions(m_host).size() == 1; }, SystemWalk::NoteTimeout),
-             qPrintable(m_host.describe()));
+    QVERIFY2(waitUntil([&] { return rowActions(m_walk.host).size() == 1; }, SystemWalk::NoteTimeout),
+             qPrintable(m_walk.host.describe()));
 
     // Through a checklist, a bullet list and a table format, from the transcript's screen.
     QVERIFY2(m_walk.openNote(0), qPrintable(m_walk.describe()));
@@ -151,8 +144,8 @@ void SummaryEditingTest::ticksEditsAndTableCellsAreKept()
         return;
     for (const auto &[search, format] :
          {std::pair{u"key"_s, u"Key Points"_s}, {u"daily"_s, u"Daily Plan"_s}}) {
-        if (m_host.screens().constLast() != u"NoteDetailScreen"_s) {
-            const int count = int(rowActions(m_host).size());
+        if (m_walk.host.screens().constLast() != u"NoteDetailScreen"_s) {
+            const int count = int(rowActions(m_walk.host).size());
             // The transcript: the oldest, at the bottom.
             QVERIFY2(m_walk.openNote(count - 1), qPrintable(m_walk.describe()));
         }
@@ -160,10 +153,10 @@ void SummaryEditingTest::ticksEditsAndTableCellsAreKept()
         if (QTest::currentTestFailed())
             return;
     }
-    if (m_host.screens().constLast() == u"NoteDetailScreen"_s)
+    if (m_walk.host.screens().constLast() == u"NoteDetailScreen"_s)
         backToList();
-    QVERIFY2(waitUntil([&] { return rowActions(m_host).size() == 4; }, SystemWalk::NoteTimeout),
-             qPrintable(m_host.describe()));
+    QVERIFY2(waitUntil([&] { return rowActions(m_walk.host).size() == 4; }, SystemWalk::NoteTimeout),
+             qPrintable(m_walk.host.describe()));
     const QMap<QString, QString> generated = storedSummaries();
     QVERIFY2(generated.value(u"To-Do List"_s).count(u"- [ ] "_s) >= 2,
              qPrintable(generated.value(u"To-Do List"_s)));
@@ -173,51 +166,52 @@ void SummaryEditingTest::ticksEditsAndTableCellsAreKept()
     QList<AccessibleNode> boxes;
     QVERIFY2(waitUntil(
                  [&] {
-                     boxes = nodesTopFirst(m_host, [](const AccessibleNode &node) {
+                     boxes = nodesTopFirst(m_walk.host, [](const AccessibleNode &node) {
                          return node.role == u"check box"_s && !node.extents.isEmpty();
                      });
                      return boxes.size() >= 2;
                  },
                  kStepTimeout),
-             qPrintable(m_host.describe()));
-    const qsizetype updated = m_notifications.count(u"Note Updated"_s);
+             qPrintable(m_walk.host.describe()));
+    const qsizetype updated = m_walk.notifications.count(u"Note Updated"_s);
     QVERIFY(X11Driver::click(boxes[0].extents.center()));
-    QVERIFY2(waitUntil([&] { return m_notifications.count(u"Note Updated"_s) > updated; }, kStepTimeout),
-             qPrintable(m_host.describe()));
+    QVERIFY2(waitUntil([&] { return m_walk.notifications.count(u"Note Updated"_s) > updated; }, kStepTimeout),
+             qPrintable(m_walk.host.describe()));
     QVERIFY(X11Driver::click(boxes[1].extents.center()));
-    QVERIFY2(waitUntil([&] { return m_notifications.count(u"Note Updated"_s) > updated + 1; }, kStepTimeout),
-             qPrintable(m_host.describe()));
+    QVERIFY2(
+        waitUntil([&] { return m_walk.notifications.count(u"Note Updated"_s) > updated + 1; }, kStepTimeout),
+        qPrintable(m_walk.host.describe()));
     shot(u"editing-checklist-ticked"_s);
     backToList();
 
     // Rewrite the bullet list in the Markdown editor.
     openNoteOfFormat(u"Key Points"_s);
-    QVERIFY2(m_host.pressFor(u"CommonTextEditor"_s, u"Edit"_s), qPrintable(m_host.describe()));
+    QVERIFY2(m_walk.host.pressFor(u"CommonTextEditor"_s, u"Edit"_s), qPrintable(m_walk.host.describe()));
     QVERIFY(X11Driver::key(u"ctrl+End"_s));
     QVERIFY(X11Driver::key(u"Return"_s));
     QVERIFY(X11Driver::key(u"Return"_s));
     QVERIFY(typeText(u"Added by hand"_s));
     shot(u"editing-markdown-editor"_s);
-    QVERIFY2(m_host.pressFor(u"NoteDetailScreen"_s, u"Save"_s), qPrintable(m_host.describe()));
-    QVERIFY2(m_host.waitForNode(u"Added by hand"_s), qPrintable(m_host.describe()));
+    QVERIFY2(m_walk.host.pressFor(u"NoteDetailScreen"_s, u"Save"_s), qPrintable(m_walk.host.describe()));
+    QVERIFY2(m_walk.host.waitForNode(u"Added by hand"_s), qPrintable(m_walk.host.describe()));
     backToList();
 
     // Change a cell in the table editor.
     openNoteOfFormat(u"Daily Plan"_s);
-    QVERIFY2(m_host.pressFor(u"DynamicHtmlTable"_s, u"Edit"_s), qPrintable(m_host.describe()));
-    QVERIFY2(m_host.press(u"1"_s), qPrintable(m_host.describe()));
-    QVERIFY2(m_host.waitForNode(u"Edit Cell"_s), qPrintable(m_host.describe()));
+    QVERIFY2(m_walk.host.pressFor(u"DynamicHtmlTable"_s, u"Edit"_s), qPrintable(m_walk.host.describe()));
+    QVERIFY2(m_walk.host.press(u"1"_s), qPrintable(m_walk.host.describe()));
+    QVERIFY2(m_walk.host.waitForNode(u"Edit Cell"_s), qPrintable(m_walk.host.describe()));
     QTest::qWait(300);
     QVERIFY(X11Driver::key(u"ctrl+a"_s));
     QVERIFY(typeText(u"First thing"_s));
     shot(u"editing-table-cell"_s);
-    QVERIFY2(m_host.press(u"Save"_s, {}, HostUnderTest::Topmost), qPrintable(m_host.describe()));
-    QVERIFY2(m_host.waitForNode(u"First thing"_s), qPrintable(m_host.describe()));
-    QVERIFY2(waitUntil([&] { return !m_host.findNode(u"Edit Cell"_s); }, kStepTimeout),
-             qPrintable(m_host.describe()));
-    QVERIFY2(m_host.pressFor(u"NoteDetailScreen"_s, u"Save"_s), qPrintable(m_host.describe()));
+    QVERIFY2(m_walk.host.press(u"Save"_s, {}, HostUnderTest::Topmost), qPrintable(m_walk.host.describe()));
+    QVERIFY2(m_walk.host.waitForNode(u"First thing"_s), qPrintable(m_walk.host.describe()));
+    QVERIFY2(waitUntil([&] { return !m_walk.host.findNode(u"Edit Cell"_s); }, kStepTimeout),
+             qPrintable(m_walk.host.describe()));
+    QVERIFY2(m_walk.host.pressFor(u"NoteDetailScreen"_s, u"Save"_s), qPrintable(m_walk.host.describe()));
     backToList();
-    m_host.stop();
+    m_walk.host.stop();
 
     // A restart finds every change.
     const QMap<QString, QString> kept = storedSummaries();
@@ -231,15 +225,15 @@ void SummaryEditingTest::ticksEditsAndTableCellsAreKept()
              qPrintable(kept.value(u"Daily Plan"_s)));
 
     QVERIFY2(m_walk.startAtNotes(env), qPrintable(m_walk.describe()));
-    QVERIFY2(waitUntil([&] { return rowActions(m_host).size() == 4; }, kStepTimeout),
-             qPrintable(m_host.describe()));
+    QVERIFY2(waitUntil([&] { return rowActions(m_walk.host).size() == 4; }, kStepTimeout),
+             qPrintable(m_walk.host.describe()));
     openNoteOfFormat(u"Key Points"_s);
-    QVERIFY2(m_host.waitForNode(u"Added by hand"_s), qPrintable(m_host.describe()));
+    QVERIFY2(m_walk.host.waitForNode(u"Added by hand"_s), qPrintable(m_walk.host.describe()));
     backToList();
     openNoteOfFormat(u"Daily Plan"_s);
-    QVERIFY2(m_host.waitForNode(u"First thing"_s), qPrintable(m_host.describe()));
+    QVERIFY2(m_walk.host.waitForNode(u"First thing"_s), qPrintable(m_walk.host.describe()));
     shot(u"editing-table-after-restart"_s);
-    m_host.stop();
+    m_walk.host.stop();
 }
 
 QTEST_MAIN(SummaryEditingTest)

@@ -51,17 +51,14 @@ private Q_SLOTS:
 
 private:
     QProcessEnvironment wayland() const;
-    int notices(const QString &title) const { return m_notifications.count(title); }
+    int notices(const QString &title) const { return m_walk.notifications.count(title); }
     bool waitNotified(const QString &title, int timeout = kStepTimeout) const
     {
-        return m_notifications.waitNotified(title, {}, timeout);
+        return m_walk.notifications.waitNotified(title, {}, timeout);
     }
 
     QTemporaryDir m_dir;
-    TestDevserver m_devserver;
-    HostUnderTest m_host;
-    RecordingNotificationServer m_notifications;
-    SystemWalk m_walk{m_host, m_notifications};
+    SystemWalk m_walk;
 };
 
 void WaylandSessionTest::initTestCase()
@@ -72,11 +69,10 @@ void WaylandSessionTest::initTestCase()
     QVERIFY2(missing.isEmpty(), qPrintable(u"missing: "_s + missing));
     QVERIFY(QFile::exists(u"/usr/libexec/xdg-desktop-portal"_s));
     QVERIFY(m_dir.isValid());
-    QVERIFY(m_devserver.start());
-    const QString userId = m_devserver.storeSignedInUser(u"Wanda Wayland"_s, u"wanda@example.test"_s);
+    const QString userId = m_walk.devserver.storeSignedInUser(u"Wanda Wayland"_s, u"wanda@example.test"_s);
     QVERIFY(!userId.isEmpty());
     // Summary slot 3 turns text into a checklist.
-    const QJsonObject todo = m_devserver.formatTitled(voxaly::test::storedToken(), u"To-Do List"_s);
+    const QJsonObject todo = m_walk.devserver.formatTitled(voxaly::test::storedToken(), u"To-Do List"_s);
     QVERIFY(!todo.isEmpty());
     QList<voxaly::ShortcutModel> bindings = voxaly::DefaultShortcuts::bindings(u"linux"_s);
     bindings[5] = voxaly::test::withFormat(bindings.at(5), todo); // record, stop, summary 0, 1, 2, 3
@@ -87,12 +83,12 @@ void WaylandSessionTest::initTestCase()
 
 void WaylandSessionTest::cleanup()
 {
-    m_host.stop();
+    m_walk.host.stop();
 }
 
 QProcessEnvironment WaylandSessionTest::wayland() const
 {
-    QProcessEnvironment env = HostUnderTest::environment(m_devserver.origin());
+    QProcessEnvironment env = HostUnderTest::environment(m_walk.devserver.origin());
     env.insert(u"QT_QPA_PLATFORM"_s, u"wayland"_s);
     env.insert(u"XDG_SESSION_TYPE"_s, u"wayland"_s);
     // The session's X server is XWayland, as on a GNOME desktop.
@@ -106,11 +102,11 @@ void WaylandSessionTest::recordAndStopWithPortalShortcuts()
     TestShortcutsPortal portal;
     QVERIFY(portal.start());
     QVERIFY2(portal.startPortal(m_dir.filePath(u"portals"_s)), qPrintable(portal.portalOutput()));
-    m_notifications.calls.clear();
+    m_walk.notifications.calls.clear();
 
     QVERIFY2(m_walk.startAtNotes(wayland()), qPrintable(m_walk.describe()));
-    QVERIFY2(m_host.log().contains("platform: wayland") || !m_host.log().contains("platform: xcb"),
-             m_host.log().constData());
+    QVERIFY2(m_walk.host.log().contains("platform: wayland") || !m_walk.host.log().contains("platform: xcb"),
+             m_walk.host.log().constData());
 
     // The user's twelve shortcuts reach the desktop with what they do and the keys asked for.
     QVERIFY2(waitUntil(
@@ -124,7 +120,7 @@ void WaylandSessionTest::recordAndStopWithPortalShortcuts()
                      return false;
                  },
                  kStepTimeout),
-             m_host.log().constData());
+             m_walk.host.log().constData());
     QMap<QString, QString> asked;
     for (const auto &s : portal.binds.last().shortcuts)
         asked.insert(s.id, s.properties.value(u"preferred_trigger"_s).toString());
@@ -134,40 +130,40 @@ void WaylandSessionTest::recordAndStopWithPortalShortcuts()
     shot(u"wayland-session"_s);
 
     // The shortcuts screen shows the keys as the desktop reported them.
-    QVERIFY2(m_host.activate(u"Settings"_s, u"page tab"_s), qPrintable(m_host.describe()));
-    QVERIFY2(m_host.activate(u"Shortcuts"_s, u"push button"_s), qPrintable(m_host.describe()));
-    QVERIFY2(m_host.waitForScreen(u"ShortcutsScreen"_s), qPrintable(m_host.describe()));
+    QVERIFY2(m_walk.host.activate(u"Settings"_s, u"page tab"_s), qPrintable(m_walk.host.describe()));
+    QVERIFY2(m_walk.host.activate(u"Shortcuts"_s, u"push button"_s), qPrintable(m_walk.host.describe()));
+    QVERIFY2(m_walk.host.waitForScreen(u"ShortcutsScreen"_s), qPrintable(m_walk.host.describe()));
     QVERIFY2(waitUntil(
                  [&] {
-                     const QList<voxaly::test::AccessibleNode> nodes = m_host.showingNodes();
+                     const QList<voxaly::test::AccessibleNode> nodes = m_walk.host.showingNodes();
                      return std::any_of(nodes.cbegin(), nodes.cend(), [](const auto &node) {
                          return node.name.contains(u"Ctrl+Alt+Super+R"_s);
                      });
                  },
                  kStepTimeout),
-             qPrintable(m_host.describe()));
+             qPrintable(m_walk.host.describe()));
     shot(u"wayland-shortcuts-portal-triggers"_s);
-    QVERIFY2(m_host.activate(u"Back"_s, u"push button"_s), qPrintable(m_host.describe()));
+    QVERIFY2(m_walk.host.activate(u"Back"_s, u"push button"_s), qPrintable(m_walk.host.describe()));
 
     // Pressed as the desktop reports a press: the notices name the keys in the desktop's words.
-    const qsizetype before = m_host.screens().size();
+    const qsizetype before = m_walk.host.screens().size();
     portal.press(u"record"_s);
-    QVERIFY2(waitNotified(u"Recording Started"_s), qPrintable(m_notifications.told()));
-    QVERIFY2(m_host.waitForScreen(u"RecorderScreen"_s, before), qPrintable(m_host.describe()));
+    QVERIFY2(waitNotified(u"Recording Started"_s), qPrintable(m_walk.notifications.told()));
+    QVERIFY2(m_walk.host.waitForScreen(u"RecorderScreen"_s, before), qPrintable(m_walk.host.describe()));
     QVERIFY(m_walk.speak());
     shot(u"wayland-recording"_s);
     const qsizetype bindsWhileRecording = portal.binds.size();
     portal.press(u"stop"_s);
     QVERIFY(waitNotified(u"Recording Stopped"_s));
-    QVERIFY2(waitNotified(u"Transcription Complete"_s, 120000), qPrintable(m_host.describe()));
+    QVERIFY2(waitNotified(u"Transcription Complete"_s, 120000), qPrintable(m_walk.host.describe()));
     // Each recorder change registers everything again; the desktop is asked nothing more.
     QCOMPARE(portal.binds.size(), bindsWhileRecording);
     QCOMPARE(notices(u"Shortcuts Unavailable"_s), 0);
     QCOMPARE(notices(u"Shortcut Registration Error"_s), 0);
     bool named = false;
-    for (const auto &call : m_notifications.calls)
+    for (const auto &call : m_walk.notifications.calls)
         named = named || call.body.contains(u"Ctrl+Alt+Super+S"_s);
-    QVERIFY2(named, qPrintable(m_notifications.told()));
+    QVERIFY2(named, qPrintable(m_walk.notifications.told()));
     portal.stop();
 }
 
@@ -179,7 +175,7 @@ void WaylandSessionTest::selectedTextBecomesAChecklist()
     QVERIFY(portal.start());
     QVERIFY2(portal.startPortal(m_dir.filePath(u"portals"_s)), qPrintable(portal.portalOutput()));
     QVERIFY2(m_walk.startAtNotes(wayland()), qPrintable(m_walk.describe()));
-    QVERIFY2(waitUntil([&] { return !portal.binds.isEmpty(); }, kStepTimeout), m_host.log().constData());
+    QVERIFY2(waitUntil([&] { return !portal.binds.isEmpty(); }, kStepTimeout), m_walk.host.log().constData());
 
     const QString text = u"Buy milk. Call the plumber. Book the dentist."_s;
     // wl-copy sets the selection as a program of its own, with the keyboard focus for it.
@@ -187,15 +183,15 @@ void WaylandSessionTest::selectedTextBecomesAChecklist()
     select.start(u"wl-copy"_s, {u"--primary"_s, text});
     QVERIFY(waitUntil([&] { return select.state() == QProcess::NotRunning; }, kStepTimeout));
     QCOMPARE(select.exitCode(), 0);
-    m_devserver.clearRequests();
-    m_notifications.calls.clear();
+    m_walk.devserver.clearRequests();
+    m_walk.notifications.calls.clear();
     portal.press(u"summary3"_s);
     QVERIFY2(
         waitUntil([&] { return notices(u"Summary in progress"_s) > 0 || notices(u"No Text Selected"_s) > 0; },
                   kStepTimeout),
-        qPrintable(m_notifications.told() + u'\n' + m_host.describe()));
+        qPrintable(m_walk.notifications.told() + u'\n' + m_walk.host.describe()));
     QCOMPARE(notices(u"No Text Selected"_s), 0);
-    const QJsonObject sent = m_devserver.lastRequestTo(u"/v1/transcript/extension/format"_s);
+    const QJsonObject sent = m_walk.devserver.lastRequestTo(u"/v1/transcript/extension/format"_s);
     QCOMPARE(sent.value(u"json"_s).toObject().value(u"text"_s).toString(), text);
 
     QString copied;
@@ -217,10 +213,10 @@ void WaylandSessionTest::selectedTextBecomesAChecklist()
 
 void WaylandSessionTest::withoutAShortcutsPortalOneNoticeSaysSo()
 {
-    m_notifications.calls.clear();
+    m_walk.notifications.calls.clear();
     QVERIFY2(m_walk.startAtNotes(wayland()), qPrintable(m_walk.describe()));
-    QVERIFY2(waitNotified(u"Shortcuts Unavailable"_s), qPrintable(m_notifications.told()));
-    const auto told = std::find_if(m_notifications.calls.cbegin(), m_notifications.calls.cend(),
+    QVERIFY2(waitNotified(u"Shortcuts Unavailable"_s), qPrintable(m_walk.notifications.told()));
+    const auto told = std::find_if(m_walk.notifications.calls.cbegin(), m_walk.notifications.calls.cend(),
                                    [](const auto &c) { return c.summary == u"Shortcuts Unavailable"_s; });
     QVERIFY(told->body.contains(u"--record"_s));
 
@@ -231,7 +227,7 @@ void WaylandSessionTest::withoutAShortcutsPortalOneNoticeSaysSo()
     };
     const QString started = remote(u"--record"_s);
     QVERIFY2(waitNotified(u"Recording Started"_s),
-             qPrintable(started + u'\n' + m_notifications.told() + u'\n' + m_host.describe()));
+             qPrintable(started + u'\n' + m_walk.notifications.told() + u'\n' + m_walk.host.describe()));
     const QString stopped = remote(u"--stop"_s);
     QVERIFY2(waitNotified(u"Recording Stopped"_s), qPrintable(stopped));
     QTest::qWait(2000);
