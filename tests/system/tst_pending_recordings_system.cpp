@@ -54,6 +54,9 @@ private:
     bool stopRecording();
     /// The status lines of the pending rows showing, top first.
     QStringList pendingRows() const;
+    /// Waits until one pending row shows, its status line matching @p status; @p rows holds
+    /// what showed last.
+    bool waitForOnePendingRow(const QRegularExpression &status, QStringList &rows) const;
     int uploadsSince(qsizetype after);
 
     SystemWalk m_walk;
@@ -130,6 +133,17 @@ QStringList PendingRecordingsSystemTest::pendingRows() const
     return statuses;
 }
 
+bool PendingRecordingsSystemTest::waitForOnePendingRow(const QRegularExpression &status,
+                                                       QStringList &rows) const
+{
+    return waitUntil(
+        [&] {
+            rows = pendingRows();
+            return rows.size() == 1 && status.match(rows.constFirst()).hasMatch();
+        },
+        kStepTimeout);
+}
+
 int PendingRecordingsSystemTest::uploadsSince(qsizetype after)
 {
     const QJsonArray requests = m_walk.devserver.requests();
@@ -156,12 +170,7 @@ void PendingRecordingsSystemTest::serviceDownThenBack()
     // The send failed: the recording waits on its row, with how long it is.
     static const QRegularExpression waiting(u"^\\d\\d:\\d\\d +· +Not transcribed yet$"_s);
     QStringList rows;
-    QVERIFY2(waitUntil(
-                 [&] {
-                     rows = pendingRows();
-                     return rows.size() == 1 && waiting.match(rows.constFirst()).hasMatch();
-                 },
-                 kStepTimeout),
+    QVERIFY2(waitForOnePendingRow(waiting, rows),
              qPrintable(rows.join(u" | "_s) + u"\n"_s + m_walk.host.describe()));
     QVERIFY(rowActions(m_walk.host).isEmpty());
     shot(u"pending-service-down"_s);
@@ -193,12 +202,7 @@ void PendingRecordingsSystemTest::killedWhileRecording()
     static const QRegularExpression refused(
         u"^00:(\\d\\d) +· +Not transcribed yet — Audio could not be read$"_s);
     QStringList rows;
-    QVERIFY2(waitUntil(
-                 [&] {
-                     rows = pendingRows();
-                     return rows.size() == 1 && refused.match(rows.constFirst()).hasMatch();
-                 },
-                 kStepTimeout),
+    QVERIFY2(waitForOnePendingRow(refused, rows),
              qPrintable(rows.join(u" | "_s) + u"\n"_s + m_walk.host.describe()));
     // Recorded up to the kill: the speech (about 3 s) and more.
     const int seconds = refused.match(rows.constFirst()).captured(1).toInt();
