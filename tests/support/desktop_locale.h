@@ -1,18 +1,16 @@
 #pragma once
 
 // The desktop's language for a test program, set before its application object exists (Qt
-// reads the locale's variables once): LANG as given, and nothing that would outrank it.
+// reads the locale's variables once), or for a program the test starts: LANG as given, and
+// nothing that would outrank it.
 
-#include <QtGlobal>
+#include <QProcessEnvironment>
 
 namespace voxaly::test {
 
-inline void setDesktopLanguage(const char *lang)
-{
-    qputenv("LANG", lang);
-    qunsetenv("LANGUAGE");
-    qunsetenv("LC_ALL");
-    qunsetenv("LC_MESSAGES");
-}
+void setDesktopLanguage(const char *lang);
+
+/// The same for the environment of a program the test starts.
+void setDesktopLanguage(QProcessEnvironment &env, const QString &lang);
 
 } // namespace voxaly::test

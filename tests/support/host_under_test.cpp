@@ -3,10 +3,10 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QStandardPaths>
 
 #include "child_process.h"
-#include "x11_driver.h"
 
 namespace voxaly::test {
 
@@ -36,6 +36,23 @@ QProcessEnvironment HostUnderTest::environment(const QString &origin)
     return env;
 }
 
+HostUnderTest::SecondRun HostUnderTest::runSecond(const QProcessEnvironment &env,
+                                                  const QStringList &arguments, int timeoutMs)
+{
+    QProcess second;
+    second.setProcessEnvironment(env);
+    endWithTheTest(second);
+    QSignalSpy finished(&second, &QProcess::finished);
+    second.start(program(), arguments);
+    SecondRun run;
+    run.ended = finished.wait(timeoutMs);
+    if (run.ended && second.exitStatus() == QProcess::NormalExit)
+        run.status = second.exitCode();
+    run.out = QString::fromUtf8(second.readAllStandardOutput()).trimmed();
+    run.err = QString::fromUtf8(second.readAllStandardError()).trimmed();
+    return run;
+}
+
 bool HostUnderTest::start(const QProcessEnvironment &env)
 {
     m_log.clear();
@@ -58,8 +75,7 @@ bool HostUnderTest::start(const QProcessEnvironment &env)
     QList<X11Driver::WindowId> windows;
     if (!waitUntil(
             [&] {
-                windows =
-                    X11Driver::windowsOf(m_process.processId(), QStringLiteral("Voxaly Desktop Companion"));
+                windows = X11Driver::windowsOf(m_process.processId(), windowTitle());
                 return windows.size() == 1 && X11Driver::isViewable(windows.constFirst());
             },
             StartTimeout))
@@ -106,9 +122,17 @@ QStringList HostUnderTest::screens() const
     return shown;
 }
 
-bool HostUnderTest::waitForScreen(const QString &screen, qsizetype after)
+bool HostUnderTest::waitForScreen(const QString &screen, qsizetype after, int timeoutMs)
 {
-    return waitUntil([&] { return screens().mid(after).contains(screen); }, StartTimeout);
+    return waitUntil([&] { return screens().mid(after).contains(screen); }, timeoutMs);
+}
+
+std::optional<X11Driver::WindowId> HostUnderTest::window() const
+{
+    const QList<X11Driver::WindowId> ids = X11Driver::windowsOf(m_process.processId(), windowTitle());
+    if (ids.size() != 1)
+        return std::nullopt;
+    return ids.constFirst();
 }
 
 std::optional<AccessibleNode> HostUnderTest::waitForNode(const QString &name, const QString &role,
@@ -146,6 +170,12 @@ bool HostUnderTest::press(const QString &name, const QString &role, bool topmost
         return false;
     const auto node = findNode(name, role, topmost);
     return node && X11Driver::click(node->extents.center());
+}
+
+bool HostUnderTest::pressFor(const QString &screen, const QString &name, const QString &role, bool topmost)
+{
+    const qsizetype shown = screens().size();
+    return press(name, role, topmost) && waitForScreen(screen, shown);
 }
 
 bool HostUnderTest::activate(const QString &name, const QString &role, bool topmost)

@@ -15,12 +15,23 @@
 #include <optional>
 
 #include "atspi_driver.h"
+#include "x11_driver.h"
 
 namespace voxaly::test {
 
 class HostUnderTest : public QObject
 {
 public:
+    /// How a second run of the program (a hand-over, a remote-control command) ended.
+    struct SecondRun
+    {
+        bool ended = false;
+        /// The exit code; -1 when it crashed or was still running.
+        int status = -1;
+        QString out;
+        QString err;
+    };
+
     static constexpr int StartTimeout = 60000;
     static constexpr int StepTimeout = 30000;
 
@@ -33,6 +44,14 @@ public:
 
     /// The test's own environment pointed at the service at @p origin.
     static QProcessEnvironment environment(const QString &origin);
+
+    /// The title of the program's one window.
+    static QString windowTitle() { return QStringLiteral("Voxaly Desktop Companion"); }
+
+    /// Runs the program once more with @p arguments and waits until it ends. The loop runs
+    /// meanwhile: the test's own servers (notifications, portals) answer the running instance.
+    static SecondRun runSecond(const QProcessEnvironment &env, const QStringList &arguments,
+                               int timeoutMs = StartTimeout);
 
     /// Starts the program and waits until its one window shows and is active. With
     /// QT_QPA_PLATFORM=wayland in @p env, it joins the test desktop's Wayland session.
@@ -56,7 +75,10 @@ public:
     QStringList screens() const;
 
     /// Waits until @p screen is shown after the first @p after screens.
-    bool waitForScreen(const QString &screen, qsizetype after = 0);
+    bool waitForScreen(const QString &screen, qsizetype after = 0, int timeoutMs = StartTimeout);
+
+    /// The program's one window on the X server, or nothing while it has none or several.
+    std::optional<X11Driver::WindowId> window() const;
 
     static constexpr bool Topmost = true;
 
@@ -75,6 +97,9 @@ public:
     /// Clicks the middle of what waitForNode finds, once no change of screens is under way:
     /// a screen fading in drops clicks.
     bool press(const QString &name, const QString &role = {}, bool topmost = false);
+
+    /// Presses @p name as press() does and waits until @p screen shows after it.
+    bool pressFor(const QString &screen, const QString &name, const QString &role = {}, bool topmost = false);
 
     /// Presses what waitForNode finds through its accessible action, once no change of screens
     /// is under way; for windows the X server cannot reach (a Wayland client's).

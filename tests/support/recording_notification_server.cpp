@@ -3,6 +3,8 @@
 #include <QDBusArgument>
 #include <QTimer>
 
+#include "x11_driver.h"
+
 RecordingNotificationServer::RecordingNotificationServer(const QString &connectionName)
     : m_connection(QDBusConnection::connectToBus(QDBusConnection::SessionBus, connectionName)),
       m_connectionName(connectionName)
@@ -49,6 +51,28 @@ QStringList RecordingNotificationServer::summaries() const
     for (const Call &c : calls)
         out << c.summary;
     return out;
+}
+
+int RecordingNotificationServer::count(const QString &title, const QString &body, qsizetype after) const
+{
+    int found = 0;
+    for (qsizetype i = after; i < calls.size(); ++i)
+        found += calls.at(i).summary == title && (body.isEmpty() || calls.at(i).body == body) ? 1 : 0;
+    return found;
+}
+
+bool RecordingNotificationServer::waitNotified(const QString &title, const QString &body, int timeoutMs,
+                                               qsizetype after) const
+{
+    return voxaly::test::waitUntil([&] { return notified(title, body, after); }, timeoutMs);
+}
+
+QString RecordingNotificationServer::told() const
+{
+    QStringList lines;
+    for (const Call &c : calls)
+        lines << c.summary + QStringLiteral(": ") + c.body;
+    return lines.join(QStringLiteral(" | "));
 }
 
 bool RecordingNotificationServer::handleMessage(const QDBusMessage &message,

@@ -53,6 +53,20 @@ public:
 
     QStringList summaries() const;
 
+    /// How many notifications titled @p title (and, when given, saying @p body) came after the
+    /// first @p after calls.
+    int count(const QString &title, const QString &body = {}, qsizetype after = 0) const;
+    bool notified(const QString &title, const QString &body = {}, qsizetype after = 0) const
+    {
+        return count(title, body, after) > 0;
+    }
+    /// Waits, with the loop running so that this server answers meanwhile, until such a
+    /// notification has come.
+    bool waitNotified(const QString &title, const QString &body = {}, int timeoutMs = 30000,
+                      qsizetype after = 0) const;
+    /// Every call as "title: body", for failure messages.
+    QString told() const;
+
     bool handleMessage(const QDBusMessage &message, const QDBusConnection &connection) override;
 
     QString introspect(const QString &) const override;

@@ -10,6 +10,7 @@
 #include <QJsonDocument>
 
 #include "preference_store.h"
+#include "secure_store.h"
 #include "shortcut_controller.h"
 #include "x11_driver.h"
 
@@ -30,20 +31,27 @@ bool typeText(const QString &text)
         .ok();
 }
 
+QList<AccessibleNode> nodesTopFirst(const HostUnderTest &host,
+                                    const std::function<bool(const AccessibleNode &)> &wanted)
+{
+    QList<AccessibleNode> nodes;
+    for (const AccessibleNode &node : host.showingNodes()) {
+        const bool seen = std::any_of(nodes.cbegin(), nodes.cend(), [&node](const AccessibleNode &other) {
+            return other.extents == node.extents;
+        });
+        if (!seen && wanted(node))
+            nodes << node;
+    }
+    std::sort(nodes.begin(), nodes.end(),
+              [](const AccessibleNode &a, const AccessibleNode &b) { return a.extents.y() < b.extents.y(); });
+    return nodes;
+}
+
 QList<AccessibleNode> rowActions(const HostUnderTest &host)
 {
-    QList<AccessibleNode> rows;
-    for (const AccessibleNode &node : host.showingNodes()) {
-        // A removed row's node can linger in the accessibility tree where the next row now is.
-        const bool seen = std::any_of(rows.cbegin(), rows.cend(), [&node](const AccessibleNode &row) {
-            return row.extents == node.extents;
-        });
-        if (node.name == QStringLiteral("Actions") && !node.extents.isEmpty() && !seen)
-            rows << node;
-    }
-    std::sort(rows.begin(), rows.end(),
-              [](const AccessibleNode &a, const AccessibleNode &b) { return a.extents.y() < b.extents.y(); });
-    return rows;
+    return nodesTopFirst(host, [](const AccessibleNode &node) {
+        return node.name == QStringLiteral("Actions") && !node.extents.isEmpty();
+    });
 }
 
 bool waitForRowsAtRest(const HostUnderTest &host, int timeoutMs)
@@ -98,6 +106,11 @@ ShortcutModel withFormat(ShortcutModel binding, const QJsonObject &format)
         Json::parse(QJsonDocument(format).toJson(QJsonDocument::Compact).toStdString()));
     binding.action = format.value(QStringLiteral("title")).toString();
     return binding;
+}
+
+QString storedToken()
+{
+    return QCoro::waitFor(SecureStore::read(QStringLiteral("userToken"))).value.value_or(QString());
 }
 
 SelectedText captureSelectedText()

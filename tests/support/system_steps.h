@@ -6,6 +6,8 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+
 #include <QJsonObject>
 
 #include "host_under_test.h"
@@ -20,6 +22,11 @@ void shot(const QString &name);
 /// Types @p text into the focused window as a person would, key by key.
 bool typeText(const QString &text);
 
+/// The showing nodes that @p wanted picks, top first, each place once: a removed row's node
+/// can linger in the accessibility tree where the next row now is.
+QList<AccessibleNode> nodesTopFirst(const HostUnderTest &host,
+                                    const std::function<bool(const AccessibleNode &)> &wanted);
+
 /// The notes list's rows, top first: each row's "Actions" button.
 QList<AccessibleNode> rowActions(const HostUnderTest &host);
 
@@ -32,6 +39,9 @@ bool storeShortcuts(const QString &userId, const QList<ShortcutModel> &bindings)
 
 /// @p binding with @p format (an entry of the service's catalogue) assigned to it.
 ShortcutModel withFormat(ShortcutModel binding, const QJsonObject &format);
+
+/// The session token of the user signed in on this computer, as the secret store holds it.
+QString storedToken();
 
 /// What SelectedText::capture() gives, waited for from outside a coroutine.
 SelectedText captureSelectedText();

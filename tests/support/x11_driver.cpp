@@ -49,20 +49,35 @@ QStringList X11Driver::missingTools()
     return missing;
 }
 
-QList<X11Driver::WindowId> X11Driver::windowsOf(qint64 pid, const QString &title)
+namespace {
+QList<X11Driver::WindowId> windowIds(const QByteArray &listed)
 {
-    const ToolResult r = runTool(QStringLiteral("xdotool"),
-                                 {QStringLiteral("search"), QStringLiteral("--all"), QStringLiteral("--pid"),
-                                  QString::number(pid), QStringLiteral("--name"),
-                                  u'^' + QRegularExpression::escape(title) + u'$'});
-    QList<WindowId> ids;
-    for (const QByteArray &line : r.out.split('\n')) {
+    QList<X11Driver::WindowId> ids;
+    for (const QByteArray &line : listed.split('\n')) {
         bool ok = false;
-        const WindowId id = line.trimmed().toULongLong(&ok);
+        const X11Driver::WindowId id = line.trimmed().toULongLong(&ok);
         if (ok)
             ids << id;
     }
     return ids;
+}
+} // namespace
+
+QList<X11Driver::WindowId> X11Driver::windowsOf(qint64 pid, const QString &title)
+{
+    return windowIds(runTool(QStringLiteral("xdotool"),
+                             {QStringLiteral("search"), QStringLiteral("--all"), QStringLiteral("--pid"),
+                              QString::number(pid), QStringLiteral("--name"),
+                              u'^' + QRegularExpression::escape(title) + u'$'})
+                         .out);
+}
+
+QList<X11Driver::WindowId> X11Driver::visibleWindowsOf(qint64 pid)
+{
+    return windowIds(
+        runTool(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                            QStringLiteral("--pid"), QString::number(pid)})
+            .out);
 }
 
 QRect X11Driver::geometry(WindowId id)

@@ -40,6 +40,9 @@ public:
     /// Top-level client windows of process @p pid whose whole title is @p title, mapped or not.
     static QList<WindowId> windowsOf(qint64 pid, const QString &title);
 
+    /// The windows of process @p pid that show now (the program's window, a menu it opened).
+    static QList<WindowId> visibleWindowsOf(qint64 pid);
+
     /// Client area in root coordinates.
     static QRect geometry(WindowId id);
     static QRect screenGeometry();

@@ -7,8 +7,6 @@
 #include <QCoroTask>
 #include <QDir>
 #include <QFileInfo>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -21,18 +19,21 @@
 #include <optional>
 #include <vector>
 
+#include "host_under_test.h"
 #include "preference_store.h"
 #include "recording_notification_server.h"
 #include "secure_store.h"
+#include "test_devserver.h"
 #include "x11_driver.h"
 
 using namespace Qt::StringLiterals;
+using voxaly::test::HostUnderTest;
 using voxaly::test::waitUntil;
 using voxaly::test::X11Driver;
 using WindowId = X11Driver::WindowId;
 
 namespace {
-const QString kTitle = u"Voxaly Desktop Companion"_s;
+const QString kTitle = HostUnderTest::windowTitle();
 const QString kTokenKey = u"userToken"_s;
 // Generous: two cores are shared with the rest of the suite.
 constexpr int kStartTimeout = 60000;
@@ -62,11 +63,9 @@ public:
         }
     }
 
-    static QString program() { return QStringLiteral(VOXALY_BINARY_DIR "/host/voxaly-desktop-companion"); }
-
     bool start(const QStringList &arguments = {})
     {
-        m_process.start(program(), arguments);
+        m_process.start(HostUnderTest::program(), arguments);
         return m_process.waitForStarted(kStepTimeout);
     }
 
@@ -174,8 +173,7 @@ private:
     std::unique_ptr<HostProcess> startHost(const QStringList &arguments = {});
 
     QTemporaryDir m_dir;
-    QProcess m_devserver;
-    QString m_origin;
+    TestDevserver m_devserver;
     // The desktop's notification server while the host runs: without an owner the bus would
     // start one of its own, which would keep the name from the tests after this one.
     RecordingNotificationServer m_notifications;
@@ -187,7 +185,7 @@ void TestAppWindow::initTestCase()
         QSKIP("needs the desktop of scripts/with-testenv.sh");
     const QStringList missing = X11Driver::missingTools();
     QVERIFY2(missing.isEmpty(), qPrintable(u"missing tools: "_s + missing.join(u", "_s)));
-    QVERIFY(QFileInfo::exists(HostProcess::program()));
+    QVERIFY(QFileInfo::exists(HostUnderTest::program()));
     QVERIFY(m_dir.isValid());
     QVERIFY(m_notifications.start());
 
@@ -196,27 +194,11 @@ void TestAppWindow::initTestCase()
     QCoreApplication::setOrganizationName(u"Voxaly"_s);
 
     // A development service of our own: stored tokens are real sign-ins.
-    const QString devserver = QStringLiteral(VOXALY_BINARY_DIR "/devserver/voxaly-devserver");
-    QVERIFY2(QFileInfo::exists(devserver), "build the voxaly-devserver target");
-    QDir(m_dir.path()).mkpath(u"devserver"_s);
-    m_devserver.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_devserver.start(devserver, {u"--port"_s, u"0"_s, u"--data-dir"_s, m_dir.filePath(u"devserver"_s),
-                                  u"--test-faults"_s});
-    QVERIFY(m_devserver.waitForStarted(kStepTimeout));
-    QVERIFY(waitUntil([&] { return m_devserver.canReadLine(); }, kStepTimeout));
-    const QRegularExpressionMatch m =
-        QRegularExpression(u"^listening on (http\\S+/)"_s).match(QString::fromUtf8(m_devserver.readLine()));
-    QVERIFY(m.hasMatch());
-    m_origin = m.captured(1);
+    QVERIFY(m_devserver.start());
 }
 
 void TestAppWindow::cleanupTestCase()
 {
-    if (m_devserver.state() != QProcess::NotRunning) {
-        m_devserver.terminate();
-        if (!m_devserver.waitForFinished(10000))
-            m_devserver.kill();
-    }
     voxaly::PreferenceStore::remove(kTokenKey);
     if (!qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
         QCoro::waitFor(voxaly::SecureStore::remove(kTokenKey));
@@ -232,28 +214,17 @@ void TestAppWindow::init()
 
 QProcessEnvironment TestAppWindow::hostEnvironment() const
 {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    // The program as it starts for a user without a screen reader.
+    QProcessEnvironment env = HostUnderTest::environment(m_devserver.origin());
+    env.remove(u"QT_LINUX_ACCESSIBILITY_ALWAYS_ON"_s);
     // The single-instance socket lives in the temporary folder: keep it to this test.
     env.insert(u"TMPDIR"_s, m_dir.path());
-    env.insert(u"VOXALY_API_BASE_URL"_s, m_origin + u"v1/"_s);
-    env.insert(u"VOXALY_WEB_APP_URL"_s, m_origin + u"app/"_s);
-    env.insert(u"VOXALY_WEBSITE_URL"_s, m_origin + u"site"_s);
-    env.remove(u"QT_MESSAGE_PATTERN"_s);
-    env.remove(u"QT_LOGGING_RULES"_s);
     return env;
 }
 
 QString TestAppWindow::signIn()
 {
-    QNetworkAccessManager nam;
-    QNetworkRequest request(QUrl(m_origin + u"app/login?name=Tess%20Tester&email=tess@example.com"_s));
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    std::unique_ptr<QNetworkReply> reply(nam.get(request));
-    QSignalSpy finished(reply.get(), &QNetworkReply::finished);
-    if (!finished.wait(kStepTimeout))
-        return {};
-    const QUrl location = reply->header(QNetworkRequest::LocationHeader).toUrl();
-    return QUrlQuery(location).queryItemValue(u"token"_s, QUrl::FullyDecoded);
+    return m_devserver.signIn(u"Tess Tester"_s, u"tess@example.com"_s);
 }
 
 void TestAppWindow::storeToken(const QString &where, const QString &token)
@@ -475,14 +446,11 @@ void TestAppWindow::commandLine()
     QVERIFY(running);
     QVERIFY(running->waitForWindow());
 
-    QProcess process;
-    process.setProcessEnvironment(hostEnvironment());
-    process.start(HostProcess::program(), {option});
-    QVERIFY(process.waitForFinished(kStepTimeout));
-    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(process.exitCode(), 0);
-    const QString out = QString::fromUtf8(process.readAllStandardOutput());
-    QVERIFY2(QRegularExpression(expected).match(out).hasMatch(), qPrintable(out));
+    const HostUnderTest::SecondRun answered =
+        HostUnderTest::runSecond(hostEnvironment(), {option}, kStepTimeout);
+    QVERIFY(answered.ended);
+    QCOMPARE(answered.status, 0);
+    QVERIFY2(QRegularExpression(expected).match(answered.out).hasMatch(), qPrintable(answered.out));
     QVERIFY(running->running());
 }
 

@@ -8,7 +8,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QScopeGuard>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QUrlQuery>
 
@@ -16,12 +15,13 @@
 #include "preference_store.h"
 #include "recording_notification_server.h"
 #include "secure_store.h"
+#include "system_walk.h"
 #include "test_devserver.h"
 #include "x11_driver.h"
 
 using namespace Qt::StringLiterals;
 using voxaly::test::HostUnderTest;
-using voxaly::test::runTool;
+using voxaly::test::SystemWalk;
 using voxaly::test::waitUntil;
 using voxaly::test::X11Driver;
 
@@ -40,68 +40,46 @@ private Q_SLOTS:
     void failedUploadStaysOnScreen();
 
 private:
-    bool recordBriefly();
-
-    QTemporaryDir m_dir;
-    TestDevserver m_devserver;
-    HostUnderTest m_host;
-    RecordingNotificationServer m_notifications;
+    SystemWalk m_walk;
 };
 
 void BackToNotesTest::initTestCase()
 {
-    if (qEnvironmentVariableIsEmpty("DISPLAY") || qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS") ||
-        qEnvironmentVariableIsEmpty("PULSE_SERVER"))
-        QSKIP("needs the desktop of scripts/with-testenv.sh");
-    const QString missing = m_host.missingPrerequisites({u"xdotool"_s});
+    if (const char *why = SystemWalk::absentDesktop(SystemWalk::Sound))
+        QSKIP(why);
+    const QString missing = m_walk.prepare({u"xdotool"_s});
     QVERIFY2(missing.isEmpty(), qPrintable(u"missing: "_s + missing));
-    QVERIFY(m_dir.isValid());
-    QVERIFY(m_notifications.start());
 
-    QVERIFY(m_devserver.start());
     // A user signed in earlier.
-    QVERIFY(!m_devserver.storeSignedInUser(u"Bea Back"_s, u"bea@example.test"_s).isEmpty());
+    QVERIFY(!m_walk.devserver.storeSignedInUser(u"Bea Back"_s, u"bea@example.test"_s).isEmpty());
 
-    QVERIFY2(m_host.start(HostUnderTest::environment(m_devserver.origin())), m_host.log().constData());
-    QVERIFY2(m_host.waitForScreen(u"MainHomeScreen"_s), m_host.log().constData());
+    QVERIFY2(m_walk.startAtNotes(HostUnderTest::environment(m_walk.devserver.origin())),
+             qPrintable(m_walk.describe()));
 }
 
 void BackToNotesTest::cleanupTestCase()
 {
-    m_host.stop();
-}
-
-bool BackToNotesTest::recordBriefly()
-{
-    const qsizetype before = m_host.screens().size();
-    if (!m_host.press(u"Start Recording"_s) || !m_host.waitForScreen(u"RecorderScreen"_s, before))
-        return false;
-    return waitUntil(
-        [&] {
-            return std::any_of(m_notifications.calls.cbegin(), m_notifications.calls.cend(),
-                               [](const auto &c) { return c.summary == u"Recording Started"_s; });
-        },
-        kStepTimeout);
+    m_walk.host.stop();
 }
 
 void BackToNotesTest::escapeAsksToExitAfterADiscard()
 {
-    m_notifications.calls.clear();
-    QVERIFY2(recordBriefly(), qPrintable(m_host.describe()));
-    const qsizetype before = m_host.screens().size();
-    QVERIFY2(m_host.press(u"Discard Recording"_s), qPrintable(m_host.describe()));
-    QVERIFY2(m_host.press(u"Discard"_s, u"push button"_s, HostUnderTest::Topmost),
-             qPrintable(m_host.describe()));
-    QVERIFY2(m_host.waitForScreen(u"MainHomeScreen"_s, before), qPrintable(m_host.describe()));
+    m_walk.notifications.calls.clear();
+    QVERIFY2(m_walk.startRecording(), qPrintable(m_walk.describe()));
+    const qsizetype before = m_walk.host.screens().size();
+    QVERIFY2(m_walk.host.press(u"Discard Recording"_s), qPrintable(m_walk.host.describe()));
+    QVERIFY2(m_walk.host.press(u"Discard"_s, u"push button"_s, HostUnderTest::Topmost),
+             qPrintable(m_walk.host.describe()));
+    QVERIFY2(m_walk.host.waitForScreen(u"MainHomeScreen"_s, before), qPrintable(m_walk.host.describe()));
 
     QVERIFY(X11Driver::key(u"Escape"_s));
-    QVERIFY2(m_host.waitForNode(u"Are you sure you want to exit the app?"_s).has_value(),
-             qPrintable(m_host.describe()));
-    QVERIFY2(m_host.press(u"Cancel"_s, {}, HostUnderTest::Topmost), qPrintable(m_host.describe()));
-    QVERIFY(
-        waitUntil([&] { return !m_host.findNode(u"Are you sure you want to exit the app?"_s).has_value(); },
-                  kStepTimeout));
-    QVERIFY(m_host.isRunning());
+    QVERIFY2(m_walk.host.waitForNode(u"Are you sure you want to exit the app?"_s).has_value(),
+             qPrintable(m_walk.host.describe()));
+    QVERIFY2(m_walk.host.press(u"Cancel"_s, {}, HostUnderTest::Topmost), qPrintable(m_walk.host.describe()));
+    QVERIFY(waitUntil(
+        [&] { return !m_walk.host.findNode(u"Are you sure you want to exit the app?"_s).has_value(); },
+        kStepTimeout));
+    QVERIFY(m_walk.host.isRunning());
 }
 
 void BackToNotesTest::failedUploadStaysOnScreen_data()
@@ -118,28 +96,28 @@ void BackToNotesTest::failedUploadStaysOnScreen()
     QFETCH(QString, fault);
     QFETCH(QString, shown);
     // Every attempt: Qt sends a request again once when the connection closes under it.
-    QVERIFY(m_devserver.queueFault(u"/v1/transcript/extension"_s, fault, 0));
-    auto clear = qScopeGuard([this] { m_devserver.clearFaults(); });
+    QVERIFY(m_walk.devserver.queueFault(u"/v1/transcript/extension"_s, fault, 0));
+    auto clear = qScopeGuard([this] { m_walk.devserver.clearFaults(); });
 
-    m_notifications.calls.clear();
-    QVERIFY2(recordBriefly(), qPrintable(m_host.describe()));
+    m_walk.notifications.calls.clear();
+    QVERIFY2(m_walk.startRecording(), qPrintable(m_walk.describe()));
     QTest::qWait(1000);
-    QVERIFY2(m_host.press(u"Stop Recording"_s, u"push button"_s), qPrintable(m_host.describe()));
+    QVERIFY2(m_walk.host.press(u"Stop Recording"_s, u"push button"_s), qPrintable(m_walk.host.describe()));
     // Read after the stop has come back to the notes.
     QVERIFY2(waitUntil(
                  [&] {
-                     return m_host.findNode(shown).has_value() &&
-                            m_host.findNode(u"All Notes"_s, u"page tab"_s).has_value() &&
-                            !m_host.findNode(u"Stop Recording"_s).has_value();
+                     return m_walk.host.findNode(shown).has_value() &&
+                            m_walk.host.findNode(u"All Notes"_s, u"page tab"_s).has_value() &&
+                            !m_walk.host.findNode(u"Stop Recording"_s).has_value();
                  },
-                 120000),
-             qPrintable(m_host.describe()));
+                 SystemWalk::NoteTimeout),
+             qPrintable(m_walk.host.describe()));
     if (shown == u"Got it"_s) {
         // A dialog stays until the user closes it.
         QTest::qWait(1000);
-        QVERIFY2(m_host.findNode(shown).has_value(), qPrintable(m_host.describe()));
-        QVERIFY(m_host.press(shown, {}, HostUnderTest::Topmost));
-        QVERIFY(waitUntil([&] { return !m_host.findNode(shown).has_value(); }, kStepTimeout));
+        QVERIFY2(m_walk.host.findNode(shown).has_value(), qPrintable(m_walk.host.describe()));
+        QVERIFY(m_walk.host.press(shown, {}, HostUnderTest::Topmost));
+        QVERIFY(waitUntil([&] { return !m_walk.host.findNode(shown).has_value(); }, kStepTimeout));
     }
 }
 

@@ -4,27 +4,28 @@
 //
 // Run inside scripts/with-testenv.sh (X server, D-Bus session, keyring, PulseAudio).
 
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
 
+#include "desktop_locale.h"
 #include "host_under_test.h"
 #include "recording_notification_server.h"
 #include "system_steps.h"
+#include "system_walk.h"
 #include "test_desktop_portal.h"
 #include "test_devserver.h"
 #include "x11_driver.h"
 
 using namespace Qt::StringLiterals;
 using voxaly::test::HostUnderTest;
+using voxaly::test::SystemWalk;
 using voxaly::test::waitUntil;
 using voxaly::test::X11Driver;
 
 namespace {
 constexpr uint kPreferDark = 1;
 constexpr uint kPreferLight = 2;
-const QString kTitle = u"Voxaly Desktop Companion"_s;
 const QColor kLightPage(0xFF, 0xFF, 0xFF);
 const QColor kDarkPage(0x24, 0x21, 0x1F);
 
@@ -41,10 +42,10 @@ class FollowDesktopTest : public QObject
     // The page's colour at the left edge of the window's middle, beside the settings list.
     QColor pageColour() const
     {
-        const QList<X11Driver::WindowId> windows = X11Driver::windowsOf(m_host.processId(), kTitle);
-        if (windows.size() != 1)
+        const std::optional<X11Driver::WindowId> window = m_walk.host.window();
+        if (!window)
             return {};
-        const QImage image = X11Driver::grab(windows.constFirst());
+        const QImage image = X11Driver::grab(*window);
         return image.isNull() ? QColor() : image.pixelColor(12, image.height() / 2);
     }
 
@@ -53,42 +54,36 @@ class FollowDesktopTest : public QObject
         return waitUntil([&] { return near(pageColour(), colour); }, HostUnderTest::StepTimeout);
     }
 
-    QTemporaryDir m_dir;
-    TestDevserver m_devserver;
-    HostUnderTest m_host;
-    RecordingNotificationServer m_notifications;
+    SystemWalk m_walk;
     TestDesktopPortal m_portal{kPreferLight};
 
 private Q_SLOTS:
     void initTestCase()
     {
-        if (qEnvironmentVariableIsEmpty("DISPLAY") || qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
-            QSKIP("needs the desktop of scripts/with-testenv.sh");
-        const QString missing = m_host.missingPrerequisites({u"xdotool"_s});
+        if (const char *why = SystemWalk::absentDesktop())
+            QSKIP(why);
+        const QString missing = m_walk.prepare({u"xdotool"_s});
         QVERIFY2(missing.isEmpty(), qPrintable(u"missing: "_s + missing));
-        QVERIFY(m_dir.isValid());
-        QVERIFY(m_notifications.start());
         QVERIFY(m_portal.start());
-        QVERIFY(m_devserver.start());
-        QVERIFY(!m_devserver.storeSignedInUser(u"Greta Grau"_s, u"greta@example.test"_s).isEmpty());
+        QVERIFY(!m_walk.devserver.storeSignedInUser(u"Greta Grau"_s, u"greta@example.test"_s).isEmpty());
 
-        QProcessEnvironment env = HostUnderTest::environment(m_devserver.origin());
-        env.insert(u"LANG"_s, u"de_DE.UTF-8"_s);
-        for (const QString &outranking : {u"LANGUAGE"_s, u"LC_ALL"_s, u"LC_MESSAGES"_s})
-            env.remove(outranking);
-        QVERIFY2(m_host.start(env), m_host.log().constData());
-        QVERIFY2(m_host.waitForScreen(u"MainHomeScreen"_s), m_host.log().constData());
+        QProcessEnvironment env = HostUnderTest::environment(m_walk.devserver.origin());
+        voxaly::test::setDesktopLanguage(env, u"de_DE.UTF-8"_s);
+        QVERIFY2(m_walk.startAtNotes(env), qPrintable(m_walk.describe()));
     }
 
-    void cleanupTestCase() { m_host.stop(); }
+    void cleanupTestCase() { m_walk.host.stop(); }
 
     void germanDesktopShowsGermanTexts()
     {
-        QVERIFY2(m_host.press(u"Settings"_s), qPrintable(m_host.describe()));
-        QVERIFY2(m_host.waitForNode(u"Einstellungen"_s).has_value(), qPrintable(m_host.describe()));
-        QVERIFY2(m_host.waitForNode(u"Profileinstellungen"_s).has_value(), qPrintable(m_host.describe()));
-        QVERIFY2(m_host.waitForNode(u"Design: System"_s).has_value(), qPrintable(m_host.describe()));
-        QVERIFY2(m_host.waitForNode(u"Sprache: System"_s).has_value(), qPrintable(m_host.describe()));
+        QVERIFY2(m_walk.host.press(u"Settings"_s), qPrintable(m_walk.host.describe()));
+        QVERIFY2(m_walk.host.waitForNode(u"Einstellungen"_s).has_value(), qPrintable(m_walk.host.describe()));
+        QVERIFY2(m_walk.host.waitForNode(u"Profileinstellungen"_s).has_value(),
+                 qPrintable(m_walk.host.describe()));
+        QVERIFY2(m_walk.host.waitForNode(u"Design: System"_s).has_value(),
+                 qPrintable(m_walk.host.describe()));
+        QVERIFY2(m_walk.host.waitForNode(u"Sprache: System"_s).has_value(),
+                 qPrintable(m_walk.host.describe()));
         QVERIFY(pageBecomes(kLightPage));
         voxaly::test::shot(u"follow_desktop_german_light"_s);
     }
@@ -98,11 +93,11 @@ private Q_SLOTS:
         m_portal.setColorScheme(kPreferDark);
         QVERIFY2(pageBecomes(kDarkPage), qPrintable(pageColour().name()));
         voxaly::test::shot(u"follow_desktop_german_dark"_s);
-        QVERIFY(m_host.findNode(u"Einstellungen"_s).has_value());
+        QVERIFY(m_walk.host.findNode(u"Einstellungen"_s).has_value());
 
         m_portal.setColorScheme(kPreferLight);
         QVERIFY2(pageBecomes(kLightPage), qPrintable(pageColour().name()));
-        QVERIFY(m_host.isRunning());
+        QVERIFY(m_walk.host.isRunning());
     }
 };
 

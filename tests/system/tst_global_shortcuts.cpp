@@ -18,8 +18,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLineEdit>
-#include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <optional>
@@ -32,6 +30,7 @@
 #include "shortcut_controller.h"
 #include "shortcut_model.h"
 #include "system_steps.h"
+#include "system_walk.h"
 #include "test_devserver.h"
 #include "tray_panel.h"
 #include "watched_terminal.h"
@@ -41,6 +40,7 @@ using namespace Qt::StringLiterals;
 using voxaly::test::HostUnderTest;
 using voxaly::test::runTool;
 using voxaly::test::shot;
+using voxaly::test::SystemWalk;
 using voxaly::test::trayPanel;
 using voxaly::test::waitUntil;
 using voxaly::test::X11Driver;
@@ -68,12 +68,7 @@ QFileInfoList recordingFiles()
 
 enum class Refusal { NoRecordingsFolder, NoMicrophone };
 
-struct Outcome
-{
-    int status = -1;
-    QString out;
-    QString err;
-};
+using Outcome = HostUnderTest::SecondRun;
 } // namespace
 
 Q_DECLARE_METATYPE(Refusal)
@@ -96,39 +91,38 @@ private Q_SLOTS:
 
 private:
     Outcome remote(const QStringList &arguments);
-    bool notified(const QString &title, const QString &body = {}) const;
-    bool waitNotified(const QString &title, const QString &body = {}, int timeout = kStepTimeout) const;
-    bool speak();
+    bool notified(const QString &title, const QString &body = {}) const
+    {
+        return m_walk.notifications.notified(title, body);
+    }
+    bool waitNotified(const QString &title, const QString &body = {}, int timeout = kStepTimeout) const
+    {
+        return m_walk.notifications.waitNotified(title, body, timeout);
+    }
+    /// Holds the checklist slot's keys over the selection until the service has been sent it;
+    /// what it was sent and, once it holds a checklist, what the clipboard holds.
+    void summariseSelection(QJsonObject &sent, QString &copied);
     /// Opens the tray menu and chooses its first item that can be chosen (start or stop).
     bool chooseFirstTrayItem();
 
-    QTemporaryDir m_dir;
-    TestDevserver m_devserver;
-    HostUnderTest m_host;
-    RecordingNotificationServer m_notifications;
-    QString m_speech;
+    SystemWalk m_walk;
     QString m_token;
 };
 
 void GlobalShortcutsTest::initTestCase()
 {
-    if (qEnvironmentVariableIsEmpty("DISPLAY") || qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS") ||
-        qEnvironmentVariableIsEmpty("PULSE_SERVER"))
-        QSKIP("needs the desktop of scripts/with-testenv.sh");
-    const QString missing =
-        m_host.missingPrerequisites({u"espeak-ng"_s, u"paplay"_s, u"pactl"_s, u"xdotool"_s});
+    if (const char *why = SystemWalk::absentDesktop(SystemWalk::Sound))
+        QSKIP(why);
+    const QString missing = m_walk.prepare({u"espeak-ng"_s, u"paplay"_s, u"pactl"_s, u"xdotool"_s});
     QVERIFY2(missing.isEmpty(), qPrintable(u"missing: "_s + missing));
-    QVERIFY(m_dir.isValid());
-    QVERIFY(m_notifications.start());
-    QVERIFY(m_devserver.start());
 
     // A user signed in earlier, who gave summary slot 3 the checklist format. The bindings were
     // stored under the earlier Super+Alt defaults, and stay the user's.
-    const QString userId = m_devserver.storeSignedInUser(u"Kim Keys"_s, u"kim@example.test"_s);
+    const QString userId = m_walk.devserver.storeSignedInUser(u"Kim Keys"_s, u"kim@example.test"_s);
     QVERIFY(!userId.isEmpty());
-    m_token = QCoro::waitFor(voxaly::SecureStore::read(u"userToken"_s)).value.value_or(QString());
+    m_token = voxaly::test::storedToken();
     QVERIFY(!m_token.isEmpty());
-    const QJsonObject todo = m_devserver.formatTitled(m_token, u"To-Do List"_s);
+    const QJsonObject todo = m_walk.devserver.formatTitled(m_token, u"To-Do List"_s);
     QVERIFY(!todo.isEmpty());
     const QList<voxaly::HotKeyModifier> superAlt{voxaly::HotKeyModifier::Meta, voxaly::HotKeyModifier::Alt};
     QList<voxaly::ShortcutModel> bindings{
@@ -141,13 +135,10 @@ void GlobalShortcutsTest::initTestCase()
     }
     QVERIFY(voxaly::test::storeShortcuts(userId, bindings));
 
-    m_speech = m_dir.filePath(u"speech.wav"_s);
-    QCOMPARE(QProcess::execute(u"espeak-ng"_s, {u"-v"_s, u"en-us"_s, u"-s"_s, u"130"_s, u"-w"_s, m_speech,
-                                                u"Remember to water the plants on Friday"_s}),
-             0);
+    QVERIFY(m_walk.makeSpeech(u"Remember to water the plants on Friday"_s));
 
-    QVERIFY2(m_host.start(HostUnderTest::environment(m_devserver.origin())), m_host.log().constData());
-    QVERIFY2(m_host.waitForScreen(u"MainHomeScreen"_s), m_host.log().constData());
+    QVERIFY2(m_walk.startAtNotes(HostUnderTest::environment(m_walk.devserver.origin())),
+             qPrintable(m_walk.describe()));
     // The shortcuts are in force once the stop key answers that nothing is being recorded.
     QVERIFY2(waitUntil(
                  [&] {
@@ -156,54 +147,42 @@ void GlobalShortcutsTest::initTestCase()
                                          u"Press Super + Alt + R to Start Recording"_s, 1000);
                  },
                  kStepTimeout),
-             m_host.log().constData());
+             m_walk.host.log().constData());
 }
 
 void GlobalShortcutsTest::cleanupTestCase()
 {
-    m_host.stop();
-}
-
-bool GlobalShortcutsTest::notified(const QString &title, const QString &body) const
-{
-    for (const auto &call : m_notifications.calls) {
-        if (call.summary == title && (body.isEmpty() || call.body == body))
-            return true;
-    }
-    return false;
-}
-
-bool GlobalShortcutsTest::waitNotified(const QString &title, const QString &body, int timeout) const
-{
-    return waitUntil([&] { return notified(title, body); }, timeout);
-}
-
-bool GlobalShortcutsTest::speak()
-{
-    return runTool(u"paplay"_s, {m_speech}, 30000).ok();
+    m_walk.host.stop();
 }
 
 Outcome GlobalShortcutsTest::remote(const QStringList &arguments)
 {
-    QProcess second;
-    second.setProcessEnvironment(HostUnderTest::environment(m_devserver.origin()));
-    QSignalSpy finished(&second, &QProcess::finished);
-    second.start(HostUnderTest::program(), arguments);
-    Outcome outcome;
-    // Waited for with the loop running: the notification server of this test answers the
-    // running instance meanwhile.
-    if (!finished.wait(60000))
-        return outcome;
-    outcome.status = second.exitStatus() == QProcess::NormalExit ? second.exitCode() : -1;
-    outcome.out = QString::fromUtf8(second.readAllStandardOutput()).trimmed();
-    outcome.err = QString::fromUtf8(second.readAllStandardError()).trimmed();
-    return outcome;
+    return HostUnderTest::runSecond(HostUnderTest::environment(m_walk.devserver.origin()), arguments);
+}
+
+void GlobalShortcutsTest::summariseSelection(QJsonObject &sent, QString &copied)
+{
+    m_walk.devserver.clearRequests();
+    m_walk.notifications.calls.clear();
+    hold(u"super+alt+3"_s);
+    QVERIFY2(waitUntil([&] { return notified(u"Summary in progress"_s) || notified(u"No Text Selected"_s); },
+                       kStepTimeout),
+             qPrintable(m_walk.describe()));
+    QVERIFY2(!notified(u"No Text Selected"_s), qPrintable(m_walk.describe()));
+    sent = m_walk.devserver.lastRequestTo(u"/v1/transcript/extension/format"_s);
+    QVERIFY2(waitUntil(
+                 [&] {
+                     copied = QGuiApplication::clipboard()->text();
+                     return copied.contains(u"- [ ] "_s);
+                 },
+                 kStepTimeout),
+             qPrintable(copied));
 }
 
 void GlobalShortcutsTest::recordPauseResumeStopByKeys()
 {
-    m_notifications.calls.clear();
-    const qsizetype before = m_host.screens().size();
+    m_walk.notifications.calls.clear();
+    const qsizetype before = m_walk.host.screens().size();
     // The keys are pressed over another application's window, which keeps the focus.
     QLineEdit other;
     other.setWindowTitle(u"Another application"_s);
@@ -214,9 +193,9 @@ void GlobalShortcutsTest::recordPauseResumeStopByKeys()
     press(u"super+alt+r"_s);
     // The notices name the keys this user stored.
     QVERIFY2(waitNotified(u"Recording Started"_s, u"To Stop Press - Super + Alt + S"_s),
-             m_host.log().constData());
-    QVERIFY2(m_host.waitForScreen(u"RecorderScreen"_s, before), qPrintable(m_host.describe()));
-    QVERIFY(speak());
+             m_walk.host.log().constData());
+    QVERIFY2(m_walk.host.waitForScreen(u"RecorderScreen"_s, before), qPrintable(m_walk.host.describe()));
+    QVERIFY(m_walk.speak());
     shot(u"shortcuts-recording"_s);
 
     // Held for three seconds while X repeats it, the key pauses once and toggles nothing more.
@@ -227,16 +206,16 @@ void GlobalShortcutsTest::recordPauseResumeStopByKeys()
     QVERIFY(waitNotified(u"Recording Resumed"_s));
     // X reports keys in order: whatever the held key did came before this resume.
     QStringList recording;
-    for (const auto &call : m_notifications.calls) {
+    for (const auto &call : m_walk.notifications.calls) {
         if (call.summary.startsWith(u"Recording"_s))
             recording << call.summary;
     }
     QCOMPARE(recording, (QStringList{u"Recording Started"_s, u"Recording Paused"_s, u"Recording Resumed"_s}));
-    QVERIFY(speak());
+    QVERIFY(m_walk.speak());
 
     press(u"super+alt+s"_s);
     QVERIFY(waitNotified(u"Recording Stopped"_s));
-    QVERIFY2(waitNotified(u"Transcription Complete"_s, {}, 120000), qPrintable(m_host.describe()));
+    QVERIFY2(waitNotified(u"Transcription Complete"_s, {}, 120000), qPrintable(m_walk.host.describe()));
     QVERIFY2(waitUntil([] { return !QGuiApplication::clipboard()->text().isEmpty(); }, kStepTimeout),
              "the note's text never reached the clipboard");
 }
@@ -252,33 +231,15 @@ void GlobalShortcutsTest::selectedTextBecomesAChecklist()
     other.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&other, 30000));
     other.selectAll();
-    m_devserver.clearRequests();
-    m_notifications.calls.clear();
 
-    hold(u"super+alt+3"_s);
-    const auto told = [this] {
-        QStringList lines;
-        for (const auto &call : m_notifications.calls)
-            lines << call.summary + u": "_s + call.body;
-        return lines.join(u" | "_s);
-    };
-    QVERIFY2(waitUntil([&] { return notified(u"Summary in progress"_s) || notified(u"No Text Selected"_s); },
-                       kStepTimeout),
-             qPrintable(told()));
-    QVERIFY2(!notified(u"No Text Selected"_s), qPrintable(told() + u"\n"_s + m_host.describe()));
-    const QJsonObject sent = m_devserver.lastRequestTo(u"/v1/transcript/extension/format"_s);
+    QJsonObject sent;
+    QString copied;
+    summariseSelection(sent, copied);
+    if (QTest::currentTestFailed())
+        return;
     const QJsonObject body = sent.value(u"json"_s).toObject();
     QCOMPARE(body.value(u"text"_s).toString(), other.text());
     QCOMPARE(body.value(u"format"_s).toObject().value(u"title"_s).toString(), u"To-Do List"_s);
-
-    QString copied;
-    QVERIFY2(waitUntil(
-                 [&] {
-                     copied = QGuiApplication::clipboard()->text();
-                     return copied.contains(u"- [ ] "_s);
-                 },
-                 kStepTimeout),
-             qPrintable(copied));
     QVERIFY(copied.contains(u"plumber"_s, Qt::CaseInsensitive));
     shot(u"shortcuts-checklist"_s);
 }
@@ -292,24 +253,13 @@ void GlobalShortcutsTest::terminalSelectionBecomesAChecklist()
     QVERIFY(terminal.tripleClickFirstLine());
     QVERIFY(waitUntil(
         [&] { return QGuiApplication::clipboard()->text(QClipboard::Selection).trimmed() == line; }));
-    m_devserver.clearRequests();
-    m_notifications.calls.clear();
 
-    hold(u"super+alt+3"_s);
-    QVERIFY2(waitUntil([&] { return notified(u"Summary in progress"_s) || notified(u"No Text Selected"_s); },
-                       kStepTimeout),
-             qPrintable(m_host.describe()));
-    QVERIFY(!notified(u"No Text Selected"_s));
-    const QJsonObject sent = m_devserver.lastRequestTo(u"/v1/transcript/extension/format"_s);
-    QCOMPARE(sent.value(u"json"_s).toObject().value(u"text"_s).toString().trimmed(), line);
+    QJsonObject sent;
     QString copied;
-    QVERIFY2(waitUntil(
-                 [&] {
-                     copied = QGuiApplication::clipboard()->text();
-                     return copied.contains(u"- [ ] "_s);
-                 },
-                 kStepTimeout),
-             qPrintable(copied));
+    summariseSelection(sent, copied);
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(sent.value(u"json"_s).toObject().value(u"text"_s).toString().trimmed(), line);
     QVERIFY(copied.contains(u"electrician"_s, Qt::CaseInsensitive));
 
     // The program ran on untouched: a line typed now reaches it after anything the shortcut sent.
@@ -334,23 +284,23 @@ void GlobalShortcutsTest::trayStartsAndStops()
 {
     QVERIFY2(waitUntil([] { return trayPanel() && trayPanel()->width() >= 16; }, kStepTimeout),
              "the icon never joined the tray");
-    m_notifications.calls.clear();
+    m_walk.notifications.calls.clear();
     QVERIFY(chooseFirstTrayItem());
-    QVERIFY2(waitNotified(u"Recording Started"_s), m_host.log().constData());
-    QVERIFY(speak());
+    QVERIFY2(waitNotified(u"Recording Started"_s), m_walk.host.log().constData());
+    QVERIFY(m_walk.speak());
     // The menu followed the recorder: its first item now stops.
     QVERIFY(chooseFirstTrayItem());
-    QVERIFY2(waitNotified(u"Recording Stopped"_s), m_host.log().constData());
-    QVERIFY2(waitNotified(u"Transcription Complete"_s, {}, 120000), qPrintable(m_host.describe()));
+    QVERIFY2(waitNotified(u"Recording Stopped"_s), m_walk.host.log().constData());
+    QVERIFY2(waitNotified(u"Transcription Complete"_s, {}, 120000), qPrintable(m_walk.host.describe()));
 }
 
 void GlobalShortcutsTest::remoteControl()
 {
-    m_notifications.calls.clear();
+    m_walk.notifications.calls.clear();
     const QFileInfoList before = recordingFiles();
     // A slow notification server holds up the start (the recorder asks it first) and the stop
     // (told before the file is closed): an answer given ahead of either shows.
-    m_notifications.answerDelayMs = 1500;
+    m_walk.notifications.answerDelayMs = 1500;
     Outcome started = remote({u"--record"_s});
     QVERIFY2(started.status == 0, qPrintable(started.err));
     QCOMPARE(started.out, u"Recording started."_s);
@@ -358,9 +308,9 @@ void GlobalShortcutsTest::remoteControl()
     const QFileInfoList during = recordingFiles();
     QCOMPARE(during.size(), before.size() + 1);
     QVERIFY(waitNotified(u"Recording Started"_s));
-    QVERIFY(speak());
+    QVERIFY(m_walk.speak());
 
-    m_notifications.answerDelayMs = 0;
+    m_walk.notifications.answerDelayMs = 0;
     Outcome paused = remote({u"--record"_s});
     QCOMPARE(paused.out, u"Recording paused."_s);
     QVERIFY(waitNotified(u"Recording Paused"_s));
@@ -372,9 +322,9 @@ void GlobalShortcutsTest::remoteControl()
              qPrintable(unassigned.err));
     QVERIFY(waitNotified(u"Shortcut Error"_s, u"No summary format assigned — Super+Alt+5"_s));
 
-    m_notifications.answerDelayMs = 1500;
+    m_walk.notifications.answerDelayMs = 1500;
     Outcome stopped = remote({u"--stop"_s});
-    m_notifications.answerDelayMs = 0;
+    m_walk.notifications.answerDelayMs = 0;
     QCOMPARE(stopped.status, 0);
     QCOMPARE(stopped.out, u"Recording stopped; the note follows."_s);
     // Told once it is over: a record right after it starts a new recording, not a pause.
@@ -383,19 +333,19 @@ void GlobalShortcutsTest::remoteControl()
     QCOMPARE(next.out, u"Recording started."_s);
     QCOMPARE(recordingFiles().size(), during.size() + 1);
     QVERIFY(waitNotified(u"Recording Stopped"_s));
-    QVERIFY2(waitNotified(u"Transcription Complete"_s, {}, 120000), qPrintable(m_host.describe()));
-    QVERIFY(speak());
+    QVERIFY2(waitNotified(u"Transcription Complete"_s, {}, 120000), qPrintable(m_walk.host.describe()));
+    QVERIFY(m_walk.speak());
     Outcome nextStopped = remote({u"--stop"_s});
     QCOMPARE(nextStopped.status, 0);
     QVERIFY2(waitUntil(
                  [&] {
                      qsizetype complete = 0;
-                     for (const auto &call : std::as_const(m_notifications.calls))
+                     for (const auto &call : std::as_const(m_walk.notifications.calls))
                          complete += call.summary == u"Transcription Complete"_s;
                      return complete == 2;
                  },
                  120000),
-             qPrintable(m_host.describe()));
+             qPrintable(m_walk.host.describe()));
 
     Outcome nothing = remote({u"--stop"_s});
     QCOMPARE(nothing.status, 1);
@@ -403,14 +353,14 @@ void GlobalShortcutsTest::remoteControl()
 
     Outcome shown = remote({u"--show"_s});
     QCOMPARE(shown.status, 0);
-    QVERIFY(m_host.isRunning());
+    QVERIFY(m_walk.host.isRunning());
 }
 
 void GlobalShortcutsTest::remoteControlSignedOut()
 {
     QCOMPARE(QCoro::waitFor(voxaly::SecureStore::remove(u"userToken"_s)),
              voxaly::SecureStore::Removal::Removed);
-    m_notifications.calls.clear();
+    m_walk.notifications.calls.clear();
     Outcome refused = remote({u"--record"_s});
     QVERIFY(QCoro::waitFor(voxaly::SecureStore::write(u"userToken"_s, m_token)));
     QCOMPARE(refused.status, 1);
@@ -446,7 +396,7 @@ void GlobalShortcutsTest::remoteRecordRefused()
              {u"module-loopback"_s, u"module-remap-source"_s, u"module-null-source"_s, u"module-null-sink"_s})
             QVERIFY(runTool(u"pactl"_s, {u"unload-module"_s, module}).ok());
     }
-    m_notifications.calls.clear();
+    m_walk.notifications.calls.clear();
     Outcome refused = remote({u"--record"_s});
     if (refusal == Refusal::NoRecordingsFolder) {
         QVERIFY(QFile::remove(folder));
@@ -458,7 +408,8 @@ void GlobalShortcutsTest::remoteRecordRefused()
     QVERIFY(!notified(u"Recording Started"_s));
     if (refusal == Refusal::NoMicrophone) {
         // The user is asked to allow it, while the command line has its answer already.
-        QVERIFY2(m_host.waitForNode(u"Microphone Permission Required"_s), qPrintable(m_host.describe()));
+        QVERIFY2(m_walk.host.waitForNode(u"Microphone Permission Required"_s),
+                 qPrintable(m_walk.host.describe()));
     }
 }
 
@@ -467,7 +418,7 @@ void GlobalShortcutsTest::quitFromTheCommandLine()
     Outcome quitting = remote({u"--quit"_s});
     QCOMPARE(quitting.status, 0);
     QCOMPARE(quitting.out, u"Quitting."_s);
-    QCOMPARE(m_host.waitForExit(kStepTimeout), std::optional<int>(0));
+    QCOMPARE(m_walk.host.waitForExit(kStepTimeout), std::optional<int>(0));
 
     Outcome alone = remote({u"--record"_s});
     QCOMPARE(alone.status, 1);

@@ -6,8 +6,6 @@
 
 #include <QDirIterator>
 #include <QFileInfo>
-#include <QProcess>
-#include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -17,19 +15,14 @@
 
 #include "host_under_test.h"
 #include "recording_notification_server.h"
+#include "system_walk.h"
 #include "test_devserver.h"
 
 using namespace Qt::StringLiterals;
 using voxaly::test::HostUnderTest;
+using voxaly::test::SystemWalk;
 
 namespace {
-struct Ended
-{
-    bool ended = false;
-    int status = -1;
-    QString out;
-};
-
 // The sockets under @p folder, however deep.
 QStringList socketsUnder(const QString &folder)
 {
@@ -51,50 +44,30 @@ class InstanceSocketTest : public QObject
     Q_OBJECT
 private Q_SLOTS:
     void initTestCase();
-    void cleanupTestCase() { m_host.stop(); }
+    void cleanupTestCase() { m_walk.host.stop(); }
     void foundWithoutARuntimeFolder();
 
 private:
-    Ended run(const QStringList &arguments);
-
-    RecordingNotificationServer m_notifications;
-    TestDevserver m_devserver;
-    HostUnderTest m_host;
+    SystemWalk m_walk;
     QTemporaryDir m_temp;
     QProcessEnvironment m_env;
 };
 
 void InstanceSocketTest::initTestCase()
 {
-    if (qEnvironmentVariableIsEmpty("DISPLAY") || qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
-        QSKIP("needs the desktop of scripts/with-testenv.sh");
-    const QString missing = m_host.missingPrerequisites({});
+    if (const char *why = SystemWalk::absentDesktop())
+        QSKIP(why);
+    const QString missing = m_walk.prepare();
     QVERIFY2(missing.isEmpty(), qPrintable(u"missing: "_s + missing));
     QVERIFY(m_temp.isValid());
-    QVERIFY(m_notifications.start());
-    QVERIFY(m_devserver.start());
-    m_env = HostUnderTest::environment(m_devserver.origin());
+    m_env = HostUnderTest::environment(m_walk.devserver.origin());
     m_env.remove(u"XDG_RUNTIME_DIR"_s);
     m_env.insert(u"TMPDIR"_s, m_temp.path());
 }
 
-Ended InstanceSocketTest::run(const QStringList &arguments)
-{
-    QProcess second;
-    second.setProcessEnvironment(m_env);
-    QSignalSpy finished(&second, &QProcess::finished);
-    second.start(HostUnderTest::program(), arguments);
-    Ended ended;
-    ended.ended = finished.wait(HostUnderTest::StepTimeout);
-    if (ended.ended && second.exitStatus() == QProcess::NormalExit)
-        ended.status = second.exitCode();
-    ended.out = QString::fromUtf8(second.readAllStandardOutput()).trimmed();
-    return ended;
-}
-
 void InstanceSocketTest::foundWithoutARuntimeFolder()
 {
-    QVERIFY2(m_host.start(m_env), m_host.log().constData());
+    QVERIFY2(m_walk.host.start(m_env), m_walk.host.log().constData());
 
     const QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
     const QStringList sockets = socketsUnder(cache);
@@ -107,15 +80,16 @@ void InstanceSocketTest::foundWithoutARuntimeFolder()
     QCOMPARE(folder.st_mode & 07777, mode_t(0700));
     QCOMPARE(socketsUnder(m_temp.path()), QStringList());
 
-    const Ended shown = run({u"--show"_s});
+    const HostUnderTest::SecondRun shown =
+        HostUnderTest::runSecond(m_env, {u"--show"_s}, HostUnderTest::StepTimeout);
     QVERIFY(shown.ended);
     QCOMPARE(shown.status, 0);
     QCOMPARE(shown.out, u"The window is shown."_s);
     // A plain second start hands over and ends.
-    const Ended second = run({});
+    const HostUnderTest::SecondRun second = HostUnderTest::runSecond(m_env, {}, HostUnderTest::StepTimeout);
     QVERIFY(second.ended);
     QCOMPARE(second.status, 0);
-    QVERIFY(m_host.isRunning());
+    QVERIFY(m_walk.host.isRunning());
     QCOMPARE(socketsUnder(m_temp.path()), QStringList());
 }
 

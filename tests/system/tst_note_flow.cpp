@@ -7,24 +7,23 @@
 
 #include <QCoroTask>
 #include <QRegularExpression>
-#include <QTemporaryDir>
 #include <QTest>
-#include <QUrlQuery>
 
 #include "host_under_test.h"
 #include "preference_store.h"
 #include "recording_notification_server.h"
 #include "system_steps.h"
+#include "system_walk.h"
 #include "test_devserver.h"
 #include "x11_driver.h"
 
 using namespace Qt::StringLiterals;
 using voxaly::test::AccessibleNode;
 using voxaly::test::HostUnderTest;
-using voxaly::test::openRow;
 using voxaly::test::rowActions;
 using voxaly::test::runTool;
 using voxaly::test::shot;
+using voxaly::test::SystemWalk;
 using voxaly::test::typeText;
 using voxaly::test::waitUntil;
 using voxaly::test::X11Driver;
@@ -59,47 +58,31 @@ private:
     /// The text of the full player's label left (position) or right (total) of its track.
     int playerSeconds(bool total) const;
 
-    QTemporaryDir m_dir;
-    TestDevserver m_devserver;
-    QString m_speech;
-    HostUnderTest m_host;
-    RecordingNotificationServer m_notifications;
+    SystemWalk m_walk;
 };
 
 void NoteFlowTest::initTestCase()
 {
-    if (qEnvironmentVariableIsEmpty("DISPLAY") || qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS") ||
-        qEnvironmentVariableIsEmpty("PULSE_SERVER"))
-        QSKIP("needs the desktop of scripts/with-testenv.sh");
-    const QString missing = m_host.missingPrerequisites({u"espeak-ng"_s, u"paplay"_s});
+    if (const char *why = SystemWalk::absentDesktop(SystemWalk::Sound))
+        QSKIP(why);
+    const QString missing = m_walk.prepare({u"espeak-ng"_s, u"paplay"_s});
     QVERIFY2(missing.isEmpty(), qPrintable(u"missing: "_s + missing));
-    QVERIFY(m_dir.isValid());
-    QVERIFY(m_notifications.start());
-    QVERIFY(m_devserver.start());
-    // VOXALY_FLOW_DARK: the same walk in the dark theme, for its screenshots.
-    if (qEnvironmentVariableIsSet("VOXALY_FLOW_DARK"))
-        voxaly::PreferenceStore::setString(u"themeMode"_s, u"dark"_s);
-    // A user without a default format: recordings come back as plain transcripts.
-    QUrlQuery query;
-    query.addQueryItem(u"defaultPrompt"_s, u"none"_s);
-    QVERIFY(!m_devserver.storeSignedInUser(u"Nora Notes"_s, u"nora@example.test"_s, query).isEmpty());
-    m_speech = m_dir.filePath(u"speech.wav"_s);
-    QCOMPARE(QProcess::execute(u"espeak-ng"_s,
-                               {u"-v"_s, u"en-us"_s, u"-s"_s, u"130"_s, u"-w"_s, m_speech, kSpeech}),
-             0);
+    SystemWalk::darkThemeWhenAsked();
+    QVERIFY(!m_walk.signedInWithoutDefaultFormat(u"Nora Notes"_s, u"nora@example.test"_s).isEmpty());
+    QVERIFY(m_walk.makeSpeech(kSpeech));
 }
 
 void NoteFlowTest::cleanupTestCase()
 {
-    m_host.stop();
+    m_walk.host.stop();
 }
 
 QStringList NoteFlowTest::rowTitles() const
 {
     // A row is a button as wide as the list, named after its note, level with its menu button.
     QStringList titles;
-    const QList<AccessibleNode> nodes = m_host.showingNodes();
-    for (const AccessibleNode &actions : rowActions(m_host)) {
+    const QList<AccessibleNode> nodes = m_walk.host.showingNodes();
+    for (const AccessibleNode &actions : rowActions(m_walk.host)) {
         for (const AccessibleNode &node : nodes) {
             if (node.role.contains(u"button"_s) && node.name != u"Actions"_s &&
                 node.extents.contains(QPoint(node.extents.left() + 5, actions.extents.center().y())) &&
@@ -114,12 +97,12 @@ QStringList NoteFlowTest::rowTitles() const
 
 int NoteFlowTest::playerSeconds(bool total) const
 {
-    const auto track = m_host.findNode(u"Playback position"_s);
+    const auto track = m_walk.host.findNode(u"Playback position"_s);
     if (!track)
         return -1;
     // The two time labels sit under the track, at its two ends.
     std::optional<AccessibleNode> best;
-    for (const AccessibleNode &node : m_host.showingNodes()) {
+    for (const AccessibleNode &node : m_walk.host.showingNodes()) {
         if (secondsOf(node.name) < 0 || node.extents.top() < track->extents.top())
             continue;
         if (!best ||
@@ -131,58 +114,45 @@ int NoteFlowTest::playerSeconds(bool total) const
 
 void NoteFlowTest::readActOnAndDeleteNotes()
 {
-    QProcessEnvironment env = HostUnderTest::environment(m_devserver.origin());
+    QProcessEnvironment env = HostUnderTest::environment(m_walk.devserver.origin());
     // The player's diagnostic lines, for failure messages.
     env.insert(u"QT_LOGGING_RULES"_s, u"app.sound.debug=true"_s);
-    QVERIFY2(m_host.start(env), m_host.log().constData());
-    QVERIFY2(m_host.waitForScreen(u"MainHomeScreen"_s), m_host.log().constData());
+    QVERIFY2(m_walk.startAtNotes(env), qPrintable(m_walk.describe()));
 
     // Record a note.
-    qsizetype before = m_host.screens().size();
-    QVERIFY2(m_host.press(u"Start Recording"_s), qPrintable(m_host.describe()));
-    QVERIFY2(m_host.waitForScreen(u"RecorderScreen"_s, before), qPrintable(m_host.describe()));
-    // The test answers the notifications: it must not be busy playing the speech until it has.
-    QVERIFY2(
-        waitUntil([&] { return m_notifications.summaries().contains(u"Recording Started"_s); }, kStepTimeout),
-        qPrintable(m_host.describe()));
-    QVERIFY(runTool(u"paplay"_s, {m_speech}, 60000).ok());
-    before = m_host.screens().size();
-    QVERIFY2(m_host.press(u"Stop Recording"_s, u"push button"_s), qPrintable(m_host.describe()));
-    QVERIFY2(m_host.waitForScreen(u"MainHomeScreen"_s, before), qPrintable(m_host.describe()));
-    QVERIFY2(waitUntil([&] { return rowTitles().size() == 1; }, 120000), qPrintable(m_host.describe()));
+    QVERIFY2(m_walk.recordNote(), qPrintable(m_walk.describe()));
+    QVERIFY2(waitUntil([&] { return rowTitles().size() == 1; }, SystemWalk::NoteTimeout),
+             qPrintable(m_walk.host.describe()));
 
     // Open it and rename it.
-    before = m_host.screens().size();
-    QVERIFY(openRow(m_host, 0));
-    QVERIFY2(m_host.waitForScreen(u"NoteDetailScreen"_s, before), qPrintable(m_host.describe()));
-    QVERIFY2(m_host.press(u"Title"_s), qPrintable(m_host.describe()));
+    QVERIFY2(m_walk.openNote(0), qPrintable(m_walk.describe()));
+    QVERIFY2(m_walk.host.press(u"Title"_s), qPrintable(m_walk.host.describe()));
     QVERIFY(X11Driver::key(u"ctrl+a"_s));
     QVERIFY(typeText(u"Errands for Friday"_s));
-    QVERIFY2(m_host.press(u"Save Title"_s), qPrintable(m_host.describe()));
-    QVERIFY2(waitUntil([&] { return !m_host.findNode(u"Save Title"_s); }, kStepTimeout),
-             qPrintable(m_host.describe()));
-    QVERIFY2(waitUntil([&] { return m_notifications.summaries().contains(u"Note Updated"_s); }, kStepTimeout),
-             qPrintable(m_notifications.summaries().join(u", "_s)));
+    QVERIFY2(m_walk.host.press(u"Save Title"_s), qPrintable(m_walk.host.describe()));
+    QVERIFY2(waitUntil([&] { return !m_walk.host.findNode(u"Save Title"_s); }, kStepTimeout),
+             qPrintable(m_walk.host.describe()));
+    QVERIFY2(m_walk.notifications.waitNotified(u"Note Updated"_s), qPrintable(m_walk.notifications.told()));
     shot(u"flow-note-screen"_s);
 
     // Play it: skip, 1.5X, drag along the track, stop.
-    QVERIFY2(m_host.press(u"Play"_s), qPrintable(m_host.describe()));
-    QVERIFY2(m_host.waitForNode(u"Playback speed 1.0X"_s), qPrintable(m_host.describe()));
+    QVERIFY2(m_walk.host.press(u"Play"_s), qPrintable(m_walk.host.describe()));
+    QVERIFY2(m_walk.host.waitForNode(u"Playback speed 1.0X"_s), qPrintable(m_walk.host.describe()));
     QVERIFY2(waitUntil([&] { return playerSeconds(true) >= 12; }, kStepTimeout),
-             qPrintable(m_host.describe()));
+             qPrintable(m_walk.host.describe()));
     const int total = playerSeconds(true);
-    QVERIFY2(m_host.press(u"Playback speed 1.0X"_s), qPrintable(m_host.describe()));
-    QVERIFY2(m_host.waitForNode(u"Playback speed 1.5X"_s), qPrintable(m_host.describe()));
+    QVERIFY2(m_walk.host.press(u"Playback speed 1.0X"_s), qPrintable(m_walk.host.describe()));
+    QVERIFY2(m_walk.host.waitForNode(u"Playback speed 1.5X"_s), qPrintable(m_walk.host.describe()));
     const int beforeSkip = playerSeconds(false);
-    QVERIFY2(m_host.press(u"Forward 10 seconds"_s), qPrintable(m_host.describe()));
+    QVERIFY2(m_walk.host.press(u"Forward 10 seconds"_s), qPrintable(m_walk.host.describe()));
     QVERIFY2(waitUntil([&] { return playerSeconds(false) >= beforeSkip + 10; }, kStepTimeout),
-             qPrintable(m_host.describe()));
+             qPrintable(m_walk.host.describe()));
     shot(u"flow-full-player"_s);
-    QVERIFY2(m_host.press(u"Back 10 seconds"_s), qPrintable(m_host.describe()));
+    QVERIFY2(m_walk.host.press(u"Back 10 seconds"_s), qPrintable(m_walk.host.describe()));
     QVERIFY2(waitUntil([&] { return playerSeconds(false) < total / 2; }, kStepTimeout),
-             qPrintable(m_host.describe()));
+             qPrintable(m_walk.host.describe()));
     // Drag from the start of the track to three quarters of it.
-    const auto track = m_host.findNode(u"Playback position"_s);
+    const auto track = m_walk.host.findNode(u"Playback position"_s);
     QVERIFY(track);
     const QRect line = track->extents;
     QVERIFY(runTool(u"xdotool"_s, {u"mousemove"_s, QString::number(line.left() + 2),
@@ -192,98 +162,80 @@ void NoteFlowTest::readActOnAndDeleteNotes()
                                    QString::number(line.center().y()), u"mouseup"_s, u"1"_s})
                 .ok());
     QVERIFY2(waitUntil([&] { return playerSeconds(false) >= total * 3 / 4 - 1; }, kStepTimeout),
-             qPrintable(m_host.describe()));
-    QVERIFY2(m_host.press(u"Close player"_s), qPrintable(m_host.describe()));
-    QVERIFY2(waitUntil([&] { return !m_host.findNode(u"Playback position"_s); }, kStepTimeout),
-             qPrintable(m_host.describe()));
+             qPrintable(m_walk.host.describe()));
+    QVERIFY2(m_walk.host.press(u"Close player"_s), qPrintable(m_walk.host.describe()));
+    QVERIFY2(waitUntil([&] { return !m_walk.host.findNode(u"Playback position"_s); }, kStepTimeout),
+             qPrintable(m_walk.host.describe()));
 
     // Run it through a checklist format, twice: each result arrives as a new note on top.
     for (int run = 1; run <= 2; ++run) {
-        if (m_host.screens().constLast() != u"NoteDetailScreen"_s) {
-            before = m_host.screens().size();
-            QVERIFY(waitUntil([&] { return rowTitles().size() == run; }, 120000));
-            QVERIFY(openRow(m_host, run - 1));
-            QVERIFY2(m_host.waitForScreen(u"NoteDetailScreen"_s, before), qPrintable(m_host.describe()));
+        if (m_walk.host.screens().constLast() != u"NoteDetailScreen"_s) {
+            QVERIFY(waitUntil([&] { return rowTitles().size() == run; }, SystemWalk::NoteTimeout));
+            QVERIFY2(m_walk.openNote(run - 1), qPrintable(m_walk.describe()));
         }
-        QVERIFY2(m_host.press(u"Choose Format"_s), qPrintable(m_host.describe()));
-        QVERIFY2(m_host.press(u"Search format or category"_s), qPrintable(m_host.describe()));
-        QVERIFY(typeText(u"to-do"_s));
-        // The search runs half a second after the last key: the other formats go.
-        QVERIFY2(waitUntil([&] { return !m_host.findNode(u"Quick Summary"_s); }, kStepTimeout),
-                 qPrintable(m_host.describe()));
-        QVERIFY2(m_host.waitForNode(u"To-Do List"_s), qPrintable(m_host.describe()));
+        QVERIFY2(m_walk.chooseFormat(u"to-do"_s), qPrintable(m_walk.describe()));
+        QVERIFY2(m_walk.host.waitForNode(u"To-Do List"_s), qPrintable(m_walk.host.describe()));
         if (run == 1)
             shot(u"flow-picker"_s);
         // The picker keeps the last choice: pressing it again would take it back.
         if (run == 1)
-            QVERIFY2(m_host.press(u"To-Do List"_s), qPrintable(m_host.describe()));
-        const qsizetype told = m_notifications.summaries().count(u"Format Ready"_s);
-        QVERIFY2(m_host.press(u"Generate"_s), qPrintable(m_host.describe()));
-        QVERIFY2(waitUntil([&] { return !m_host.findNode(u"Generate"_s); }, kStepTimeout),
-                 qPrintable(m_host.describe()));
-        QVERIFY2(
-            waitUntil([&] { return m_notifications.summaries().count(u"Format Ready"_s) > told; }, 120000),
-            qPrintable(m_notifications.summaries().join(u", "_s) + m_host.describe()));
+            QVERIFY2(m_walk.host.press(u"To-Do List"_s), qPrintable(m_walk.host.describe()));
+        QVERIFY2(m_walk.generate(), qPrintable(m_walk.describe()));
     }
-    if (m_host.screens().constLast() == u"NoteDetailScreen"_s) {
-        before = m_host.screens().size();
-        QVERIFY2(m_host.press(u"Back"_s), qPrintable(m_host.describe()));
-        QVERIFY2(m_host.waitForScreen(u"MainHomeScreen"_s, before), qPrintable(m_host.describe()));
-    }
-    QVERIFY2(waitUntil([&] { return rowTitles().size() == 3; }, 120000),
-             qPrintable(rowTitles().join(u", "_s) + m_host.describe()));
+    if (m_walk.host.screens().constLast() == u"NoteDetailScreen"_s)
+        QVERIFY2(m_walk.backToNotes(), qPrintable(m_walk.describe()));
+    QVERIFY2(waitUntil([&] { return rowTitles().size() == 3; }, SystemWalk::NoteTimeout),
+             qPrintable(rowTitles().join(u", "_s) + m_walk.host.describe()));
     QStringList titles = rowTitles();
     QCOMPARE(titles.last(), u"Errands for Friday"_s);
     shot(u"flow-list"_s);
 
     // Delete the newest from the list's menu.
-    QVERIFY2(X11Driver::click(rowActions(m_host).first().extents.center()), qPrintable(m_host.describe()));
-    QVERIFY2(m_host.waitForNode(u"Summarize"_s), qPrintable(m_host.describe()));
+    QVERIFY2(X11Driver::click(rowActions(m_walk.host).first().extents.center()),
+             qPrintable(m_walk.host.describe()));
+    QVERIFY2(m_walk.host.waitForNode(u"Summarize"_s), qPrintable(m_walk.host.describe()));
     // A note with a summary has no Play.
-    QVERIFY(!m_host.findNode(u"Play"_s));
+    QVERIFY(!m_walk.host.findNode(u"Play"_s));
     shot(u"flow-actions-menu"_s);
-    QVERIFY2(m_host.press(u"Delete"_s, {}, HostUnderTest::Topmost), qPrintable(m_host.describe()));
-    QVERIFY2(m_host.waitForNode(u"Delete Note?"_s), qPrintable(m_host.describe()));
+    QVERIFY2(m_walk.host.press(u"Delete"_s, {}, HostUnderTest::Topmost), qPrintable(m_walk.host.describe()));
+    QVERIFY2(m_walk.host.waitForNode(u"Delete Note?"_s), qPrintable(m_walk.host.describe()));
     shot(u"flow-delete-from-list"_s);
-    QVERIFY2(m_host.press(u"Yes, Delete"_s), qPrintable(m_host.describe()));
+    QVERIFY2(m_walk.host.press(u"Yes, Delete"_s), qPrintable(m_walk.host.describe()));
     // The accessibility tree may show a removed row for a moment.
     QVERIFY2(waitUntil([&] { return rowTitles() == titles.mid(1); }, kStepTimeout),
              qPrintable([&]() -> QString {
                  QStringList rows;
-                 for (const AccessibleNode &node : rowActions(m_host))
+                 for (const AccessibleNode &node : rowActions(m_walk.host))
                      rows << u"%1,%2 %3"_s.arg(node.extents.x()).arg(node.extents.y()).arg(node.path);
                  return rows.join(u" | "_s) + u" / "_s + rowTitles().join(u", "_s);
              }()));
     shot(u"flow-after-list-delete"_s);
 
     // Delete the next from its own screen.
-    before = m_host.screens().size();
-    QVERIFY(openRow(m_host, 0));
-    QVERIFY2(m_host.waitForScreen(u"NoteDetailScreen"_s, before), qPrintable(m_host.describe()));
-    before = m_host.screens().size();
-    QVERIFY2(m_host.press(u"Delete"_s), qPrintable(m_host.describe()));
-    QVERIFY2(m_host.waitForNode(u"Delete Note"_s), qPrintable(m_host.describe()));
+    QVERIFY2(m_walk.openNote(0), qPrintable(m_walk.describe()));
+    const qsizetype before = m_walk.host.screens().size();
+    QVERIFY2(m_walk.host.press(u"Delete"_s), qPrintable(m_walk.host.describe()));
+    QVERIFY2(m_walk.host.waitForNode(u"Delete Note"_s), qPrintable(m_walk.host.describe()));
     shot(u"flow-delete-from-screen"_s);
-    QVERIFY2(m_host.press(u"Yes, Delete"_s), qPrintable(m_host.describe()));
-    QVERIFY2(m_host.waitForScreen(u"MainHomeScreen"_s, before), qPrintable(m_host.describe()));
+    QVERIFY2(m_walk.host.press(u"Yes, Delete"_s), qPrintable(m_walk.host.describe()));
+    QVERIFY2(m_walk.host.waitForScreen(u"MainHomeScreen"_s, before), qPrintable(m_walk.host.describe()));
     QVERIFY2(waitUntil([&] { return rowTitles() == QStringList{u"Errands for Friday"_s}; }, kStepTimeout),
-             qPrintable(rowTitles().join(u", "_s) + m_host.describe()));
-    m_host.stop();
+             qPrintable(rowTitles().join(u", "_s) + m_walk.host.describe()));
+    m_walk.host.stop();
 
     // A restart finds the list as it was left.
-    QVERIFY2(m_host.start(env), m_host.log().constData());
-    QVERIFY2(m_host.waitForScreen(u"MainHomeScreen"_s), m_host.log().constData());
+    QVERIFY2(m_walk.startAtNotes(env), qPrintable(m_walk.describe()));
     QVERIFY2(waitUntil([&] { return rowTitles() == QStringList{u"Errands for Friday"_s}; }, kStepTimeout),
-             qPrintable(rowTitles().join(u", "_s) + m_host.describe()));
+             qPrintable(rowTitles().join(u", "_s) + m_walk.host.describe()));
 
     // Play from the menu of a note without summary: the small player shows under its row.
-    QVERIFY(X11Driver::click(rowActions(m_host).first().extents.center()));
-    QVERIFY2(m_host.press(u"Play"_s, {}, HostUnderTest::Topmost), qPrintable(m_host.describe()));
-    QVERIFY2(m_host.waitForNode(u"Close player"_s), qPrintable(m_host.describe()));
+    QVERIFY(X11Driver::click(rowActions(m_walk.host).first().extents.center()));
+    QVERIFY2(m_walk.host.press(u"Play"_s, {}, HostUnderTest::Topmost), qPrintable(m_walk.host.describe()));
+    QVERIFY2(m_walk.host.waitForNode(u"Close player"_s), qPrintable(m_walk.host.describe()));
     QTest::qWait(1500);
     shot(u"flow-inline-player"_s);
-    QVERIFY2(m_host.press(u"Close player"_s), qPrintable(m_host.describe()));
-    m_host.stop();
+    QVERIFY2(m_walk.host.press(u"Close player"_s), qPrintable(m_walk.host.describe()));
+    m_walk.host.stop();
 }
 
 QTEST_MAIN(NoteFlowTest)

@@ -19,7 +19,6 @@
 #include <QNetworkReply>
 #include <QSignalSpy>
 #include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QUrlQuery>
 
@@ -28,6 +27,7 @@
 #include "recording_notification_server.h"
 #include "secure_store.h"
 #include "system_steps.h"
+#include "system_walk.h"
 #include "test_devserver.h"
 #include "x11_driver.h"
 
@@ -35,6 +35,7 @@ using namespace Qt::StringLiterals;
 using voxaly::test::HostUnderTest;
 using voxaly::test::runTool;
 using voxaly::test::shot;
+using voxaly::test::SystemWalk;
 using voxaly::test::waitUntil;
 
 namespace {
@@ -62,50 +63,32 @@ private Q_SLOTS:
     void recordPauseResumeStop();
 
 private:
-    bool speak();
     qint64 notifiedAt(const QString &title) const;
 
-    QTemporaryDir m_dir;
-    TestDevserver m_devserver;
-    QString m_speech;
-    HostUnderTest m_host;
-    RecordingNotificationServer m_notifications;
+    SystemWalk m_walk;
     QElapsedTimer m_clock;
     QHash<QString, qint64> m_notifiedAt;
 };
 
 void RecordNoteTest::initTestCase()
 {
-    if (qEnvironmentVariableIsEmpty("DISPLAY") || qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS") ||
-        qEnvironmentVariableIsEmpty("PULSE_SERVER"))
-        QSKIP("needs the desktop of scripts/with-testenv.sh");
-    const QString missing = m_host.missingPrerequisites({u"espeak-ng"_s, u"paplay"_s, u"ffprobe"_s});
+    if (const char *why = SystemWalk::absentDesktop(SystemWalk::Sound))
+        QSKIP(why);
+    const QString missing = m_walk.prepare({u"espeak-ng"_s, u"paplay"_s, u"ffprobe"_s});
     QVERIFY2(missing.isEmpty(), qPrintable(u"missing: "_s + missing));
-    QVERIFY(m_dir.isValid());
-    QVERIFY(m_notifications.start());
     m_clock.start();
-    m_notifications.onNotify = [this](const QString &summary) {
+    m_walk.notifications.onNotify = [this](const QString &summary) {
         m_notifiedAt.insert(summary, m_clock.elapsed());
     };
 
-    QVERIFY(m_devserver.start());
     // A user signed in earlier.
-    QVERIFY(!m_devserver.storeSignedInUser(u"Rita Recorder"_s, u"rita@example.test"_s).isEmpty());
-
-    m_speech = m_dir.filePath(u"speech.wav"_s);
-    QCOMPARE(QProcess::execute(u"espeak-ng"_s,
-                               {u"-v"_s, u"en-us"_s, u"-s"_s, u"130"_s, u"-w"_s, m_speech, kSentence}),
-             0);
+    QVERIFY(!m_walk.devserver.storeSignedInUser(u"Rita Recorder"_s, u"rita@example.test"_s).isEmpty());
+    QVERIFY(m_walk.makeSpeech(kSentence));
 }
 
 void RecordNoteTest::cleanupTestCase()
 {
-    m_host.stop();
-}
-
-bool RecordNoteTest::speak()
-{
-    return runTool(u"paplay"_s, {m_speech}, 30000).ok();
+    m_walk.host.stop();
 }
 
 qint64 RecordNoteTest::notifiedAt(const QString &title) const
@@ -117,43 +100,38 @@ void RecordNoteTest::recordPauseResumeStop()
 {
     QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) + u"/VoxalyRecordings"_s)
         .removeRecursively();
-    QVERIFY2(m_host.start(HostUnderTest::environment(m_devserver.origin())), m_host.log().constData());
-    QVERIFY2(m_host.waitForScreen(u"MainHomeScreen"_s), m_host.log().constData());
+    QVERIFY2(m_walk.startAtNotes(HostUnderTest::environment(m_walk.devserver.origin())),
+             qPrintable(m_walk.describe()));
 
     // The notes list's record button opens the recorder, which starts at once.
-    qsizetype before = m_host.screens().size();
-    QVERIFY2(m_host.press(u"Start Recording"_s), qPrintable(m_host.describe()));
-    QVERIFY2(m_host.waitForScreen(u"RecorderScreen"_s, before), qPrintable(m_host.describe()));
-    QVERIFY2(waitUntil([&] { return notifiedAt(u"Recording Started"_s) >= 0; }, kStepTimeout),
-             qPrintable(m_host.describe()));
-    QVERIFY(speak());
+    QVERIFY2(m_walk.startRecording(), qPrintable(m_walk.describe()));
+    QVERIFY(m_walk.speak());
     shot(u"record-recording"_s);
 
     // Paused speech is not recorded.
-    QVERIFY2(m_host.press(u"Pause Recording"_s), qPrintable(m_host.describe()));
-    QVERIFY(waitUntil([&] { return notifiedAt(u"Recording Paused"_s) >= 0; }, kStepTimeout));
-    QVERIFY(speak());
+    QVERIFY2(m_walk.host.press(u"Pause Recording"_s), qPrintable(m_walk.host.describe()));
+    QVERIFY(m_walk.notifications.waitNotified(u"Recording Paused"_s));
+    QVERIFY(m_walk.speak());
     shot(u"record-paused"_s);
-    QVERIFY2(m_host.press(u"Resume Recording"_s), qPrintable(m_host.describe()));
-    QVERIFY(waitUntil([&] { return notifiedAt(u"Recording Resumed"_s) >= 0; }, kStepTimeout));
-    QVERIFY(speak());
+    QVERIFY2(m_walk.host.press(u"Resume Recording"_s), qPrintable(m_walk.host.describe()));
+    QVERIFY(m_walk.notifications.waitNotified(u"Recording Resumed"_s));
+    QVERIFY(m_walk.speak());
 
-    before = m_host.screens().size();
-    QVERIFY2(m_host.press(u"Stop Recording"_s, u"push button"_s), qPrintable(m_host.describe()));
-    QVERIFY(waitUntil([&] { return notifiedAt(u"Recording Stopped"_s) >= 0; }, kStepTimeout));
+    const qsizetype before = m_walk.host.screens().size();
+    QVERIFY2(m_walk.stopRecording(), qPrintable(m_walk.describe()));
     const qint64 recordedMs = (notifiedAt(u"Recording Paused"_s) - notifiedAt(u"Recording Started"_s)) +
                               (notifiedAt(u"Recording Stopped"_s) - notifiedAt(u"Recording Resumed"_s));
 
     // Back on the notes list once the note is in; the clipboard holds its text.
-    QVERIFY2(m_host.waitForScreen(u"MainHomeScreen"_s, before), qPrintable(m_host.describe()));
+    QVERIFY2(m_walk.host.waitForScreen(u"MainHomeScreen"_s, before), qPrintable(m_walk.host.describe()));
     QString copied;
     QVERIFY2(waitUntil(
                  [&] {
                      copied = QGuiApplication::clipboard()->text();
                      return !copied.isEmpty();
                  },
-                 120000),
-             qPrintable(m_host.describe()));
+                 SystemWalk::NoteTimeout),
+             qPrintable(m_walk.host.describe()));
     QVERIFY2(copied.contains(u"tomorrow"_s, Qt::CaseInsensitive), qPrintable(copied));
 
     // The note's row is the first one under the header: its title is where the text begins.
@@ -161,7 +139,7 @@ void RecordNoteTest::recordPauseResumeStop()
     QVERIFY2(waitUntil(
                  [&] {
                      titles.clear();
-                     for (const auto &node : m_host.showingNodes()) {
+                     for (const auto &node : m_walk.host.showingNodes()) {
                          if (node.role == u"label"_s && !node.name.isEmpty() &&
                              copied.startsWith(node.name.section(u' ', 0, 1), Qt::CaseInsensitive) &&
                              node.name.size() > 3)
@@ -170,7 +148,7 @@ void RecordNoteTest::recordPauseResumeStop()
                      return !titles.isEmpty();
                  },
                  kStepTimeout),
-             qPrintable(m_host.describe()));
+             qPrintable(m_walk.host.describe()));
     shot(u"record-note-listed"_s);
 
     // The file: AAC-LC, 48 kHz, mono, about 128 kb/s, as long as the time recorded.
@@ -202,7 +180,7 @@ void RecordNoteTest::recordPauseResumeStop()
 
     // Every step was told, in order.
     QStringList told;
-    for (const auto &call : m_notifications.calls)
+    for (const auto &call : m_walk.notifications.calls)
         told << call.summary + u": "_s + call.body;
     const QStringList recording{
         u"Recording Started: To Stop Press - Ctrl + Super + Alt + S"_s,
@@ -216,7 +194,7 @@ void RecordNoteTest::recordPauseResumeStop()
              qPrintable(told.join(u" | "_s)));
     QVERIFY2(told.mid(4).contains(u"Transcription Complete: Your transcription is ready."_s),
              qPrintable(told.join(u" | "_s)));
-    m_host.stop();
+    m_walk.host.stop();
 }
 
 QTEST_MAIN(RecordNoteTest)

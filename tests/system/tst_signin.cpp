@@ -25,12 +25,15 @@
 #include "preference_store.h"
 #include "recording_notification_server.h"
 #include "secure_store.h"
+#include "system_walk.h"
+#include "test_devserver.h"
 #include "x11_driver.h"
 
 using namespace Qt::StringLiterals;
 using voxaly::test::AccessibleNode;
 using voxaly::test::HostUnderTest;
 using voxaly::test::runTool;
+using voxaly::test::SystemWalk;
 using voxaly::test::waitUntil;
 using voxaly::test::X11Driver;
 
@@ -74,12 +77,7 @@ private:
     QString signInAt(const QString &page, const QString &name, const QString &email);
 
     QTemporaryDir m_dir;
-    QProcess m_devserver;
-    QString m_origin;
-    HostUnderTest m_host;
-    // The desktop's notification server while the host runs: without an owner the bus would
-    // start one of its own, which would keep the name from the tests after this one.
-    RecordingNotificationServer m_notifications;
+    SystemWalk m_walk;
 };
 
 void SignInTest::initTestCase()
@@ -87,22 +85,9 @@ void SignInTest::initTestCase()
     if (qEnvironmentVariableIsEmpty("DISPLAY") || qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS") ||
         qEnvironmentVariableIsEmpty("XDG_DATA_HOME") || qEnvironmentVariableIsEmpty("XDG_CONFIG_HOME"))
         QSKIP("needs the desktop of scripts/with-testenv.sh");
-    const QString missing = m_host.missingPrerequisites({u"xdg-open"_s, u"xdg-mime"_s, u"curl"_s});
+    const QString missing = m_walk.prepare({u"xdg-open"_s, u"xdg-mime"_s, u"curl"_s});
     QVERIFY2(missing.isEmpty(), qPrintable(u"missing: "_s + missing));
     QVERIFY(m_dir.isValid());
-    QVERIFY(m_notifications.start());
-
-    const QString devserver = QStringLiteral(VOXALY_BINARY_DIR "/devserver/voxaly-devserver");
-    QVERIFY2(QFileInfo::exists(devserver), "build the voxaly-devserver target");
-    m_devserver.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_devserver.start(devserver, {u"--port"_s, u"0"_s, u"--data-dir"_s, m_dir.filePath(u"devserver"_s),
-                                  u"--test-faults"_s});
-    QVERIFY(m_devserver.waitForStarted(kStepTimeout));
-    QVERIFY(waitUntil([&] { return m_devserver.canReadLine(); }, kStepTimeout));
-    const auto m =
-        QRegularExpression(u"^listening on (http\\S+/)"_s).match(QString::fromUtf8(m_devserver.readLine()));
-    QVERIFY(m.hasMatch());
-    m_origin = m.captured(1);
 
     // The desktop of this test: a web browser stand-in and the application as the handler of
     // its own scheme, both the defaults of the test's XDG folders.
@@ -154,17 +139,12 @@ exec xdg-open "$location"
 
 void SignInTest::cleanupTestCase()
 {
-    m_host.stop();
-    if (m_devserver.state() != QProcess::NotRunning) {
-        m_devserver.terminate();
-        if (!m_devserver.waitForFinished(10000))
-            m_devserver.kill();
-    }
+    m_walk.host.stop();
 }
 
 QProcessEnvironment SignInTest::hostEnvironment() const
 {
-    QProcessEnvironment env = HostUnderTest::environment(m_origin);
+    QProcessEnvironment env = HostUnderTest::environment(m_walk.devserver.origin());
     env.insert(u"BROWSER"_s, m_dir.filePath(u"browser.sh"_s));
     return env;
 }
@@ -172,15 +152,14 @@ QProcessEnvironment SignInTest::hostEnvironment() const
 void SignInTest::signInProfileAndSignOut()
 {
     QCoro::waitFor(voxaly::SecureStore::remove(kTokenKey));
-    QVERIFY2(m_host.start(hostEnvironment()), m_host.log().constData());
+    QVERIFY2(m_walk.host.start(hostEnvironment()), m_walk.host.log().constData());
 
     // First start: the onboarding, three pages, then the landing screen.
-    QVERIFY2(reachLandingPage(), qPrintable(m_host.describe()));
+    QVERIFY2(reachLandingPage(), qPrintable(m_walk.host.describe()));
 
     // Signing in through the browser ends on the home screen with the notes section.
-    qsizetype before = m_host.screens().size();
-    QVERIFY2(m_host.press(u"Login with Voxaly Account"_s, u"push button"_s), qPrintable(m_host.describe()));
-    QVERIFY2(m_host.waitForScreen(u"MainHomeScreen"_s, before), qPrintable(m_host.describe()));
+    QVERIFY2(m_walk.host.pressFor(u"MainHomeScreen"_s, u"Login with Voxaly Account"_s, u"push button"_s),
+             qPrintable(m_walk.host.describe()));
     QFile callback(m_dir.filePath(u"callback.txt"_s));
     QVERIFY(callback.open(QIODevice::ReadOnly));
     const QUrl address(QString::fromUtf8(callback.readAll()));
@@ -190,33 +169,33 @@ void SignInTest::signInProfileAndSignOut()
     QVERIFY(waitUntil([&] { return readToken() == token; }, kStepTimeout));
 
     // The settings section shows who signed in, the name capitalised.
-    QVERIFY2(m_host.press(u"Settings"_s, u"page tab"_s), qPrintable(m_host.describe()));
-    QVERIFY2(m_host.waitForNode(u"Sam Signer"_s).has_value(), qPrintable(m_host.describe()));
-    QVERIFY2(m_host.waitForNode(u"sam@example.test"_s).has_value(), qPrintable(m_host.describe()));
+    QVERIFY2(m_walk.host.press(u"Settings"_s, u"page tab"_s), qPrintable(m_walk.host.describe()));
+    QVERIFY2(m_walk.host.waitForNode(u"Sam Signer"_s).has_value(), qPrintable(m_walk.host.describe()));
+    QVERIFY2(m_walk.host.waitForNode(u"sam@example.test"_s).has_value(), qPrintable(m_walk.host.describe()));
 
     // Sign-out asks first, then shows the landing screen and forgets the session.
-    QVERIFY2(m_host.press(u"Logout"_s, u"push button"_s), qPrintable(m_host.describe()));
-    QVERIFY2(m_host.waitForNode(u"Are you sure you want to log out?"_s).has_value(),
-             qPrintable(m_host.describe()));
-    before = m_host.screens().size();
+    QVERIFY2(m_walk.host.press(u"Logout"_s, u"push button"_s), qPrintable(m_walk.host.describe()));
+    QVERIFY2(m_walk.host.waitForNode(u"Are you sure you want to log out?"_s).has_value(),
+             qPrintable(m_walk.host.describe()));
+    const qsizetype before = m_walk.host.screens().size();
     // The dialog's button, not the one of the settings bar behind it.
-    const auto confirm = m_host.waitForNode(u"Logout"_s, u"push button"_s, HostUnderTest::Topmost);
+    const auto confirm = m_walk.host.waitForNode(u"Logout"_s, u"push button"_s, HostUnderTest::Topmost);
     QVERIFY(confirm.has_value());
     QVERIFY(X11Driver::click(confirm->extents.center()));
-    QVERIFY2(m_host.waitForScreen(u"LandPage"_s, before), qPrintable(m_host.describe()));
+    QVERIFY2(m_walk.host.waitForScreen(u"LandPage"_s, before), qPrintable(m_walk.host.describe()));
     QVERIFY(waitUntil([&] { return !readToken().has_value(); }, kStepTimeout));
     // The screens went away cleanly: no view read a controller that was already gone.
-    QVERIFY2(!m_host.wholeLog().contains("TypeError"), m_host.wholeLog().constData());
+    QVERIFY2(!m_walk.host.wholeLog().contains("TypeError"), m_walk.host.wholeLog().constData());
 
     // A new start knows nobody: the onboarding again.
-    m_host.stop();
-    QVERIFY2(m_host.start(hostEnvironment()), m_host.log().constData());
-    QVERIFY2(m_host.waitForScreen(u"OnboardingScreen"_s, 0), m_host.log().constData());
-    m_host.stop();
+    m_walk.host.stop();
+    QVERIFY2(m_walk.host.start(hostEnvironment()), m_walk.host.log().constData());
+    QVERIFY2(m_walk.host.waitForScreen(u"OnboardingScreen"_s, 0), m_walk.host.log().constData());
+    m_walk.host.stop();
 
     // The session token never reached a file of the application or a log line.
     const QByteArray secret = token.toUtf8();
-    QVERIFY2(!m_host.wholeLog().contains(secret), "the token was logged");
+    QVERIFY2(!m_walk.host.wholeLog().contains(secret), "the token was logged");
     for (const char *variable : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"}) {
         const QString root = qEnvironmentVariable(variable);
         if (root.isEmpty())
@@ -236,25 +215,24 @@ void SignInTest::signInProfileAndSignOut()
 
 bool SignInTest::reachLandingPage()
 {
-    if (!m_host.waitForScreen(u"OnboardingScreen"_s, 0))
+    if (!m_walk.host.waitForScreen(u"OnboardingScreen"_s, 0))
         return false;
     // Each page's title, which starts where the one before started once its slide has ended.
     const QStringList titles{u"Local Storage"_s, u"Organized Content"_s, u"Custom Shortcuts"_s};
     for (qsizetype page = 0; page + 1 < titles.size(); ++page) {
-        const std::optional<AccessibleNode> shown = m_host.waitForNode(titles.at(page));
-        if (!shown || !m_host.press(u"Next"_s, u"push button"_s))
+        const std::optional<AccessibleNode> shown = m_walk.host.waitForNode(titles.at(page));
+        if (!shown || !m_walk.host.press(u"Next"_s, u"push button"_s))
             return false;
         const bool slid = waitUntil(
             [&] {
-                const std::optional<AccessibleNode> next = m_host.findNode(titles.at(page + 1));
+                const std::optional<AccessibleNode> next = m_walk.host.findNode(titles.at(page + 1));
                 return next && next->extents.left() == shown->extents.left();
             },
             kStepTimeout);
         if (!slid)
             return false;
     }
-    const qsizetype before = m_host.screens().size();
-    return m_host.press(u"Continue"_s, u"push button"_s) && m_host.waitForScreen(u"LandPage"_s, before);
+    return m_walk.host.pressFor(u"LandPage"_s, u"Continue"_s, u"push button"_s);
 }
 
 /// Signs a local user in on the sign-in page @p page, as a browser would; the redirect's address.
@@ -266,8 +244,9 @@ QString SignInTest::signInAt(const QString &page, const QString &name, const QSt
     const QString state = QUrlQuery(QUrl(page)).queryItemValue(u"state"_s);
     if (!state.isEmpty())
         query.addQueryItem(u"state"_s, state);
-    const auto result = runTool(u"curl"_s, {u"-s"_s, u"-o"_s, u"/dev/null"_s, u"-w"_s, u"%{redirect_url}"_s,
-                                            m_origin + u"app/login?"_s + query.toString(QUrl::FullyEncoded)});
+    const auto result =
+        runTool(u"curl"_s, {u"-s"_s, u"-o"_s, u"/dev/null"_s, u"-w"_s, u"%{redirect_url}"_s,
+                            m_walk.devserver.webAppUrl() + u"login?"_s + query.toString(QUrl::FullyEncoded)});
     return QString::fromUtf8(result.out).trimmed();
 }
 
@@ -276,11 +255,12 @@ void SignInTest::forgedCallbackIsRefused()
     QCoro::waitFor(voxaly::SecureStore::remove(kTokenKey));
     QVERIFY(writeFile(m_dir.filePath(u"hold"_s), {}));
     QFile::remove(m_dir.filePath(u"opened.txt"_s));
-    QVERIFY2(m_host.start(hostEnvironment()), m_host.log().constData());
-    QVERIFY2(reachLandingPage(), qPrintable(m_host.describe()));
+    QVERIFY2(m_walk.host.start(hostEnvironment()), m_walk.host.log().constData());
+    QVERIFY2(reachLandingPage(), qPrintable(m_walk.host.describe()));
 
     // The user starts signing in; the browser page stays open.
-    QVERIFY2(m_host.press(u"Login with Voxaly Account"_s, u"push button"_s), qPrintable(m_host.describe()));
+    QVERIFY2(m_walk.host.press(u"Login with Voxaly Account"_s, u"push button"_s),
+             qPrintable(m_walk.host.describe()));
     QString page;
     QVERIFY(waitUntil(
         [&] {
@@ -293,43 +273,43 @@ void SignInTest::forgedCallbackIsRefused()
 
     // Meanwhile another program hands over a session of its own account. With a guessed state
     // it is refused and the sign-in goes on waiting.
-    const QString forged =
-        signInAt(m_origin + u"app/?platform=desktop"_s, u"Mallory"_s, u"mallory@example.test"_s);
+    const QString forged = signInAt(m_walk.devserver.webAppUrl() + u"?platform=desktop"_s, u"Mallory"_s,
+                                    u"mallory@example.test"_s);
     const QString forgedToken = QUrlQuery(QUrl(forged)).queryItemValue(u"token"_s, QUrl::FullyDecoded);
     QVERIFY(!forgedToken.isEmpty());
     QCOMPARE(
         runTool(HostUnderTest::program(), {forged + u"&state=00000000000000000000000000000000"_s}).exitCode,
         0);
-    QVERIFY2(waitUntil([&] { return m_host.log().count("state does not match") == 1; }, kStepTimeout),
-             m_host.log().constData());
+    QVERIFY2(waitUntil([&] { return m_walk.host.log().count("state does not match") == 1; }, kStepTimeout),
+             m_walk.host.log().constData());
     QVERIFY(!readToken().has_value());
-    QVERIFY(m_host.screens().endsWith(u"LandPage"_s));
+    QVERIFY(m_walk.host.screens().endsWith(u"LandPage"_s));
 
     // With no state at all it cannot be told from a service that echoes none: the user is asked
     // about the account it names, and refuses it.
     QCOMPARE(runTool(HostUnderTest::program(), {forged}).exitCode, 0);
-    QVERIFY2(m_host.waitForNode(u"Sign in as Mallory (mallory@example.test)?"_s),
-             qPrintable(m_host.describe()));
-    QVERIFY2(m_host.press(u"Cancel"_s, u"push button"_s, HostUnderTest::Topmost),
-             qPrintable(m_host.describe()));
-    QVERIFY2(waitUntil([&] { return m_host.log().contains("did not take on the account"); }, kStepTimeout),
-             m_host.log().constData());
+    QVERIFY2(m_walk.host.waitForNode(u"Sign in as Mallory (mallory@example.test)?"_s),
+             qPrintable(m_walk.host.describe()));
+    QVERIFY2(m_walk.host.press(u"Cancel"_s, u"push button"_s, HostUnderTest::Topmost),
+             qPrintable(m_walk.host.describe()));
+    QVERIFY2(
+        waitUntil([&] { return m_walk.host.log().contains("did not take on the account"); }, kStepTimeout),
+        m_walk.host.log().constData());
     QVERIFY(!readToken().has_value());
-    QVERIFY(m_host.screens().endsWith(u"LandPage"_s));
+    QVERIFY(m_walk.host.screens().endsWith(u"LandPage"_s));
 
     // The user signs in again, and gets the user's own account.
     QFile::remove(m_dir.filePath(u"hold"_s));
     QFile::remove(m_dir.filePath(u"callback.txt"_s));
-    const qsizetype before = m_host.screens().size();
-    QVERIFY2(m_host.press(u"Login with Voxaly Account"_s, u"push button"_s), qPrintable(m_host.describe()));
-    QVERIFY2(m_host.waitForScreen(u"MainHomeScreen"_s, before), qPrintable(m_host.describe()));
+    QVERIFY2(m_walk.host.pressFor(u"MainHomeScreen"_s, u"Login with Voxaly Account"_s, u"push button"_s),
+             qPrintable(m_walk.host.describe()));
     QFile callback(m_dir.filePath(u"callback.txt"_s));
     QVERIFY(callback.open(QIODevice::ReadOnly));
     const QString token =
         QUrlQuery(QUrl(QString::fromUtf8(callback.readAll()))).queryItemValue(u"token"_s, QUrl::FullyDecoded);
     QVERIFY(waitUntil([&] { return readToken() == token; }, kStepTimeout));
-    QVERIFY2(!m_host.wholeLog().contains(forgedToken.toUtf8()), "the refused token was logged");
-    m_host.stop();
+    QVERIFY2(!m_walk.host.wholeLog().contains(forgedToken.toUtf8()), "the refused token was logged");
+    m_walk.host.stop();
 }
 
 bool SignInTest::signInThroughTheBrowser(const QString &name, const QString &email)
@@ -339,19 +319,16 @@ bool SignInTest::signInThroughTheBrowser(const QString &name, const QString &ema
     user.addQueryItem(u"email"_s, email);
     if (!writeFile(m_dir.filePath(u"user.txt"_s), user.toString(QUrl::FullyEncoded).toUtf8()))
         return false;
-    const qsizetype before = m_host.screens().size();
-    return m_host.press(u"Login with Voxaly Account"_s, u"push button"_s) &&
-           m_host.waitForScreen(u"MainHomeScreen"_s, before);
+    return m_walk.host.pressFor(u"MainHomeScreen"_s, u"Login with Voxaly Account"_s, u"push button"_s);
 }
 
 bool SignInTest::signOut()
 {
-    if (!m_host.press(u"Settings"_s, u"page tab"_s) || !m_host.press(u"Logout"_s, u"push button"_s) ||
-        !m_host.waitForNode(u"Are you sure you want to log out?"_s))
+    if (!m_walk.host.press(u"Settings"_s, u"page tab"_s) ||
+        !m_walk.host.press(u"Logout"_s, u"push button"_s) ||
+        !m_walk.host.waitForNode(u"Are you sure you want to log out?"_s))
         return false;
-    const qsizetype before = m_host.screens().size();
-    return m_host.press(u"Logout"_s, u"push button"_s, HostUnderTest::Topmost) &&
-           m_host.waitForScreen(u"LandPage"_s, before);
+    return m_walk.host.pressFor(u"LandPage"_s, u"Logout"_s, u"push button"_s, HostUnderTest::Topmost);
 }
 
 void SignInTest::noteRecordedRightAfterSignInStaysWithItsAuthor()
@@ -362,37 +339,36 @@ void SignInTest::noteRecordedRightAfterSignInStaysWithItsAuthor()
     QFile::remove(m_dir.filePath(u"hold"_s));
     // The service's answer to the recording, whatever was said.
     const QString title = u"Ann's first note"_s;
-    const QByteArray rule =
-        R"({"path":"/v1/transcript/extension","count":1,"fault":"status=200;body={\"title\":\"Ann's first note\",\"text\":\"Buy milk\",\"_id\":\"note-of-ann\"}"})";
-    QVERIFY(runTool(u"curl"_s, {u"-sf"_s, u"-X"_s, u"POST"_s, u"-H"_s, u"Content-Type: application/json"_s,
-                                u"--data-binary"_s, QString::fromUtf8(rule), m_origin + u"test/faults"_s})
-                .ok());
+    QVERIFY(m_walk.devserver.queueFault(
+        u"/v1/transcript/extension"_s,
+        uR"(status=200;body={"title":"Ann's first note","text":"Buy milk","_id":"note-of-ann"})"_s));
 
     // Ann signs in and records at once, before anything else has loaded.
-    QVERIFY2(m_host.start(hostEnvironment()), m_host.log().constData());
-    QVERIFY2(reachLandingPage(), qPrintable(m_host.describe()));
-    QVERIFY2(signInThroughTheBrowser(u"Ann Author"_s, u"ann@example.test"_s), qPrintable(m_host.describe()));
-    qsizetype before = m_host.screens().size();
-    QVERIFY2(m_host.press(u"Start Recording"_s), qPrintable(m_host.describe()));
-    QVERIFY2(m_host.waitForScreen(u"RecorderScreen"_s, before), qPrintable(m_host.describe()));
+    QVERIFY2(m_walk.host.start(hostEnvironment()), m_walk.host.log().constData());
+    QVERIFY2(reachLandingPage(), qPrintable(m_walk.host.describe()));
+    QVERIFY2(signInThroughTheBrowser(u"Ann Author"_s, u"ann@example.test"_s),
+             qPrintable(m_walk.host.describe()));
+    QVERIFY2(m_walk.host.pressFor(u"RecorderScreen"_s, u"Start Recording"_s),
+             qPrintable(m_walk.host.describe()));
     QTest::qWait(1000);
-    QVERIFY2(m_host.press(u"Stop Recording"_s, u"push button"_s), qPrintable(m_host.describe()));
-    QVERIFY2(m_host.waitForNode(title).has_value(), qPrintable(m_host.describe()));
+    QVERIFY2(m_walk.host.press(u"Stop Recording"_s, u"push button"_s), qPrintable(m_walk.host.describe()));
+    QVERIFY2(m_walk.host.waitForNode(title).has_value(), qPrintable(m_walk.host.describe()));
 
     // After a restart the note is still Ann's.
-    m_host.stop();
-    QVERIFY2(m_host.start(hostEnvironment()), m_host.log().constData());
-    QVERIFY2(m_host.waitForScreen(u"MainHomeScreen"_s), m_host.log().constData());
-    QVERIFY2(m_host.waitForNode(title).has_value(), qPrintable(m_host.describe()));
+    m_walk.host.stop();
+    QVERIFY2(m_walk.host.start(hostEnvironment()), m_walk.host.log().constData());
+    QVERIFY2(m_walk.host.waitForScreen(u"MainHomeScreen"_s), m_walk.host.log().constData());
+    QVERIFY2(m_walk.host.waitForNode(title).has_value(), qPrintable(m_walk.host.describe()));
 
     // Bea, signing in next on this computer, does not get it.
-    QVERIFY2(signOut(), qPrintable(m_host.describe()));
-    QVERIFY2(signInThroughTheBrowser(u"Bea Other"_s, u"bea@example.test"_s), qPrintable(m_host.describe()));
-    QVERIFY2(m_host.waitForNode(u"Let’s take a note"_s).has_value(), qPrintable(m_host.describe()));
+    QVERIFY2(signOut(), qPrintable(m_walk.host.describe()));
+    QVERIFY2(signInThroughTheBrowser(u"Bea Other"_s, u"bea@example.test"_s),
+             qPrintable(m_walk.host.describe()));
+    QVERIFY2(m_walk.host.waitForNode(u"Let’s take a note"_s).has_value(), qPrintable(m_walk.host.describe()));
     QTest::qWait(3000); // the profile and the notes have long arrived
-    QVERIFY2(!m_host.findNode(title).has_value(), qPrintable(m_host.describe()));
-    QVERIFY2(!m_host.wholeLog().contains("TypeError"), m_host.wholeLog().constData());
-    m_host.stop();
+    QVERIFY2(!m_walk.host.findNode(title).has_value(), qPrintable(m_walk.host.describe()));
+    QVERIFY2(!m_walk.host.wholeLog().contains("TypeError"), m_walk.host.wholeLog().constData());
+    m_walk.host.stop();
 }
 
 QTEST_GUILESS_MAIN(SignInTest)

@@ -9,8 +9,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
-#include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTest>
 
@@ -18,10 +16,12 @@
 #include "host_under_test.h"
 #include "recording_notification_server.h"
 #include "storage.h"
+#include "system_walk.h"
 #include "test_devserver.h"
 
 using namespace Qt::StringLiterals;
 using voxaly::test::HostUnderTest;
+using voxaly::test::SystemWalk;
 
 namespace {
 enum class Fault { NotADatabase, DataFolderIsAFile };
@@ -45,24 +45,20 @@ private Q_SLOTS:
     void databaseHeldByAnotherProgramIsNoFailure();
 
 private:
-    RecordingNotificationServer m_notifications;
-    TestDevserver m_devserver;
-    HostUnderTest m_host;
+    SystemWalk m_walk;
 };
 
 void StartFailureTest::initTestCase()
 {
-    if (qEnvironmentVariableIsEmpty("DISPLAY") || qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
-        QSKIP("needs the desktop of scripts/with-testenv.sh");
-    const QString missing = m_host.missingPrerequisites({});
+    if (const char *why = SystemWalk::absentDesktop())
+        QSKIP(why);
+    const QString missing = m_walk.prepare();
     QVERIFY2(missing.isEmpty(), qPrintable(u"missing: "_s + missing));
-    QVERIFY(m_notifications.start());
-    QVERIFY(m_devserver.start());
 }
 
 void StartFailureTest::cleanup()
 {
-    m_host.stop();
+    m_walk.host.stop();
 }
 
 void StartFailureTest::failedStartEndsAndLetsTheNextStart_data()
@@ -86,24 +82,20 @@ void StartFailureTest::failedStartEndsAndLetsTheNextStart()
     // What a disk fault or a stray copy leaves: no SQLite header, only bytes.
     QVERIFY(file.write(QByteArray(8192, '\x5a')) == 8192);
     file.close();
-    m_notifications.calls.clear();
+    m_walk.notifications.calls.clear();
 
-    QProcess failing;
-    failing.setProcessEnvironment(HostUnderTest::environment(m_devserver.origin()));
-    QSignalSpy finished(&failing, &QProcess::finished);
-    failing.start(HostUnderTest::program(), {});
-    // The loop runs meanwhile: the notification server of this test answers the program.
-    QVERIFY2(finished.wait(HostUnderTest::StartTimeout),
-             "the program went on running after its start failed");
-    QCOMPARE(failing.exitStatus(), QProcess::NormalExit);
-    QCOMPARE_NE(failing.exitCode(), 0);
-    const QString err = QString::fromUtf8(failing.readAllStandardError());
+    const HostUnderTest::SecondRun failing =
+        HostUnderTest::runSecond(HostUnderTest::environment(m_walk.devserver.origin()), {});
+    QVERIFY2(failing.ended, "the program went on running after its start failed");
+    // Ended by itself (-1 would be a crash), with a failure status.
+    QVERIFY2(failing.status > 0, qPrintable(QString::number(failing.status)));
+    const QString &err = failing.err;
     QVERIFY2(err.contains(u"Voxaly Desktop Companion could not start: "_s), qPrintable(err));
     QVERIFY2(err.contains(reason), qPrintable(err));
     QVERIFY2(err.contains(broken), qPrintable(err));
     QStringList titles;
     bool toldWhy = false;
-    for (const auto &call : std::as_const(m_notifications.calls)) {
+    for (const auto &call : std::as_const(m_walk.notifications.calls)) {
         titles << call.summary;
         toldWhy = toldWhy || (call.summary == u"Voxaly Desktop Companion could not start"_s &&
                               call.body.contains(reason));
@@ -112,8 +104,9 @@ void StartFailureTest::failedStartEndsAndLetsTheNextStart()
 
     // Once the cause is gone, the next start is the running instance, with its window.
     QVERIFY(QFile::remove(broken));
-    QVERIFY2(m_host.start(HostUnderTest::environment(m_devserver.origin())), m_host.log().constData());
-    QVERIFY(m_host.isRunning());
+    QVERIFY2(m_walk.host.start(HostUnderTest::environment(m_walk.devserver.origin())),
+             m_walk.host.log().constData());
+    QVERIFY(m_walk.host.isRunning());
 }
 
 // A backup tool or a second program holding the database's lock makes the program wait, not fail.
@@ -124,8 +117,9 @@ void StartFailureTest::databaseHeldByAnotherProgramIsNoFailure()
     voxaly::Storage::close();
     voxaly::test::DatabaseLock lock;
     QVERIFY(lock.lock());
-    QVERIFY2(m_host.start(HostUnderTest::environment(m_devserver.origin())), m_host.log().constData());
-    QVERIFY(!m_host.log().contains("could not start"));
+    QVERIFY2(m_walk.host.start(HostUnderTest::environment(m_walk.devserver.origin())),
+             m_walk.host.log().constData());
+    QVERIFY(!m_walk.host.log().contains("could not start"));
 }
 
 QTEST_MAIN(StartFailureTest)

@@ -8,9 +8,7 @@
 #include <QCoroTask>
 #include <QSqlDatabase>
 #include <QSqlQuery>
-#include <QTemporaryDir>
 #include <QTest>
-#include <QUrlQuery>
 
 #include "host_under_test.h"
 #include "preference_store.h"
@@ -18,16 +16,17 @@
 #include "recording_notification_server.h"
 #include "storage.h"
 #include "system_steps.h"
+#include "system_walk.h"
 #include "test_devserver.h"
 #include "x11_driver.h"
 
 using namespace Qt::StringLiterals;
 using voxaly::test::AccessibleNode;
 using voxaly::test::HostUnderTest;
-using voxaly::test::openRow;
+using voxaly::test::nodesTopFirst;
 using voxaly::test::rowActions;
-using voxaly::test::runTool;
 using voxaly::test::shot;
+using voxaly::test::SystemWalk;
 using voxaly::test::typeText;
 using voxaly::test::waitForRowsAtRest;
 using voxaly::test::waitUntil;
@@ -79,64 +78,43 @@ private:
     void openNoteOfFormat(const QString &format);
     void backToList();
 
-    QTemporaryDir m_dir;
-    TestDevserver m_devserver;
-    QString m_speech;
-    HostUnderTest m_host;
-    RecordingNotificationServer m_notifications;
+    SystemWalk m_walk;
 };
 
 void SummaryEditingTest::initTestCase()
 {
-    if (qEnvironmentVariableIsEmpty("DISPLAY") || qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS") ||
-        qEnvironmentVariableIsEmpty("PULSE_SERVER"))
-        QSKIP("needs the desktop of scripts/with-testenv.sh");
-    const QString missing = m_host.missingPrerequisites({u"espeak-ng"_s, u"paplay"_s});
+    if (const char *why = SystemWalk::absentDesktop(SystemWalk::Sound))
+        QSKIP(why);
+    const QString missing = m_walk.prepare({u"espeak-ng"_s, u"paplay"_s});
     QVERIFY2(missing.isEmpty(), qPrintable(u"missing: "_s + missing));
-    QVERIFY(m_dir.isValid());
-    QVERIFY(m_notifications.start());
-    QVERIFY(m_devserver.start());
-    if (qEnvironmentVariableIsSet("VOXALY_FLOW_DARK"))
-        voxaly::PreferenceStore::setString(u"themeMode"_s, u"dark"_s);
-    QUrlQuery query;
-    query.addQueryItem(u"defaultPrompt"_s, u"none"_s);
-    QVERIFY(!m_devserver.storeSignedInUser(u"Eda Edits"_s, u"eda@example.test"_s, query).isEmpty());
-    m_speech = m_dir.filePath(u"speech.wav"_s);
-    QCOMPARE(QProcess::execute(u"espeak-ng"_s,
-                               {u"-v"_s, u"en-us"_s, u"-s"_s, u"130"_s, u"-w"_s, m_speech, kSpeech}),
-             0);
+    SystemWalk::darkThemeWhenAsked();
+    QVERIFY(!m_walk.signedInWithoutDefaultFormat(u"Eda Edits"_s, u"eda@example.test"_s).isEmpty());
+    QVERIFY(m_walk.makeSpeech(kSpeech));
 }
 
 void SummaryEditingTest::cleanupTestCase()
 {
-    m_host.stop();
+    m_walk.host.stop();
 }
 
 /// From the transcript note's screen: the picker, a search, the format, Generate; waits for
 /// the result.
+/// From the transcript note's screen: the picker, a search, the format, Generate; waits for
+/// the result.
 void SummaryEditingTest::runThroughFormat(const QString &search, const QString &format)
 {
-    QVERIFY2(m_host.press(u"Choose Format"_s), qPrintable(m_host.describe()));
-    QVERIFY2(m_host.press(u"Search format or category"_s), qPrintable(m_host.describe()));
-    QVERIFY(typeText(search));
-    QVERIFY2(waitUntil([&] { return !m_host.findNode(u"Quick Summary"_s); }, kStepTimeout),
-             qPrintable(m_host.describe()));
-    QVERIFY2(m_host.press(format), qPrintable(m_host.describe()));
-    const qsizetype told = m_notifications.summaries().count(u"Format Ready"_s);
-    QVERIFY2(m_host.press(u"Generate"_s), qPrintable(m_host.describe()));
-    QVERIFY2(waitUntil([&] { return m_notifications.summaries().count(u"Format Ready"_s) > told; }, 120000),
-             qPrintable(m_notifications.summaries().join(u", "_s) + m_host.describe()));
+    QVERIFY2(m_walk.chooseFormat(search), qPrintable(m_walk.describe()));
+    QVERIFY2(m_walk.host.press(format), qPrintable(m_walk.host.describe()));
+    QVERIFY2(m_walk.generate(), qPrintable(m_walk.describe()));
 }
 
 /// Opens the note whose summary came from @p format (its badge names it).
 void SummaryEditingTest::openNoteOfFormat(const QString &format)
 {
-    const int rows = int(rowActions(m_host).size());
+    const int rows = int(rowActions(m_walk.host).size());
     for (int row = 0; row < rows; ++row) {
-        const qsizetype before = m_host.screens().size();
-        QVERIFY(openRow(m_host, row));
-        QVERIFY2(m_host.waitForScreen(u"NoteDetailScreen"_s, before), qPrintable(m_host.describe()));
-        if (m_host.waitForNode(format, {}, false, 4000))
+        QVERIFY2(m_walk.openNote(row), qPrintable(m_walk.describe()));
+        if (m_walk.host.waitForNode(format, {}, false, 4000))
             return;
         backToList();
     }
@@ -145,55 +123,40 @@ void SummaryEditingTest::openNoteOfFormat(const QString &format)
 
 void SummaryEditingTest::backToList()
 {
-    const qsizetype before = m_host.screens().size();
-    QVERIFY2(m_host.press(u"Back"_s), qPrintable(m_host.describe()));
-    QVERIFY2(m_host.waitForScreen(u"MainHomeScreen"_s, before), qPrintable(m_host.describe()));
-    QVERIFY2(waitForRowsAtRest(m_host), qPrintable(m_host.describe()));
+    QVERIFY2(m_walk.backToNotes(), qPrintable(m_walk.describe()));
+    QVERIFY2(waitForRowsAtRest(m_walk.host), qPrintable(m_walk.host.describe()));
 }
 
 void SummaryEditingTest::ticksEditsAndTableCellsAreKept()
 {
-    const QProcessEnvironment env = HostUnderTest::environment(m_devserver.origin());
-    QVERIFY2(m_host.start(env), m_host.log().constData());
-    QVERIFY2(m_host.waitForScreen(u"MainHomeScreen"_s), m_host.log().constData());
+    const QProcessEnvironment env = HostUnderTest::environment(m_walk.devserver.origin());
+    QVERIFY2(m_walk.startAtNotes(env), qPrintable(m_walk.describe()));
 
     // Record a note.
-    qsizetype before = m_host.screens().size();
-    QVERIFY2(m_host.press(u"Start Recording"_s), qPrintable(m_host.describe()));
-    QVERIFY2(m_host.waitForScreen(u"RecorderScreen"_s, before), qPrintable(m_host.describe()));
-    QVERIFY2(
-        waitUntil([&] { return m_notifications.summaries().contains(u"Recording Started"_s); }, kStepTimeout),
-        qPrintable(m_host.describe()));
-    QVERIFY(runTool(u"paplay"_s, {m_speech}, 60000).ok());
-    before = m_host.screens().size();
-    QVERIFY2(m_host.press(u"Stop Recording"_s, u"push button"_s), qPrintable(m_host.describe()));
-    QVERIFY2(m_host.waitForScreen(u"MainHomeScreen"_s, before), qPrintable(m_host.describe()));
-    QVERIFY2(waitUntil([&] { return rowActions(m_host).size() == 1; }, 120000),
-             qPrintable(m_host.describe()));
+    QVERIFY2(m_walk.recordNote(), qPrintable(m_walk.describe()));
+    QVERIFY2(waitUntil([&] { return rowActions(m_walk.host).size() == 1; }, SystemWalk::NoteTimeout),
+             qPrintable(m_walk.host.describe()));
 
     // Through a checklist, a bullet list and a table format, from the transcript's screen.
-    before = m_host.screens().size();
-    QVERIFY(openRow(m_host, 0));
-    QVERIFY2(m_host.waitForScreen(u"NoteDetailScreen"_s, before), qPrintable(m_host.describe()));
+    QVERIFY2(m_walk.openNote(0), qPrintable(m_walk.describe()));
     runThroughFormat(u"to-do"_s, u"To-Do List"_s);
     if (QTest::currentTestFailed())
         return;
     for (const auto &[search, format] :
          {std::pair{u"key"_s, u"Key Points"_s}, {u"daily"_s, u"Daily Plan"_s}}) {
-        if (m_host.screens().constLast() != u"NoteDetailScreen"_s) {
-            const int count = int(rowActions(m_host).size());
-            before = m_host.screens().size();
-            QVERIFY(openRow(m_host, count - 1)); // the transcript: the oldest, at the bottom
-            QVERIFY2(m_host.waitForScreen(u"NoteDetailScreen"_s, before), qPrintable(m_host.describe()));
+        if (m_walk.host.screens().constLast() != u"NoteDetailScreen"_s) {
+            const int count = int(rowActions(m_walk.host).size());
+            // The transcript: the oldest, at the bottom.
+            QVERIFY2(m_walk.openNote(count - 1), qPrintable(m_walk.describe()));
         }
         runThroughFormat(search, format);
         if (QTest::currentTestFailed())
             return;
     }
-    if (m_host.screens().constLast() == u"NoteDetailScreen"_s)
+    if (m_walk.host.screens().constLast() == u"NoteDetailScreen"_s)
         backToList();
-    QVERIFY2(waitUntil([&] { return rowActions(m_host).size() == 4; }, 120000),
-             qPrintable(m_host.describe()));
+    QVERIFY2(waitUntil([&] { return rowActions(m_walk.host).size() == 4; }, SystemWalk::NoteTimeout),
+             qPrintable(m_walk.host.describe()));
     const QMap<QString, QString> generated = storedSummaries();
     QVERIFY2(generated.value(u"To-Do List"_s).count(u"- [ ] "_s) >= 2,
              qPrintable(generated.value(u"To-Do List"_s)));
@@ -203,65 +166,52 @@ void SummaryEditingTest::ticksEditsAndTableCellsAreKept()
     QList<AccessibleNode> boxes;
     QVERIFY2(waitUntil(
                  [&] {
-                     boxes.clear();
-                     for (const AccessibleNode &node : m_host.showingNodes()) {
-                         if (node.role == u"check box"_s && !node.extents.isEmpty())
-                             boxes << node;
-                     }
+                     boxes = nodesTopFirst(m_walk.host, [](const AccessibleNode &node) {
+                         return node.role == u"check box"_s && !node.extents.isEmpty();
+                     });
                      return boxes.size() >= 2;
                  },
                  kStepTimeout),
-             qPrintable(m_host.describe()));
-    std::sort(boxes.begin(), boxes.end(),
-              [](const AccessibleNode &a, const AccessibleNode &b) { return a.extents.y() < b.extents.y(); });
-    const qsizetype updated = m_notifications.summaries().count(u"Note Updated"_s);
+             qPrintable(m_walk.host.describe()));
+    const qsizetype updated = m_walk.notifications.count(u"Note Updated"_s);
     QVERIFY(X11Driver::click(boxes[0].extents.center()));
-    QVERIFY2(waitUntil([&] { return m_notifications.summaries().count(u"Note Updated"_s) > updated; },
-                       kStepTimeout),
-             qPrintable(m_host.describe()));
+    QVERIFY2(waitUntil([&] { return m_walk.notifications.count(u"Note Updated"_s) > updated; }, kStepTimeout),
+             qPrintable(m_walk.host.describe()));
     QVERIFY(X11Driver::click(boxes[1].extents.center()));
-    QVERIFY2(waitUntil([&] { return m_notifications.summaries().count(u"Note Updated"_s) > updated + 1; },
-                       kStepTimeout),
-             qPrintable(m_host.describe()));
+    QVERIFY2(
+        waitUntil([&] { return m_walk.notifications.count(u"Note Updated"_s) > updated + 1; }, kStepTimeout),
+        qPrintable(m_walk.host.describe()));
     shot(u"editing-checklist-ticked"_s);
     backToList();
 
     // Rewrite the bullet list in the Markdown editor.
     openNoteOfFormat(u"Key Points"_s);
-    before = m_host.screens().size();
-    QVERIFY2(m_host.press(u"Edit"_s), qPrintable(m_host.describe()));
-    QVERIFY2(m_host.waitForScreen(u"CommonTextEditor"_s, before), qPrintable(m_host.describe()));
+    QVERIFY2(m_walk.host.pressFor(u"CommonTextEditor"_s, u"Edit"_s), qPrintable(m_walk.host.describe()));
     QVERIFY(X11Driver::key(u"ctrl+End"_s));
     QVERIFY(X11Driver::key(u"Return"_s));
     QVERIFY(X11Driver::key(u"Return"_s));
     QVERIFY(typeText(u"Added by hand"_s));
     shot(u"editing-markdown-editor"_s);
-    before = m_host.screens().size();
-    QVERIFY2(m_host.press(u"Save"_s), qPrintable(m_host.describe()));
-    QVERIFY2(m_host.waitForScreen(u"NoteDetailScreen"_s, before), qPrintable(m_host.describe()));
-    QVERIFY2(m_host.waitForNode(u"Added by hand"_s), qPrintable(m_host.describe()));
+    QVERIFY2(m_walk.host.pressFor(u"NoteDetailScreen"_s, u"Save"_s), qPrintable(m_walk.host.describe()));
+    QVERIFY2(m_walk.host.waitForNode(u"Added by hand"_s), qPrintable(m_walk.host.describe()));
     backToList();
 
     // Change a cell in the table editor.
     openNoteOfFormat(u"Daily Plan"_s);
-    before = m_host.screens().size();
-    QVERIFY2(m_host.press(u"Edit"_s), qPrintable(m_host.describe()));
-    QVERIFY2(m_host.waitForScreen(u"DynamicHtmlTable"_s, before), qPrintable(m_host.describe()));
-    QVERIFY2(m_host.press(u"1"_s), qPrintable(m_host.describe()));
-    QVERIFY2(m_host.waitForNode(u"Edit Cell"_s), qPrintable(m_host.describe()));
+    QVERIFY2(m_walk.host.pressFor(u"DynamicHtmlTable"_s, u"Edit"_s), qPrintable(m_walk.host.describe()));
+    QVERIFY2(m_walk.host.press(u"1"_s), qPrintable(m_walk.host.describe()));
+    QVERIFY2(m_walk.host.waitForNode(u"Edit Cell"_s), qPrintable(m_walk.host.describe()));
     QTest::qWait(300);
     QVERIFY(X11Driver::key(u"ctrl+a"_s));
     QVERIFY(typeText(u"First thing"_s));
     shot(u"editing-table-cell"_s);
-    QVERIFY2(m_host.press(u"Save"_s, {}, HostUnderTest::Topmost), qPrintable(m_host.describe()));
-    QVERIFY2(m_host.waitForNode(u"First thing"_s), qPrintable(m_host.describe()));
-    QVERIFY2(waitUntil([&] { return !m_host.findNode(u"Edit Cell"_s); }, kStepTimeout),
-             qPrintable(m_host.describe()));
-    before = m_host.screens().size();
-    QVERIFY2(m_host.press(u"Save"_s), qPrintable(m_host.describe()));
-    QVERIFY2(m_host.waitForScreen(u"NoteDetailScreen"_s, before), qPrintable(m_host.describe()));
+    QVERIFY2(m_walk.host.press(u"Save"_s, {}, HostUnderTest::Topmost), qPrintable(m_walk.host.describe()));
+    QVERIFY2(m_walk.host.waitForNode(u"First thing"_s), qPrintable(m_walk.host.describe()));
+    QVERIFY2(waitUntil([&] { return !m_walk.host.findNode(u"Edit Cell"_s); }, kStepTimeout),
+             qPrintable(m_walk.host.describe()));
+    QVERIFY2(m_walk.host.pressFor(u"NoteDetailScreen"_s, u"Save"_s), qPrintable(m_walk.host.describe()));
     backToList();
-    m_host.stop();
+    m_walk.host.stop();
 
     // A restart finds every change.
     const QMap<QString, QString> kept = storedSummaries();
@@ -274,17 +224,16 @@ void SummaryEditingTest::ticksEditsAndTableCellsAreKept()
     QVERIFY2(kept.value(u"Daily Plan"_s).contains(u"| First thing |"_s),
              qPrintable(kept.value(u"Daily Plan"_s)));
 
-    QVERIFY2(m_host.start(env), m_host.log().constData());
-    QVERIFY2(m_host.waitForScreen(u"MainHomeScreen"_s), m_host.log().constData());
-    QVERIFY2(waitUntil([&] { return rowActions(m_host).size() == 4; }, kStepTimeout),
-             qPrintable(m_host.describe()));
+    QVERIFY2(m_walk.startAtNotes(env), qPrintable(m_walk.describe()));
+    QVERIFY2(waitUntil([&] { return rowActions(m_walk.host).size() == 4; }, kStepTimeout),
+             qPrintable(m_walk.host.describe()));
     openNoteOfFormat(u"Key Points"_s);
-    QVERIFY2(m_host.waitForNode(u"Added by hand"_s), qPrintable(m_host.describe()));
+    QVERIFY2(m_walk.host.waitForNode(u"Added by hand"_s), qPrintable(m_walk.host.describe()));
     backToList();
     openNoteOfFormat(u"Daily Plan"_s);
-    QVERIFY2(m_host.waitForNode(u"First thing"_s), qPrintable(m_host.describe()));
+    QVERIFY2(m_walk.host.waitForNode(u"First thing"_s), qPrintable(m_walk.host.describe()));
     shot(u"editing-table-after-restart"_s);
-    m_host.stop();
+    m_walk.host.stop();
 }
 
 QTEST_MAIN(SummaryEditingTest)

@@ -12,27 +12,21 @@
 #include "host_under_test.h"
 #include "recording_notification_server.h"
 #include "system_steps.h"
+#include "system_walk.h"
 #include "test_devserver.h"
 #include "tray_panel.h"
 #include "x11_driver.h"
 
 using namespace Qt::StringLiterals;
 using voxaly::test::HostUnderTest;
-using voxaly::test::runTool;
 using voxaly::test::shot;
+using voxaly::test::SystemWalk;
 using voxaly::test::trayPanel;
 using voxaly::test::waitUntil;
 using voxaly::test::X11Driver;
 
 namespace {
 constexpr int kStepTimeout = HostUnderTest::StepTimeout;
-
-qsizetype visibleWindowsOf(qint64 pid)
-{
-    const auto found =
-        runTool(u"xdotool"_s, {u"search"_s, u"--onlyvisible"_s, u"--pid"_s, QString::number(pid)});
-    return found.out.trimmed().isEmpty() ? 0 : found.out.trimmed().split('\n').size();
-}
 
 QStringList entriesOf(const QString &folder)
 {
@@ -46,35 +40,30 @@ class TrayQuitTest : public QObject
     Q_OBJECT
 private Q_SLOTS:
     void initTestCase();
-    void cleanupTestCase() { m_host.stop(); }
+    void cleanupTestCase() { m_walk.host.stop(); }
     void quitFromTheTrayMenu();
 
 private:
-    RecordingNotificationServer m_notifications;
-    TestDevserver m_devserver;
-    HostUnderTest m_host;
+    SystemWalk m_walk;
     QTemporaryDir m_temp; // the program's temporary folder, watched for files it leaves
 };
 
 void TrayQuitTest::initTestCase()
 {
-    if (qEnvironmentVariableIsEmpty("DISPLAY") || qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
-        QSKIP("needs the desktop of scripts/with-testenv.sh");
-    const QString missing = m_host.missingPrerequisites({u"trayer"_s});
+    if (const char *why = SystemWalk::absentDesktop())
+        QSKIP(why);
+    const QString missing = m_walk.prepare({u"trayer"_s});
     QVERIFY2(missing.isEmpty(), qPrintable(u"missing: "_s + missing));
     QVERIFY(trayPanel());
-    QVERIFY(m_notifications.start());
-    QVERIFY(m_devserver.start());
-    QVERIFY(!m_devserver.storeSignedInUser(u"Quentin Quit"_s, u"quentin@example.test"_s).isEmpty());
+    QVERIFY(!m_walk.devserver.storeSignedInUser(u"Quentin Quit"_s, u"quentin@example.test"_s).isEmpty());
 }
 
 void TrayQuitTest::quitFromTheTrayMenu()
 {
     QVERIFY(m_temp.isValid());
-    QProcessEnvironment env = HostUnderTest::environment(m_devserver.origin());
+    QProcessEnvironment env = HostUnderTest::environment(m_walk.devserver.origin());
     env.insert(u"TMPDIR"_s, m_temp.path());
-    QVERIFY2(m_host.start(env), m_host.log().constData());
-    QVERIFY2(m_host.waitForScreen(u"MainHomeScreen"_s), m_host.log().constData());
+    QVERIFY2(m_walk.startAtNotes(env), qPrintable(m_walk.describe()));
 
     // The icon joins the tray once the home screen has refreshed.
     std::optional<QRect> panel;
@@ -84,21 +73,22 @@ void TrayQuitTest::quitFromTheTrayMenu()
                      return panel && panel->width() >= 16;
                  },
                  kStepTimeout),
-             m_host.log().constData());
+             m_walk.host.log().constData());
     QCOMPARE(entriesOf(m_temp.path()), QStringList());
-    const qsizetype shown = visibleWindowsOf(m_host.processId());
+    const qsizetype shown = X11Driver::visibleWindowsOf(m_walk.host.processId()).size();
     QVERIFY(X11Driver::click(panel->center()));
     // The menu is one more window of the program.
-    QVERIFY2(waitUntil([&] { return visibleWindowsOf(m_host.processId()) > shown; }, kStepTimeout),
-             m_host.log().constData());
+    QVERIFY2(waitUntil([&] { return X11Driver::visibleWindowsOf(m_walk.host.processId()).size() > shown; },
+                       kStepTimeout),
+             m_walk.host.log().constData());
     shot(u"tray_quit_menu_open"_s);
 
     // The menu has the keyboard: Up wraps to its last entry, Quit.
     QVERIFY(X11Driver::key(u"Up"_s));
     QVERIFY(X11Driver::key(u"Return"_s));
 
-    const std::optional<int> status = m_host.waitForExit();
-    QVERIFY2(status.has_value(), m_host.log().constData());
+    const std::optional<int> status = m_walk.host.waitForExit();
+    QVERIFY2(status.has_value(), m_walk.host.log().constData());
     QCOMPARE(*status, 0);
     // The icon left the tray with the program.
     QVERIFY(waitUntil([&] { return trayPanel() && trayPanel()->width() < 16; }, kStepTimeout));

@@ -19,6 +19,7 @@
 #include "secure_store.h"
 #include "status_notifier_tray.h"
 #include "system_steps.h"
+#include "system_walk.h"
 #include "test_devserver.h"
 #include "tray_panel.h"
 #include "x11_driver.h"
@@ -30,6 +31,7 @@ using voxaly::test::MenuEntry;
 using voxaly::test::runTool;
 using voxaly::test::shot;
 using voxaly::test::StatusNotifierHost;
+using voxaly::test::SystemWalk;
 using voxaly::test::trayPanel;
 using voxaly::test::waitUntil;
 using voxaly::test::X11Driver;
@@ -39,13 +41,6 @@ constexpr int kStepTimeout = HostUnderTest::StepTimeout;
 const QString kGap = u"\u2009\u2009\u2009\u2009\u2009\u2009"_s; // six thin spaces
 const QString kStart = u"Ctrl+Super+Alt+R"_s + kGap + u"Start Recording"_s;
 const QString kStop = u"Ctrl+Super+Alt+S"_s + kGap + u"Stop Recording"_s;
-
-QStringList visibleWindowsOf(qint64 pid)
-{
-    const auto found =
-        runTool(u"xdotool"_s, {u"search"_s, u"--onlyvisible"_s, u"--pid"_s, QString::number(pid)});
-    return QString::fromUtf8(found.out).split(u'\n', Qt::SkipEmptyParts);
-}
 
 QImage asset(const QString &name)
 {
@@ -84,7 +79,7 @@ class TrayStatusNotifierTest : public QObject
     Q_OBJECT
 private Q_SLOTS:
     void initTestCase();
-    void cleanupTestCase() { m_host.stop(); }
+    void cleanupTestCase() { m_walk.host.stop(); }
     void itemAsThePanelSeesIt_data();
     void itemAsThePanelSeesIt();
     void menuAsThePanelReadsIt();
@@ -103,10 +98,8 @@ private:
     int menuUpdates() const;
     bool notified(const QString &title) const;
 
-    RecordingNotificationServer m_notifications;
+    SystemWalk m_walk;
     StatusNotifierHost m_tray;
-    TestDevserver m_devserver;
-    HostUnderTest m_host;
     QString m_item;
     QStringList m_formats;
     QString m_defaultFormat; // the user's default format, ticked in the menu
@@ -114,35 +107,32 @@ private:
 
 void TrayStatusNotifierTest::initTestCase()
 {
-    if (qEnvironmentVariableIsEmpty("DISPLAY") || qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS") ||
-        qEnvironmentVariableIsEmpty("PULSE_SERVER"))
-        QSKIP("needs the desktop of scripts/with-testenv.sh");
-    const QString missing = m_host.missingPrerequisites({u"xdotool"_s, u"trayer"_s});
-    QVERIFY2(missing.isEmpty(), qPrintable(u"missing: "_s + missing));
+    if (const char *why = SystemWalk::absentDesktop(SystemWalk::Sound))
+        QSKIP(why);
     // The only tray here is the one this test brings.
     QVERIFY2(!trayPanel(), "the test desktop has an XEmbed tray; run with VOXALY_TESTENV_TRAY=0");
     QVERIFY(m_tray.start());
-    QVERIFY(m_notifications.start());
-    QVERIFY(m_devserver.start());
-    QVERIFY(!m_devserver.storeSignedInUser(u"Sena Notifier"_s, u"sena@example.test"_s).isEmpty());
-    const QString token = QCoro::waitFor(voxaly::SecureStore::read(u"userToken"_s)).value.value_or(QString());
-    for (const QJsonValue &entry : m_devserver.formatCatalogue(token))
+    const QString missing = m_walk.prepare({u"xdotool"_s, u"trayer"_s});
+    QVERIFY2(missing.isEmpty(), qPrintable(u"missing: "_s + missing));
+    QVERIFY(!m_walk.devserver.storeSignedInUser(u"Sena Notifier"_s, u"sena@example.test"_s).isEmpty());
+    const QString token = voxaly::test::storedToken();
+    for (const QJsonValue &entry : m_walk.devserver.formatCatalogue(token))
         m_formats << entry.toObject().value(u"title"_s).toString();
     QVERIFY(!m_formats.isEmpty());
-    const QJsonObject profile = m_devserver.profile(token);
+    const QJsonObject profile = m_walk.devserver.profile(token);
     m_defaultFormat = profile.value(u"defaultPrompt"_s).toObject().value(u"title"_s).toString();
     QVERIFY2(m_formats.contains(m_defaultFormat), QJsonDocument(profile).toJson().constData());
 
-    QVERIFY2(m_host.start(HostUnderTest::environment(m_devserver.origin())), m_host.log().constData());
-    QVERIFY2(m_host.waitForScreen(u"MainHomeScreen"_s), m_host.log().constData());
+    QVERIFY2(m_walk.startAtNotes(HostUnderTest::environment(m_walk.devserver.origin())),
+             qPrintable(m_walk.describe()));
     // The item registers under the program's own connection, and the watcher tells the host.
     QVERIFY2(waitUntil([&] { return !m_tray.registered().isEmpty(); }, kStepTimeout),
-             m_host.log().constData());
+             m_walk.host.log().constData());
     m_item = m_tray.registered().constFirst();
     QCOMPARE(m_tray.items(), QStringList{m_item});
     // The home screen's refresh gives the item its icon and full menu.
     QVERIFY2(waitUntil([&] { return menu() && menu()->find(u"Quit"_s); }, kStepTimeout),
-             m_host.log().constData());
+             m_walk.host.log().constData());
 }
 
 std::optional<MenuEntry> TrayStatusNotifierTest::menu() const
@@ -161,7 +151,7 @@ int TrayStatusNotifierTest::menuUpdates() const
 
 bool TrayStatusNotifierTest::notified(const QString &title) const
 {
-    return m_notifications.summaries().contains(title);
+    return m_walk.notifications.summaries().contains(title);
 }
 
 void TrayStatusNotifierTest::itemAsThePanelSeesIt_data()
@@ -230,10 +220,10 @@ void TrayStatusNotifierTest::menuAndIconFollowTheRecorder()
     QVERIFY2(entry, qPrintable(before->readAloud().join(u'\n')));
     const int updates = menuUpdates();
     const int icons = m_tray.signalCount(m_item, u"NewIcon"_s);
-    m_notifications.calls.clear();
+    m_walk.notifications.calls.clear();
 
     QVERIFY(m_tray.menuEvent(m_item, entry->id));
-    QVERIFY2(waitUntil([&] { return notified(notice); }, kStepTimeout), m_host.log().constData());
+    QVERIFY2(waitUntil([&] { return notified(notice); }, kStepTimeout), m_walk.host.log().constData());
 
     // A panel reads the menu again only when told to: once told, one reading shows the new state.
     QVERIFY2(waitUntil([&] { return menuUpdates() > updates; }, kStepTimeout),
@@ -267,32 +257,33 @@ void TrayStatusNotifierTest::activateOpensTheMenu()
 {
     // The press of a panel's primary button is Activate: the program answers it as it answers a
     // press on its icon anywhere, with its menu at the pointer.
-    const QStringList shown = visibleWindowsOf(m_host.processId());
+    const QList<X11Driver::WindowId> shown = X11Driver::visibleWindowsOf(m_walk.host.processId());
     const QPoint pointer(1200, 12);
     QVERIFY(
         runTool(u"xdotool"_s, {u"mousemove"_s, QString::number(pointer.x()), QString::number(pointer.y())})
             .ok());
     QVERIFY(m_tray.activate(m_item, pointer.x(), pointer.y()));
-    QStringList opened;
+    QList<X11Driver::WindowId> opened;
     QVERIFY2(waitUntil(
                  [&] {
-                     opened = visibleWindowsOf(m_host.processId());
+                     opened = X11Driver::visibleWindowsOf(m_walk.host.processId());
                      return opened.size() > shown.size();
                  },
                  kStepTimeout),
-             m_host.log().constData());
+             m_walk.host.log().constData());
     shot(u"tray_sni_activated"_s);
     // One more window, at the pointer; the program's window stays.
     QCOMPARE(opened.size(), shown.size() + 1);
-    for (const QString &id : shown)
+    for (const X11Driver::WindowId id : shown)
         QVERIFY(opened.contains(id));
-    for (const QString &id : std::as_const(opened)) {
+    for (const X11Driver::WindowId id : std::as_const(opened)) {
         if (!shown.contains(id))
-            QVERIFY2(X11Driver::geometry(id.toULongLong()).adjusted(-2, -2, 2, 2).contains(pointer),
-                     qPrintable(id));
+            QVERIFY2(X11Driver::geometry(id).adjusted(-2, -2, 2, 2).contains(pointer),
+                     qPrintable(X11Driver::hex(id)));
     }
     QVERIFY(X11Driver::key(u"Escape"_s));
-    QVERIFY(waitUntil([&] { return visibleWindowsOf(m_host.processId()) == shown; }, kStepTimeout));
+    QVERIFY(waitUntil([&] { return X11Driver::visibleWindowsOf(m_walk.host.processId()) == shown; },
+                      kStepTimeout));
 }
 
 void TrayStatusNotifierTest::quitFromTheMenu()
@@ -302,8 +293,8 @@ void TrayStatusNotifierTest::quitFromTheMenu()
     const MenuEntry *quit = shown->find(u"Quit"_s);
     QVERIFY(quit);
     QVERIFY(m_tray.menuEvent(m_item, quit->id));
-    const std::optional<int> status = m_host.waitForExit();
-    QVERIFY2(status.has_value(), m_host.log().constData());
+    const std::optional<int> status = m_walk.host.waitForExit();
+    QVERIFY2(status.has_value(), m_walk.host.log().constData());
     QCOMPARE(*status, 0);
     // The item left the tray with the program.
     QVERIFY(waitUntil([&] { return m_tray.unregistered().contains(m_item); }, kStepTimeout));
@@ -317,7 +308,7 @@ void TrayStatusNotifierTest::panelRestarts()
     const qsizetype before = m_tray.registered().size();
     QVERIFY(m_tray.start());
     QVERIFY2(waitUntil([&] { return m_tray.registered().size() > before; }, kStepTimeout),
-             m_host.log().constData());
+             m_walk.host.log().constData());
     QCOMPARE(m_tray.registered().constLast(), m_item);
     QCOMPARE(m_tray.items(), QStringList{m_item});
     const std::optional<MenuEntry> shown = menu();
@@ -336,18 +327,18 @@ void TrayStatusNotifierTest::panelComesAfterTheProgram()
     QFETCH(bool, statusNotifier);
     // Started at login, the program can be up before the desktop's panel is.
     m_tray.stop();
-    m_host.stop();
-    QVERIFY2(m_host.start(HostUnderTest::environment(m_devserver.origin())), m_host.log().constData());
-    QVERIFY2(m_host.waitForScreen(u"MainHomeScreen"_s), m_host.log().constData());
+    m_walk.host.stop();
+    QVERIFY2(m_walk.startAtNotes(HostUnderTest::environment(m_walk.devserver.origin())),
+             qPrintable(m_walk.describe()));
     // It has tried to show its icon, and found no tray.
-    QVERIFY2(waitUntil([&] { return m_host.log().contains("No system tray yet"); }, kStepTimeout),
-             m_host.log().constData());
+    QVERIFY2(waitUntil([&] { return m_walk.host.log().contains("No system tray yet"); }, kStepTimeout),
+             m_walk.host.log().constData());
 
     if (statusNotifier) {
         const qsizetype before = m_tray.registered().size();
         QVERIFY(m_tray.start());
         QVERIFY2(waitUntil([&] { return m_tray.registered().size() > before; }, kStepTimeout),
-                 m_host.log().constData());
+                 m_walk.host.log().constData());
         m_item = m_tray.registered().constLast();
         QVERIFY(waitUntil([&] { return menu() && menu()->find(u"Quit"_s); }, kStepTimeout));
         const std::optional<QVariantMap> properties = m_tray.properties(m_item);
@@ -361,9 +352,9 @@ void TrayStatusNotifierTest::panelComesAfterTheProgram()
                       u"--SetPartialStrut"_s, u"false"_s, u"--transparent"_s, u"false"_s});
         QVERIFY(trayer.waitForStarted());
         QVERIFY2(waitUntil([] { return trayPanel() && trayPanel()->width() >= 16; }, kStepTimeout),
-                 m_host.log().constData());
+                 m_walk.host.log().constData());
         shot(u"tray_xembed_after_the_program"_s);
-        m_host.stop();
+        m_walk.host.stop();
         trayer.terminate();
         trayer.waitForFinished();
     }

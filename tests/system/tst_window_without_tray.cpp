@@ -15,6 +15,7 @@
 #include "preference_store.h"
 #include "recording_notification_server.h"
 #include "system_steps.h"
+#include "system_walk.h"
 #include "test_devserver.h"
 #include "tray_panel.h"
 #include "window_geometry.h"
@@ -27,13 +28,13 @@ using voxaly::test::AccessibleNode;
 using voxaly::test::HostUnderTest;
 using voxaly::test::runTool;
 using voxaly::test::shot;
+using voxaly::test::SystemWalk;
 using voxaly::test::trayPanel;
 using voxaly::test::waitUntil;
 using voxaly::test::X11Driver;
 
 namespace {
 constexpr int kStepTimeout = HostUnderTest::StepTimeout;
-const QString kTitle = u"Voxaly Desktop Companion"_s;
 
 QString autostartEntry()
 {
@@ -54,7 +55,7 @@ class WindowWithoutTrayTest : public QObject
 private Q_SLOTS:
     void initTestCase();
     void init();
-    void cleanup() { m_host.stop(); }
+    void cleanup() { m_walk.host.stop(); }
 
     void quitFromTheWindow_data();
     void quitFromTheWindow();
@@ -66,28 +67,23 @@ private Q_SLOTS:
 
 private:
     bool startSignedIn();
-    std::optional<X11Driver::WindowId> window() const;
     bool openSettings();
     /// Scrolls the screen until the node named @p name lies wholly inside the window, at rest.
     std::optional<AccessibleNode> bringIntoView(const QString &name);
     bool quit();
 
-    RecordingNotificationServer m_notifications;
-    TestDevserver m_devserver;
-    HostUnderTest m_host;
+    SystemWalk m_walk;
 };
 
 void WindowWithoutTrayTest::initTestCase()
 {
-    if (qEnvironmentVariableIsEmpty("DISPLAY") || qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
-        QSKIP("needs the desktop of scripts/with-testenv.sh");
-    const QString missing = m_host.missingPrerequisites({u"desktop-file-validate"_s});
+    if (const char *why = SystemWalk::absentDesktop())
+        QSKIP(why);
+    const QString missing = m_walk.prepare({u"desktop-file-validate"_s});
     QVERIFY2(missing.isEmpty(), qPrintable(u"missing: "_s + missing));
     // What this test is about: nothing here can show a tray icon.
     QVERIFY2(!trayPanel(), "the test desktop has a tray; run with VOXALY_TESTENV_TRAY=0");
-    QVERIFY(m_notifications.start());
-    QVERIFY(m_devserver.start());
-    QVERIFY(!m_devserver.storeSignedInUser(u"Nora Notray"_s, u"nora@example.test"_s).isEmpty());
+    QVERIFY(!m_walk.devserver.storeSignedInUser(u"Nora Notray"_s, u"nora@example.test"_s).isEmpty());
 }
 
 void WindowWithoutTrayTest::init()
@@ -98,39 +94,30 @@ void WindowWithoutTrayTest::init()
 
 bool WindowWithoutTrayTest::startSignedIn()
 {
-    return m_host.start(HostUnderTest::environment(m_devserver.origin())) &&
-           m_host.waitForScreen(u"MainHomeScreen"_s);
-}
-
-std::optional<X11Driver::WindowId> WindowWithoutTrayTest::window() const
-{
-    const QList<X11Driver::WindowId> ids = X11Driver::windowsOf(m_host.processId(), kTitle);
-    if (ids.size() != 1)
-        return std::nullopt;
-    return ids.constFirst();
+    return m_walk.startAtNotes(HostUnderTest::environment(m_walk.devserver.origin()));
 }
 
 bool WindowWithoutTrayTest::openSettings()
 {
     // The top of the screen: its last rows may lie below the view until it is scrolled.
-    return m_host.press(u"Settings"_s, u"page tab"_s) &&
-           m_host.waitForNode(u"Profile Settings"_s, u"push button"_s).has_value();
+    return m_walk.host.press(u"Settings"_s, u"page tab"_s) &&
+           m_walk.host.waitForNode(u"Profile Settings"_s, u"push button"_s).has_value();
 }
 
 std::optional<AccessibleNode> WindowWithoutTrayTest::bringIntoView(const QString &name)
 {
-    const std::optional<X11Driver::WindowId> id = window();
+    const std::optional<X11Driver::WindowId> id = m_walk.host.window();
     if (!id)
         return std::nullopt;
     QRect view = X11Driver::geometry(*id);
     // The section tabs lie over the bottom of the screen's scrolling content.
-    if (const auto tabs = m_host.findNode(u"Settings"_s, u"page tab"_s))
+    if (const auto tabs = m_walk.host.findNode(u"Settings"_s, u"page tab"_s))
         view.setBottom(tabs->extents.top() - 1);
     std::optional<AccessibleNode> node;
     std::optional<QRect> last;
     const bool inView = waitUntil(
         [&] {
-            node = m_host.findNode(name);
+            node = m_walk.host.findNode(name);
             const bool still = node && last == node->extents;
             last = node ? std::optional<QRect>(node->extents) : std::nullopt;
             if (node && view.contains(node->extents))
@@ -146,9 +133,9 @@ std::optional<AccessibleNode> WindowWithoutTrayTest::bringIntoView(const QString
 
 bool WindowWithoutTrayTest::quit()
 {
-    const std::optional<X11Driver::WindowId> id = window();
+    const std::optional<X11Driver::WindowId> id = m_walk.host.window();
     return id && X11Driver::activate(*id) && waitUntil([&] { return X11Driver::activeWindow() == *id; }) &&
-           X11Driver::key(u"ctrl+q"_s) && m_host.waitForExit() == std::optional<int>(0);
+           X11Driver::key(u"ctrl+q"_s) && m_walk.host.waitForExit() == std::optional<int>(0);
 }
 
 void WindowWithoutTrayTest::quitFromTheWindow_data()
@@ -168,11 +155,11 @@ void WindowWithoutTrayTest::quitFromTheWindow()
     QFETCH(bool, overDialog);
     QFETCH(bool, byKeys);
 
-    QVERIFY2(startSignedIn(), qPrintable(m_host.describe()));
+    QVERIFY2(startSignedIn(), qPrintable(m_walk.host.describe()));
     if (inSettings)
-        QVERIFY2(openSettings(), qPrintable(m_host.describe()));
+        QVERIFY2(openSettings(), qPrintable(m_walk.host.describe()));
     if (byKeys) {
-        const std::optional<X11Driver::WindowId> id = window();
+        const std::optional<X11Driver::WindowId> id = m_walk.host.window();
         QVERIFY(id);
         QVERIFY(X11Driver::activate(*id));
         QVERIFY(waitUntil([&] { return X11Driver::activeWindow() == *id; }));
@@ -181,27 +168,27 @@ void WindowWithoutTrayTest::quitFromTheWindow()
             // screen has taken its place, so it is pressed until the question shows.
             QVERIFY2(waitUntil(
                          [&] {
-                             if (m_host.screens().value(m_host.screens().size() - 1) == u"dialog"_s)
+                             if (m_walk.host.screens().value(m_walk.host.screens().size() - 1) == u"dialog"_s)
                                  return true;
                              X11Driver::key(u"Escape"_s);
                              return false;
                          },
                          kStepTimeout),
-                     qPrintable(m_host.describe()));
-            QVERIFY2(m_host.waitForNode(u"Are you sure you want to exit the app?"_s),
-                     qPrintable(m_host.describe()));
+                     qPrintable(m_walk.host.describe()));
+            QVERIFY2(m_walk.host.waitForNode(u"Are you sure you want to exit the app?"_s),
+                     qPrintable(m_walk.host.describe()));
         }
         QVERIFY(X11Driver::key(u"ctrl+q"_s));
     } else {
         const std::optional<AccessibleNode> row = bringIntoView(u"Quit"_s);
-        QVERIFY2(row, qPrintable(m_host.describe()));
+        QVERIFY2(row, qPrintable(m_walk.host.describe()));
         QCOMPARE(row->role, u"push button"_s);
         shot(u"window_without_tray_quit_row"_s);
         QVERIFY(X11Driver::click(row->extents.center()));
     }
 
-    const std::optional<int> status = m_host.waitForExit();
-    QVERIFY2(status.has_value(), qPrintable(m_host.describe()));
+    const std::optional<int> status = m_walk.host.waitForExit();
+    QVERIFY2(status.has_value(), qPrintable(m_walk.host.describe()));
     QCOMPARE(*status, 0);
 }
 
@@ -209,17 +196,17 @@ void WindowWithoutTrayTest::startAtLoginSwitch()
 {
     const QString entry = autostartEntry();
     QVERIFY(!QFileInfo::exists(entry));
-    QVERIFY2(startSignedIn(), qPrintable(m_host.describe()));
-    QVERIFY2(openSettings(), qPrintable(m_host.describe()));
+    QVERIFY2(startSignedIn(), qPrintable(m_walk.host.describe()));
+    QVERIFY2(openSettings(), qPrintable(m_walk.host.describe()));
     std::optional<AccessibleNode> toggle = bringIntoView(u"Start at login"_s);
-    QVERIFY2(toggle, qPrintable(m_host.describe()));
+    QVERIFY2(toggle, qPrintable(m_walk.host.describe()));
     QVERIFY(!toggle->checked);
 
     // On: the entry appears, for this user only, and starts this very program.
     QVERIFY(X11Driver::click(toggle->extents.center()));
-    QVERIFY2(waitUntil([&] { return QFileInfo::exists(entry); }), qPrintable(m_host.describe()));
-    QVERIFY(
-        waitUntil([&] { return m_host.findNode(u"Start at login"_s).value_or(AccessibleNode{}).checked; }));
+    QVERIFY2(waitUntil([&] { return QFileInfo::exists(entry); }), qPrintable(m_walk.host.describe()));
+    QVERIFY(waitUntil(
+        [&] { return m_walk.host.findNode(u"Start at login"_s).value_or(AccessibleNode{}).checked; }));
     shot(u"window_without_tray_start_at_login_on"_s);
     // The owner's bits are also the user's; no one else's are set.
     QCOMPARE(QFileInfo(entry).permissions() & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser),
@@ -234,17 +221,17 @@ void WindowWithoutTrayTest::startAtLoginSwitch()
 
     // The switch shows the file, also after a restart.
     QVERIFY(quit());
-    QVERIFY2(startSignedIn(), qPrintable(m_host.describe()));
-    QVERIFY2(openSettings(), qPrintable(m_host.describe()));
+    QVERIFY2(startSignedIn(), qPrintable(m_walk.host.describe()));
+    QVERIFY2(openSettings(), qPrintable(m_walk.host.describe()));
     toggle = bringIntoView(u"Start at login"_s);
-    QVERIFY2(toggle, qPrintable(m_host.describe()));
+    QVERIFY2(toggle, qPrintable(m_walk.host.describe()));
     QVERIFY(toggle->checked);
 
     // Off: the entry goes.
     QVERIFY(X11Driver::click(toggle->extents.center()));
-    QVERIFY2(waitUntil([&] { return !QFileInfo::exists(entry); }), qPrintable(m_host.describe()));
-    QVERIFY(
-        waitUntil([&] { return !m_host.findNode(u"Start at login"_s).value_or(AccessibleNode{}).checked; }));
+    QVERIFY2(waitUntil([&] { return !QFileInfo::exists(entry); }), qPrintable(m_walk.host.describe()));
+    QVERIFY(waitUntil(
+        [&] { return !m_walk.host.findNode(u"Start at login"_s).value_or(AccessibleNode{}).checked; }));
 }
 
 void WindowWithoutTrayTest::placeComesBackAfterRestart_data()
@@ -260,8 +247,8 @@ void WindowWithoutTrayTest::placeComesBackAfterRestart()
 {
     QFETCH(bool, killed);
 
-    QVERIFY2(startSignedIn(), qPrintable(m_host.describe()));
-    std::optional<X11Driver::WindowId> id = window();
+    QVERIFY2(startSignedIn(), qPrintable(m_walk.host.describe()));
+    std::optional<X11Driver::WindowId> id = m_walk.host.window();
     QVERIFY(id);
     const QRect wanted(96, 72, 520, 640);
     QVERIFY(X11Driver::place(*id, wanted));
@@ -272,19 +259,19 @@ void WindowWithoutTrayTest::placeComesBackAfterRestart()
                  return left.size() == wanted.size() &&
                         (left.topLeft() - wanted.topLeft()).manhattanLength() < 64;
              }),
-             qPrintable(m_host.describe()));
+             qPrintable(m_walk.host.describe()));
     if (killed) {
         QVERIFY2(waitUntil([&] { return storedGeometry() == left; }),
                  qPrintable(u"stored %1, window %2"_s.arg(
                      PreferenceStore::getString(WindowGeometry::kStoreKey).value_or(u"nothing"_s),
                      WindowGeometry::encode(left))));
-        m_host.kill();
+        m_walk.host.kill();
     } else {
         QVERIFY(quit());
     }
 
-    QVERIFY2(startSignedIn(), qPrintable(m_host.describe()));
-    id = window();
+    QVERIFY2(startSignedIn(), qPrintable(m_walk.host.describe()));
+    id = m_walk.host.window();
     QVERIFY(id);
     QVERIFY2(waitUntil([&] { return X11Driver::geometry(*id) == left; }),
              qPrintable(WindowGeometry::encode(X11Driver::geometry(*id)) + u" instead of "_s +
@@ -308,8 +295,8 @@ void WindowWithoutTrayTest::savedPlaceUsedOnlyWhenItFits()
     QFETCH(bool, used);
 
     QVERIFY(PreferenceStore::setString(WindowGeometry::kStoreKey, stored));
-    QVERIFY2(startSignedIn(), qPrintable(m_host.describe()));
-    const std::optional<X11Driver::WindowId> id = window();
+    QVERIFY2(startSignedIn(), qPrintable(m_walk.host.describe()));
+    const std::optional<X11Driver::WindowId> id = m_walk.host.window();
     QVERIFY(id);
     if (used) {
         const QRect expected = *WindowGeometry::decode(stored);
