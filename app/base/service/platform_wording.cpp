@@ -68,23 +68,14 @@ QStringList PlatformWording::languages()
     return InterfaceLanguage::codes();
 }
 
-namespace {
-
-// Shortcut records name their keys in the running desktop's words.
-[[maybe_unused]] const bool shortcutsUsePlatformWording =
-    (ShortcutWording::setCurrent([]() -> const ShortcutWording & { return PlatformWording::instance(); }),
-     true);
-
-} // namespace
-
 QString PlatformWording::modifierLabel(HotKeyModifier modifier) const
 {
     return this->modifier(modifier, Form::Label);
 }
 
-QString PlatformWording::triggerOf(const QString &id) const
+QString PlatformWording::triggerOf(const QString &) const
 {
-    return HotKeyTriggers::instance().of(id);
+    return {};
 }
 
 PlatformWording &PlatformWording::instance()

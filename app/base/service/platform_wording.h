@@ -53,7 +53,7 @@ public:
 
     /// The label form of modifier().
     QString modifierLabel(HotKeyModifier modifier) const override;
-    /// What the desktop reported for the shortcut @p id (HotKeyTriggers).
+    /// Nothing: a table knows no desktop's choice of keys (ShortcutWords gives the desktop's).
     QString triggerOf(const QString &id) const override;
 
 private:

@@ -20,6 +20,28 @@ Installed &installed()
     return one;
 }
 
+/// The running desktop's names for keys: its own text where it chose a shortcut's keys, else the
+/// platform table's.
+class DesktopShortcutWording final : public ShortcutWording
+{
+public:
+    QString modifierLabel(HotKeyModifier modifier) const override
+    {
+        return PlatformWording::instance().modifierLabel(modifier);
+    }
+    QString triggerOf(const QString &id) const override { return HotKeyTriggers::instance().of(id); }
+};
+
+const ShortcutWording &desktopShortcutWording()
+{
+    static const DesktopShortcutWording wording;
+    return wording;
+}
+
+// Shortcut records name their keys in the running desktop's words.
+[[maybe_unused]] const bool shortcutRecordsUseTheDesktopsWords =
+    (ShortcutWording::setCurrent(&desktopShortcutWording), true);
+
 } // namespace
 
 QString ShortcutWords::of(const QString &id, PlatformWording::Form form)
