@@ -70,11 +70,7 @@ public:
     /// text is on its way).
     QCoro::Task<> handleShortcutTriggered(Binding shortcut, OutcomeReport report = {});
 
-    /// One registration pass over the list as it is now.
-    QCoro::Task<> _registerAllShortcuts();
     bool _loadUserShortcuts();
-    void _createDefaultShortcuts();
-    QCoro::Task<> _saveUserShortcuts();
 
 Q_SIGNALS:
     void shortcutsChanged();
@@ -86,6 +82,10 @@ protected:
     void onStop() override;
 
 private:
+    /// One registration pass over the list as it is now.
+    QCoro::Task<> _registerAllShortcuts();
+    void _createDefaultShortcuts();
+    QCoro::Task<> _saveUserShortcuts();
     QCoro::Task<> _handleRecordingShortcut(Binding shortcut, OutcomeReport report);
     QCoro::Task<> _handleSummaryShortcut(Binding shortcut, OutcomeReport report);
     void saveUserShortcutsNow();

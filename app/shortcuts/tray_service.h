@@ -41,19 +41,11 @@ public:
     /// The icon asset last chosen for the tray.
     QString iconAsset() const { return m_iconAsset; }
 
-    /// Where the tray reads @p assetPath from: the packaged resource, or an image file named by
-    /// an absolute path; none when neither is there.
-    std::optional<QString> _prepareIcon(const QString &assetPath);
-    QCoro::Task<> _updateTrayIcon(bool isPaused, bool isRecording);
     /// Rebuilds icon and menu for these flags. While a rebuild runs, the newest request waits
     /// and runs after it; the others are dropped.
     QCoro::Task<> _updateMenu(bool isPaused, bool isRecording);
     /// Rebuilds when the recorder's flags differ from those of the last rebuild it made.
     QCoro::Task<> _refreshTrayState();
-    QCoro::Task<bool> _isLoggedIn();
-    QCoro::Task<> _handleCustomItem(TrayMenuItem item);
-    /// Asks for the window with @p screen alone on the stack (screenWanted()).
-    void _showAppAndNavigate(const QString &screen);
 
 Q_SIGNALS:
     /// A menu click has been handled or ignored.
@@ -64,6 +56,14 @@ Q_SIGNALS:
     void screenWanted(const QString &screen);
 
 private:
+    QCoro::Task<bool> _isLoggedIn();
+    QCoro::Task<> _handleCustomItem(TrayMenuItem item);
+    /// Asks for the window with @p screen alone on the stack (screenWanted()).
+    void _showAppAndNavigate(const QString &screen);
+    /// Where the tray reads @p assetPath from: the packaged resource, or an image file named by
+    /// an absolute path; none when neither is there.
+    std::optional<QString> _prepareIcon(const QString &assetPath);
+    QCoro::Task<> _updateTrayIcon(bool isPaused, bool isRecording);
     TrayService();
     static RecorderController *recorder();
     void subscribe();
