@@ -39,15 +39,13 @@ FormatRun::~FormatRun() = default;
 
 void FormatRun::begin()
 {
-    if (m_running++ == 0)
+    if (m_running.begin())
         Q_EMIT runningChanged();
 }
 
 void FormatRun::end()
 {
-    if (m_running == 0)
-        return;
-    if (--m_running == 0)
+    if (m_running.end())
         Q_EMIT runningChanged();
 }
 

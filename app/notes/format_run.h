@@ -6,6 +6,7 @@
 
 #include <optional>
 
+#include "overlap_count.h"
 #include "secure_model.h"
 
 namespace voxaly {
@@ -27,7 +28,7 @@ public:
                       std::optional<int> screen = std::nullopt);
 
     /// A run is under way.
-    bool isRunning() const { return m_running > 0; }
+    bool isRunning() const { return m_running.running(); }
     /// The id of the notification of the run being answered, if one is.
     std::optional<qint64> notificationId() const { return m_notificationId; }
 
@@ -40,7 +41,7 @@ private:
     void begin();
     void end();
 
-    int m_running = 0;
+    OverlapCount m_running;
     std::optional<qint64> m_notificationId;
 };
 

@@ -64,16 +64,14 @@ FormData RecordingTranscription::formOf(const QString &path, const std::optional
 
 void RecordingTranscription::begin()
 {
-    if (m_inFlight++ == 0)
+    if (m_inFlight.begin())
         Q_EMIT busyChanged();
 }
 
 void RecordingTranscription::end()
 {
     // Overlapping transcriptions: the work ends with the last of them.
-    if (m_inFlight == 0)
-        return;
-    if (--m_inFlight == 0)
+    if (m_inFlight.end())
         Q_EMIT busyChanged();
 }
 

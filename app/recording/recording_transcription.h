@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "network_http.h"
+#include "overlap_count.h"
 #include "secure_model.h"
 
 namespace voxaly {
@@ -29,7 +30,7 @@ public:
     static FormData formOf(const QString &path, const std::optional<SecureModel> &format);
 
     /// A transcription is under way.
-    bool isBusy() const { return m_inFlight > 0; }
+    bool isBusy() const { return m_inFlight.running(); }
     /// Percentage (0 to 100) of the running upload.
     double uploadProgress() const { return m_uploadProgress; }
 
@@ -44,7 +45,7 @@ private:
     void end();
     void setUploadProgress(double percent);
 
-    int m_inFlight = 0;
+    OverlapCount m_inFlight;
     double m_uploadProgress = 0.0;
 };
 
