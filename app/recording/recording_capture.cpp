@@ -1,5 +1,6 @@
 #include "recording_capture.h"
 
+#include <QCoreApplication>
 #include <QPointer>
 
 #include "task.h"
@@ -21,8 +22,16 @@ RecordingCapture::RecordingCapture(std::unique_ptr<AudioRecorder> recorder, QObj
     });
 }
 
-// A recorder left running completes its file when the last call in flight lets it go.
-RecordingCapture::~RecordingCapture() = default;
+// A recorder left running completes its file when the last call in flight lets it go. Letting
+// go of it can spin the event loop (Qt's audio source waits for its stream to drain), which would
+// resume the owner's suspended operations while the owner is half destroyed: it goes from the
+// event loop instead, once the owner is gone.
+RecordingCapture::~RecordingCapture()
+{
+    if (QCoreApplication *app = QCoreApplication::instance(); app && m_recorder)
+        QMetaObject::invokeMethod(
+            app, [recorder = std::move(m_recorder)] {}, Qt::QueuedConnection);
+}
 
 QCoro::Task<> RecordingCapture::start(RecordConfig config, QString path)
 {
