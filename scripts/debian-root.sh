@@ -56,9 +56,13 @@ prepare_base() {
         tail -n 20 "$cache/debootstrap.log" >&2
         return 1
     }
-    if [ -z "${VOXALY_DEBIAN_MIRROR:-}" ] && [ -f /etc/apt/sources.list.d/debian.sources ]; then
-        cp /etc/apt/sources.list.d/debian.sources "$base.new/etc/apt/sources.list.d/debian.sources"
-        : >"$base.new/etc/apt/sources.list"
+    if [ -z "${VOXALY_DEBIAN_MIRROR:-}" ] && [ -n "$(host_sources)" ]; then
+        if [ -f /etc/apt/sources.list.d/debian.sources ]; then
+            cp /etc/apt/sources.list.d/debian.sources "$base.new/etc/apt/sources.list.d/debian.sources"
+            : >"$base.new/etc/apt/sources.list"
+        else
+            host_sources >"$base.new/etc/apt/sources.list"
+        fi
     fi
     # Nothing installed here starts a service.
     printf '#!/bin/sh\nexit 101\n' >"$base.new/usr/sbin/policy-rc.d"
@@ -101,7 +105,8 @@ install)
     cp "$deb" "$fresh/upper/tmp/"
     (in_root /usr/bin/env DEBIAN_FRONTEND=noninteractive sh -c '
         apt-get update -q >/dev/null &&
-        apt-get install -y -q --no-install-recommends "/tmp/$1"' sh "$(basename "$deb")")
+        apt-get install -y -q --no-install-recommends "/tmp/$1" &&
+        apt-get autoclean -q >/dev/null' sh "$(basename "$deb")")
     ;;
 run)
     [ -f "$base/.complete" ] || { echo "no Debian system in $cache: install a package first" >&2; exit 1; }
