@@ -91,13 +91,18 @@ if [ -z "${VOXALY_IN_TESTENV:-}" ]; then
     fi
     export VOXALY_IN_TESTENV=1
     set +e
-    dbus-run-session -- "$0" "$@"
+    # What the bus starts on demand inherits the bus's output. One started while the desktop is
+    # taken down (a portal asking for the keyring as the test ends) would outlive it and hold the
+    # runner's output open, and the runner would wait for it: the bus writes to a log, and the
+    # session inside gets this output as fds 7 and 8.
+    dbus-run-session -- "$0" "$@" 7>&1 8>&2 >"$env_root/bus.log" 2>&1
     status=$?
     set -e
     exit $status
 fi
 
 # Inside the D-Bus session.
+exec 1>&7 2>&8 7>&- 8>&-
 env_root="$VOXALY_TESTENV_ROOT"
 pids=()
 cleanup() {
