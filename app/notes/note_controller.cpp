@@ -434,6 +434,38 @@ void NoteController::fetchNotes()
     m_noteList.setNotes(std::move(shown));
 }
 
+QCoro::Task<std::optional<NoteController::Found>> NoteController::searchNotes(QString words, int limit)
+{
+    // Notes held for an owner not known yet are stored under no one: not searched.
+    if (!m_userId)
+        co_return Found{};
+    const std::optional<QString> owner = m_userId;
+    QPointer<NoteController> self(this);
+    NoteStore &store = NoteStore::instance();
+    auto searching = store.search(owner, words, limit);
+    const std::optional<NoteStore::SearchPage> page = co_await searching;
+    if (!self || !page)
+        co_return std::nullopt;
+    if (owner != self->m_userId)
+        co_return Found{};
+    // What is shown comes from the working copy, which holds this user's notes only; a row it
+    // no longer holds (deleted meanwhile) is not shown.
+    std::unordered_map<qint64, NotePtr> byPosition;
+    byPosition.reserve(self->m_userNotes.size());
+    for (const Entry &entry : self->m_userNotes) {
+        if (const qint64 position = entry.slot->position.load())
+            byPosition.emplace(position, entry.note);
+    }
+    Found found;
+    found.notes.reserve(page->hits.size());
+    for (const NoteStore::Hit &hit : page->hits) {
+        if (auto it = byPosition.find(hit.position); it != byPosition.end() && it->second->id() == hit.id)
+            found.notes.push_back(it->second);
+    }
+    found.behind = !store.pendingOf(owner, page->seen).empty();
+    co_return found;
+}
+
 QCoro::Task<> NoteController::addNote(TranscriptModel note)
 {
     NoteStore &store = NoteStore::instance();
