@@ -62,7 +62,8 @@ Item {
                 text: root.titleMarkup.length > 0 ? root.titleMarkup : root.title
                 Accessible.name: root.title
                 font.family: AppTextStyle.family
-                font.weight: Font.Bold
+                // Marked, the title is set lighter so that its matched words stand out in bold.
+                font.weight: root.titleMarkup.length > 0 ? Font.Normal : Font.Bold
                 font.pixelSize: 16 * LayoutScale.sx
                 wrapMode: Text.NoWrap
                 maximumLineCount: 1

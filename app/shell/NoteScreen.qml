@@ -145,7 +145,9 @@ FocusScope {
         // While searching, the matches, best first; cleared, the whole list again.
         model: root.searching ? search.results : root.notes.noteList
         interactive: root.hasNotes || root.hasPending || root.searching
-        reuseItems: true
+        // Rows made for one model are not handed to the other: Qt 6.4 shows them with the
+        // values they had.
+        reuseItems: !root.searching
         boundsBehavior: Flickable.DragOverBounds
         // The section's keyboard goes to the list: Page Up/Down, Home and End move through it.
         focus: true
