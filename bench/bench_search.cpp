@@ -109,21 +109,24 @@ void figure(const QString &name, double value, const char *unit)
     std::fflush(stdout);
 }
 
-/// The floor: every word a LIKE over the stored texts of the user's rows, first page unranked.
-int likeScan(const QString &query)
+/// The floor: every word a LIKE over the stored texts of the user's rows, first page unranked
+/// (or, with @p all, every match, as ranking them would need).
+int likeScan(const QString &query, bool all = false)
 {
     const QStringList words = query.split(u' ', Qt::SkipEmptyParts);
     QString sql = u"SELECT position FROM notes WHERE owner = ? AND readable = 1"_s;
     for (qsizetype i = 0; i < words.size(); ++i)
         sql += u" AND json LIKE ?"_s;
-    sql += u" LIMIT ?"_s;
+    if (!all)
+        sql += u" LIMIT ?"_s;
     QSqlQuery scan(Storage::database());
     scan.setForwardOnly(true);
     scan.prepare(sql);
     scan.addBindValue(kUser);
     for (const QString &word : words)
         scan.addBindValue(QString(u"%"_s + word + u"%"_s));
-    scan.addBindValue(kPage);
+    if (!all)
+        scan.addBindValue(kPage);
     scan.exec();
     int found = 0;
     while (scan.next())
@@ -186,7 +189,7 @@ int main(int argc, char **argv)
 
     std::vector<double> all, allFloor;
     for (const auto &[kind, query] : queries) {
-        std::vector<double> times, floorTimes;
+        std::vector<double> times, floorTimes, fullTimes;
         std::size_t found = 0;
         for (int run = 0; run < kRuns; ++run) {
             QElapsedTimer timer;
@@ -211,9 +214,15 @@ int main(int argc, char **argv)
             timer.restart();
             likeScan(stored);
             floorTimes.push_back(msSince(timer));
+            if (run < 3) {
+                timer.restart();
+                likeScan(stored, true);
+                fullTimes.push_back(msSince(timer));
+            }
         }
         figure(u"search_first_page_ms_"_s + kind, median(times), "ms");
         figure(u"search_floor_ms_"_s + kind, median(floorTimes), "ms");
+        figure(u"search_floor_all_matches_ms_"_s + kind, median(fullTimes), "ms");
         figure(u"search_found_"_s + kind, double(found), "notes");
         all.insert(all.end(), times.begin(), times.end());
         allFloor.insert(allFloor.end(), floorTimes.begin(), floorTimes.end());

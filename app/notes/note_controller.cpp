@@ -450,17 +450,22 @@ QCoro::Task<std::optional<NoteController::Found>> NoteController::searchNotes(QS
         co_return Found{};
     // What is shown comes from the working copy, which holds this user's notes only; a row it
     // no longer holds (deleted meanwhile) is not shown.
-    std::unordered_map<qint64, NotePtr> byPosition;
-    byPosition.reserve(self->m_userNotes.size());
+    // One pass over the working copy looking up the page's few rows.
+    std::unordered_map<qint64, std::size_t> rank;
+    rank.reserve(page->hits.size());
+    for (std::size_t i = 0; i < page->hits.size(); ++i)
+        rank.emplace(page->hits[i].position, i);
+    std::vector<NotePtr> ranked(page->hits.size());
     for (const Entry &entry : self->m_userNotes) {
-        if (const qint64 position = entry.slot->position.load())
-            byPosition.emplace(position, entry.note);
+        const auto it = rank.find(entry.slot->position.load());
+        if (it != rank.end() && entry.note->id() == page->hits[it->second].id)
+            ranked[it->second] = entry.note;
     }
     Found found;
-    found.notes.reserve(page->hits.size());
-    for (const NoteStore::Hit &hit : page->hits) {
-        if (auto it = byPosition.find(hit.position); it != byPosition.end() && it->second->id() == hit.id)
-            found.notes.push_back(it->second);
+    found.notes.reserve(ranked.size());
+    for (NotePtr &note : ranked) {
+        if (note)
+            found.notes.push_back(std::move(note));
     }
     found.behind = !store.pendingOf(owner, page->seen).empty();
     co_return found;

@@ -208,31 +208,38 @@ private Q_SLOTS:
     void aMissingOrDamagedIndexIsRebuilt_data()
     {
         QTest::addColumn<QStringList>("damage");
+        // Whether only the check a run makes once, at its first write or search, finds it.
+        QTest::addColumn<bool>("foundAtStart");
         QTest::newRow("database from before the index")
             << QStringList{u"DROP TABLE notes_search"_s, u"DROP TRIGGER notes_search_insert"_s,
-                           u"DROP TRIGGER notes_search_delete"_s, u"DROP TRIGGER notes_search_update"_s};
-        QTest::newRow("index dropped") << QStringList{u"DROP TABLE notes_search"_s};
+                           u"DROP TRIGGER notes_search_delete"_s, u"DROP TRIGGER notes_search_update"_s}
+            << false;
+        QTest::newRow("index dropped") << QStringList{u"DROP TABLE notes_search"_s} << false;
         // Rows written while a trigger was missing are not in the index.
         QTest::newRow("trigger missing")
             << QStringList{u"DROP TRIGGER notes_search_insert"_s,
                            u"INSERT INTO notes(owner, note_id, json, readable, digest) SELECT owner, "
                            "'copied', replace(json, 'groceries', 'copied'), 1, NULL FROM notes "
-                           "WHERE note_id = 'groceries'"_s};
-        QTest::newRow("index out of step") << QStringList{u"DELETE FROM notes_search"_s};
-        QTest::newRow("index damaged") << QStringList{u"DELETE FROM notes_search_data WHERE id > 10"_s};
+                           "WHERE note_id = 'groceries'"_s}
+            << false;
+        QTest::newRow("index out of step") << QStringList{u"DELETE FROM notes_search"_s} << true;
+        QTest::newRow("index damaged")
+            << QStringList{u"DELETE FROM notes_search_data WHERE id > 10"_s} << false;
     }
 
     void aMissingOrDamagedIndexIsRebuilt()
     {
         QFETCH(QStringList, damage);
+        QFETCH(bool, foundAtStart);
         for (const QString &sql : damage)
             execOrFail(sql);
         // Opened again, as at the next start.
         Storage::close();
         QSqlDatabase db = Storage::database();
-        QVERIFY(NoteStore::ensureTable(db));
-        QVERIFY(NoteStore::checkSearchIndex(db));
-        QCOMPARE(found(u"tomorrow"_s).contains(u"groceries"_s), true);
+        if (foundAtStart)
+            QVERIFY(NoteStore::checkSearchIndex(db));
+        // The first search after opening finds the note, whatever the damage was.
+        QVERIFY(found(u"tomorrow"_s).contains(u"groceries"_s));
         QCOMPARE(found(u"secret"_s), QStringList{});
         QCOMPARE(found(u"secret"_s, kOther), QStringList{u"secret"_s});
         QSqlQuery check(db);

@@ -192,6 +192,18 @@ std::optional<bool> complete(QSqlDatabase db)
     return query.value(0).toInt() == 1 + kTriggers.size();
 }
 
+/// Whether the index holds as many notes as the table; says so when it does not.
+bool inStep(QSqlDatabase db)
+{
+    QSqlQuery counts(db);
+    if (counts.exec(u"SELECT (SELECT count(*) FROM notes WHERE readable = 1) = "
+                    "(SELECT count(*) FROM notes_search)"_s) &&
+        counts.next() && counts.value(0).toBool())
+        return true;
+    qCWarning(lcNotes) << "The search index does not hold every note; it is built anew";
+    return false;
+}
+
 /// Whether the index of this database has been checked against its notes in this process.
 bool checkedBefore(const QString &database)
 {
@@ -269,28 +281,21 @@ bool NoteStore::ensureSearchIndex(QSqlDatabase db)
         return false;
     if (!*complete)
         return searchIndex::rebuild(db);
-    // A damaged index is looked for once a run: the check reads all of it.
-    return searchIndex::checkedBefore(db.databaseName()) || checkSearchIndex(db);
+    // Once a run, a cheap look for an index out of step (rows written while a trigger was
+    // missing); a damaged one shows when a search fails, which then checks it in full.
+    return searchIndex::checkedBefore(db.databaseName()) || searchIndex::inStep(db) ||
+           searchIndex::rebuild(db);
 }
 
 bool NoteStore::checkSearchIndex(QSqlDatabase db)
 {
-    {
-        QSqlQuery check(db);
-        // Rank 1: the index is compared with the texts it holds, not only with itself.
-        if (check.exec(u"INSERT INTO notes_search(notes_search, rank) VALUES('integrity-check', 1)"_s)) {
-            QSqlQuery counts(db);
-            if (counts.exec(u"SELECT (SELECT count(*) FROM notes WHERE readable = 1) = "
-                            "(SELECT count(*) FROM notes_search)"_s) &&
-                counts.next() && counts.value(0).toBool())
-                return true;
-            qCWarning(lcNotes) << "The search index does not hold every note; it is built anew";
-        } else {
-            qCWarning(lcNotes) << "The search index is damaged; it is built anew:"
-                               << check.lastError().text();
-        }
+    QSqlQuery check(db);
+    // Rank 1: the index is compared with the texts it holds, not only with itself.
+    if (!check.exec(u"INSERT INTO notes_search(notes_search, rank) VALUES('integrity-check', 1)"_s)) {
+        qCWarning(lcNotes) << "The search index is damaged; it is built anew:" << check.lastError().text();
+        return searchIndex::rebuild(db);
     }
-    return searchIndex::rebuild(db);
+    return searchIndex::inStep(db) || searchIndex::rebuild(db);
 }
 
 bool NoteStore::migrateLegacyList(const Reader &reader)
@@ -556,30 +561,62 @@ QString NoteStore::matchQueryOf(const QString &words)
     return phrases.join(u' ');
 }
 
-std::optional<std::vector<NoteStore::Hit>> NoteStore::searchOf(QSqlDatabase db, const Owner &owner,
-                                                               const QString &words, int limit)
+namespace {
+
+std::optional<std::vector<NoteStore::Hit>> findHits(QSqlDatabase db, const NoteStore::Owner &owner,
+                                                    const QString &match, int limit)
 {
-    std::vector<Hit> hits;
-    const QString match = matchQueryOf(words);
-    if (match.isEmpty() || limit <= 0)
-        return hits;
-    if (!ensureTable(db))
-        return std::nullopt;
+    std::vector<NoteStore::Hit> hits;
+    // Ranking reads every match, which for a word found in most notes is most of the index:
+    // only the newest kRankedWindow matches are ranked. Such a word weighs next to nothing in
+    // the ranking anyway, so the newest of them are what a user would look at first.
+    qint64 oldest = 0;
+    {
+        QSqlQuery window(db);
+        window.setForwardOnly(true);
+        window.prepare(u"SELECT rowid FROM notes_search WHERE notes_search MATCH ? "
+                       "ORDER BY rowid DESC LIMIT 1 OFFSET ?"_s);
+        window.addBindValue(match);
+        window.addBindValue(NoteStore::kRankedWindow - 1);
+        if (!run(window, "search window"))
+            return std::nullopt;
+        if (window.next())
+            oldest = window.value(0).toLongLong();
+    }
     QSqlQuery query(db);
     query.setForwardOnly(true);
     // The owner is the row's, not the index's: a note of another user is never a match. A
     // title counts most, then the summary; equal matches show newest first.
     query.prepare(u"SELECT n.position, n.note_id FROM notes_search s JOIN notes n ON n.position = s.rowid "
-                  "WHERE notes_search MATCH ? AND n.owner IS ? AND n.readable = 1 "
+                  "WHERE notes_search MATCH ? AND s.rowid >= ? AND n.owner IS ? AND n.readable = 1 "
                   "ORDER BY bm25(notes_search, 4.0, 1.0, 2.0), n.position DESC LIMIT ?"_s);
     query.addBindValue(match);
+    query.addBindValue(oldest);
     query.addBindValue(ownerValue(owner));
     query.addBindValue(limit);
     if (!run(query, "search"))
         return std::nullopt;
     while (query.next())
-        hits.push_back(Hit{query.value(0).toLongLong(), query.value(1).toString()});
+        hits.push_back(NoteStore::Hit{query.value(0).toLongLong(), query.value(1).toString()});
     return hits;
+}
+
+} // namespace
+
+std::optional<std::vector<NoteStore::Hit>> NoteStore::searchOf(QSqlDatabase db, const Owner &owner,
+                                                               const QString &words, int limit)
+{
+    const QString match = matchQueryOf(words);
+    if (match.isEmpty() || limit <= 0)
+        return std::vector<Hit>();
+    if (!ensureTable(db))
+        return std::nullopt;
+    if (std::optional<std::vector<Hit>> hits = findHits(db, owner, match, limit))
+        return hits;
+    // A damaged index fails the search: checked, and built anew when it is, it is asked again.
+    if (!checkSearchIndex(db))
+        return std::nullopt;
+    return findHits(db, owner, match, limit);
 }
 
 int NoteStore::unreadableCount()

@@ -179,9 +179,12 @@ public:
     static std::optional<std::vector<qint64>> rewriteOwner(const Owner &owner,
                                                            const std::vector<qint64> &positions,
                                                            const std::vector<Record> &records);
+    /// How many of the newest matches of a search are ranked; older ones follow none of them.
+    static constexpr int kRankedWindow = 2000;
     /// The readable notes of @p owner whose title, transcript or summary holds a word starting
-    /// with each word of @p words (case and accents aside), best match first, at most @p limit;
-    /// nothing when the database failed. Needs the write lock when the index must be rebuilt.
+    /// with each word of @p words (case and accents aside), best match first among the newest
+    /// kRankedWindow matches, at most @p limit; nothing when the database failed. Needs the
+    /// write lock when the index must be rebuilt.
     static std::optional<std::vector<Hit>> searchOf(QSqlDatabase db, const Owner &owner, const QString &words,
                                                     int limit);
     /// @p words as a full-text query in which every word is a quoted prefix, so that quotes,
