@@ -225,6 +225,9 @@ private Q_SLOTS:
         QTest::newRow("index out of step") << QStringList{u"DELETE FROM notes_search"_s} << true;
         QTest::newRow("index damaged")
             << QStringList{u"DELETE FROM notes_search_data WHERE id > 10"_s} << false;
+        // Even the index's own record of its layout: it can no longer be opened as it is.
+        QTest::newRow("index unreadable")
+            << QStringList{u"DELETE FROM notes_search_data WHERE id > 1"_s} << false;
     }
 
     void aMissingOrDamagedIndexIsRebuilt()

@@ -140,12 +140,27 @@ QString columnsOf(const QString &row)
     return columns;
 }
 
+/// Drops the index, mending it first when it is too damaged to be opened, which dropping needs.
+bool drop(QSqlDatabase db)
+{
+    QSqlQuery query(db);
+    if (query.exec(u"DROP TABLE IF EXISTS notes_search"_s))
+        return true;
+    qCWarning(lcNotes) << "The search index cannot be dropped; it is mended first:"
+                       << query.lastError().text();
+    // Opening the index reads its layout record (row 10 of its data): an empty one, written
+    // over whatever is there, lets it be opened, and so dropped.
+    return runSql(db,
+                  u"INSERT OR REPLACE INTO notes_search_data(id, block) VALUES(10, X'00000000000000')"_s) &&
+           runSql(db, u"DROP TABLE notes_search"_s);
+}
+
 bool create(QSqlDatabase db)
 {
     // Case and accents aside; two- and three-letter prefix indexes keep the short prefixes
     // typed first as quick as whole words.
     const QString insert = u"INSERT INTO notes_search(rowid, title, transcript, summary) "_s;
-    return runSql(db, u"DROP TABLE IF EXISTS notes_search"_s) &&
+    return drop(db) &&
            std::all_of(
                kTriggers.begin(), kTriggers.end(),
                [&db](const QString &name) { return runSql(db, u"DROP TRIGGER IF EXISTS "_s + name); }) &&
