@@ -173,10 +173,12 @@ bool create(QSqlDatabase db)
                       insert + u"VALUES(new.position, "_s + columnsOf(u"new"_s) + u"); END"_s) &&
            runSql(db, u"CREATE TRIGGER notes_search_delete AFTER DELETE ON notes BEGIN "
                       "DELETE FROM notes_search WHERE rowid = old.position; END"_s) &&
-           runSql(db, u"CREATE TRIGGER notes_search_update AFTER UPDATE ON notes BEGIN "
-                      "DELETE FROM notes_search WHERE rowid = old.position; "_s +
-                          insert + u"SELECT new.position, "_s + columnsOf(u"new"_s) +
-                          u" WHERE new.readable = 1; END"_s) &&
+           runSql(
+               db,
+               u"CREATE TRIGGER notes_search_update AFTER UPDATE OF position, json, readable ON notes BEGIN "
+               "DELETE FROM notes_search WHERE rowid = old.position; "_s +
+                   insert + u"SELECT new.position, "_s + columnsOf(u"new"_s) +
+                   u" WHERE new.readable = 1; END"_s) &&
            runSql(db, insert + u"SELECT position, "_s + columnsOf(u"notes"_s) +
                           u" FROM notes WHERE readable = 1"_s);
 }
