@@ -11,6 +11,10 @@ Item {
     property string title
     property string dateText
     property string formatIcon
+    /// While searching: the title and the matching part of the note as styled text, every
+    /// character of the note's own escaped, the matched words in bold.
+    property string titleMarkup
+    property string excerptMarkup
     /// Space below the row for the inline player of the note that is playing.
     property alias playerSlot: playerSlot
 
@@ -54,12 +58,30 @@ Item {
             AppText {
                 objectName: "titleText"
                 Layout.fillWidth: true
-                text: root.title
+                textFormat: root.titleMarkup.length > 0 ? Text.StyledText : Text.PlainText
+                text: root.titleMarkup.length > 0 ? root.titleMarkup : root.title
+                Accessible.name: root.title
                 font.family: AppTextStyle.family
-                font.weight: Font.Bold
+                // Marked, the title is set lighter so that its matched words stand out in bold.
+                font.weight: root.titleMarkup.length > 0 ? Font.Normal : Font.Bold
                 font.pixelSize: 16 * LayoutScale.sx
                 wrapMode: Text.NoWrap
                 maximumLineCount: 1
+                elide: Text.ElideRight
+            }
+            AppText {
+                objectName: "excerptText"
+                Layout.fillWidth: true
+                visible: root.excerptMarkup.length > 0
+                textFormat: Text.StyledText
+                text: root.excerptMarkup
+                Accessible.name: text.replace(/<[^>]*>/g, "")
+                font.family: AppTextStyle.family
+                font.weight: Font.Normal
+                font.pixelSize: 13 * LayoutScale.sx
+                color: AppColors.hintGrey
+                wrapMode: Text.WordWrap
+                maximumLineCount: 2
                 elide: Text.ElideRight
             }
             RowLayout {

@@ -434,6 +434,43 @@ void NoteController::fetchNotes()
     m_noteList.setNotes(std::move(shown));
 }
 
+QCoro::Task<std::optional<NoteController::Found>> NoteController::searchNotes(QString words, int limit)
+{
+    // Notes held for an owner not known yet are stored under no one: not searched.
+    if (!m_userId)
+        co_return Found{};
+    const std::optional<QString> owner = m_userId;
+    QPointer<NoteController> self(this);
+    NoteStore &store = NoteStore::instance();
+    auto searching = store.search(owner, words, limit);
+    const std::optional<NoteStore::SearchPage> page = co_await searching;
+    if (!self || !page)
+        co_return std::nullopt;
+    if (owner != self->m_userId)
+        co_return Found{};
+    // What is shown comes from the working copy, which holds this user's notes only; a row it
+    // no longer holds (deleted meanwhile) is not shown.
+    // One pass over the working copy looking up the page's few rows.
+    std::unordered_map<qint64, std::size_t> rank;
+    rank.reserve(page->hits.size());
+    for (std::size_t i = 0; i < page->hits.size(); ++i)
+        rank.emplace(page->hits[i].position, i);
+    std::vector<NotePtr> ranked(page->hits.size());
+    for (const Entry &entry : self->m_userNotes) {
+        const auto it = rank.find(entry.slot->position.load());
+        if (it != rank.end() && entry.note->id() == page->hits[it->second].id)
+            ranked[it->second] = entry.note;
+    }
+    Found found;
+    found.notes.reserve(ranked.size());
+    for (NotePtr &note : ranked) {
+        if (note)
+            found.notes.push_back(std::move(note));
+    }
+    found.behind = !store.pendingOf(owner, page->seen).empty();
+    co_return found;
+}
+
 QCoro::Task<> NoteController::addNote(TranscriptModel note)
 {
     NoteStore &store = NoteStore::instance();

@@ -116,6 +116,18 @@ public:
     /// Shows the working copy, newest first.
     void fetchNotes();
 
+    /// The notes of a search, best match first, taken from the working copy.
+    struct Found
+    {
+        std::vector<NotePtr> notes;
+        /// Changes to this user's notes were still queued: a search once they are stored may
+        /// find others.
+        bool behind = false;
+    };
+    /// The signed-in user's notes whose title, transcript or summary holds every word of
+    /// @p words (see NoteStore::searchOf), at most @p limit; nothing when the store failed.
+    QCoro::Task<std::optional<Found>> searchNotes(QString words, int limit);
+
     /// @brief Reloads the user id and notes; `loading` stays true until they are shown.
     Q_INVOKABLE void refresh();
     /// @brief Adds a note given in its JSON form (an object).

@@ -98,6 +98,19 @@ QVariant NoteListModel::data(const QModelIndex &index, int role) const
         return note.file.value_or(QString());
     case NoteRole:
         return qmlvalue::forQml(this, note.toJson());
+    case TitleMarkupRole:
+        return m_markup.mark(note.title);
+    case ExcerptMarkupRole: {
+        // The transcript first: it is what was said; a summary match shows when it alone has one.
+        constexpr int kExcerptLength = 140;
+        for (const std::optional<QString> *field : {&note.text, &note.summary}) {
+            if (!*field)
+                continue;
+            if (QString excerpt = m_markup.excerpt(**field, kExcerptLength); !excerpt.isEmpty())
+                return excerpt;
+        }
+        return QString();
+    }
     default:
         return {};
     }
@@ -115,7 +128,16 @@ QHash<int, QByteArray> NoteListModel::roleNames() const
         {SummaryRole, "summary"},
         {FileRole, "file"},
         {NoteRole, "note"},
+        {TitleMarkupRole, "titleMarkup"},
+        {ExcerptMarkupRole, "excerptMarkup"},
     };
+}
+
+void NoteListModel::setMarkup(SearchMarkup markup)
+{
+    m_markup = std::move(markup);
+    if (!m_notes.empty())
+        Q_EMIT dataChanged(index(0), index(count() - 1), {TitleMarkupRole, ExcerptMarkupRole});
 }
 
 QVariant NoteListModel::get(int row) const

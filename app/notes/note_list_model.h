@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "search_markup.h"
 #include "transcript_model.h"
 
 namespace voxaly {
@@ -64,6 +65,8 @@ public:
         SummaryRole,
         FileRole,
         NoteRole,
+        TitleMarkupRole,   ///< the title with the searched words marked; empty unless searching
+        ExcerptMarkupRole, ///< where the transcript or summary matches, marked; empty likewise
     };
     Q_ENUM(Roles)
 
@@ -80,6 +83,9 @@ public:
     /// nothing in common with the current one is a reset.
     void setNotes(std::vector<NotePtr> notes);
 
+    /// Marks the words of @p markup in the titles and excerpts the rows show.
+    void setMarkup(SearchMarkup markup);
+
     /// @brief The note at @p row in its JSON form (an object, members in the record's order), or
     /// an empty object.
     Q_INVOKABLE QVariant get(int row) const;
@@ -95,6 +101,7 @@ private:
     void insertRuns(const std::vector<NotePtr> &target, std::size_t from, std::size_t to);
 
     std::vector<NotePtr> m_notes;
+    SearchMarkup m_markup;
 };
 
 } // namespace voxaly

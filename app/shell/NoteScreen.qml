@@ -17,6 +17,23 @@ FocusScope {
     readonly property real windowHeight: Window.window ? Window.window.height : height
     /// True from a pull on the list until the reload it started has finished.
     property bool pullRefreshing: false
+    readonly property alias search: search
+    readonly property bool searching: search.active
+
+    NoteSearch {
+        id: search
+        query: searchField.text
+    }
+    function clearSearch() {
+        searchField.text = ""
+        list.forceActiveFocus()
+    }
+    // Only while the notes section is what the window shows.
+    Shortcut {
+        sequences: [StandardKey.Find] // qmllint disable unqualified
+        enabled: root.visible
+        onActivated: searchField.input.forceActiveFocus()
+    }
 
     function openNote(noteId) {
         Navigator.push("NoteDetailScreen", { noteId: noteId })
@@ -68,14 +85,69 @@ FocusScope {
         color: AppColors.pageBackground
     }
 
+    // The search field, above the list.
+    Item {
+        id: searchBar
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: parent.top
+        height: searchField.implicitHeight + 16 * LayoutScale.sy
+        TextFormFieldWidget {
+            id: searchField
+            objectName: "searchField"
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.verticalCenter: parent.verticalCenter
+            anchors.leftMargin: 20 * LayoutScale.sx
+            anchors.rightMargin: 20 * LayoutScale.sx
+            maxLines: 1
+            svgIcon: "assets/images/search.svg"
+            hintText: "Search notes"
+            input.rightPadding: clearButton.visible ? clearButton.width + 4 : 0
+            input.Keys.onEscapePressed: root.clearSearch()
+            input.Keys.onDownPressed: list.forceActiveFocus()
+        }
+        Item {
+            id: clearButton
+            objectName: "clearSearch"
+            anchors.right: searchField.right
+            anchors.rightMargin: 8 * LayoutScale.sx
+            anchors.verticalCenter: searchField.verticalCenter
+            width: 28 * LayoutScale.sx
+            height: width
+            visible: searchField.text.length > 0
+            Accessible.role: Accessible.Button
+            Accessible.name: "Clear search"
+            Accessible.onPressAction: root.clearSearch()
+            SvgIcon {
+                anchors.centerIn: parent
+                width: 16 * LayoutScale.sx
+                height: width
+                source: "assets/images/ui/x.svg"
+                color: AppColors.hintGrey
+            }
+            MouseArea {
+                anchors.fill: parent
+                cursorShape: Qt.PointingHandCursor
+                onClicked: root.clearSearch()
+            }
+        }
+    }
+
     ListView {
         id: list
         objectName: "noteList"
-        anchors.fill: parent
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: searchBar.bottom
+        anchors.bottom: parent.bottom
         clip: true
-        model: root.notes.noteList
-        interactive: root.hasNotes || root.hasPending
-        reuseItems: true
+        // While searching, the matches, best first; cleared, the whole list again.
+        model: root.searching ? search.results : root.notes.noteList
+        interactive: root.hasNotes || root.hasPending || root.searching
+        // Rows made for one model are not handed to the other: Qt 6.4 shows them with the
+        // values they had.
+        reuseItems: !root.searching
         boundsBehavior: Flickable.DragOverBounds
         // The section's keyboard goes to the list: Page Up/Down, Home and End move through it.
         focus: true
@@ -92,6 +164,8 @@ FocusScope {
                 list.positionViewAtBeginning()
             else if (event.key === Qt.Key_End)
                 list.positionViewAtEnd()
+            else if (event.key === Qt.Key_Escape && root.searching)
+                root.clearSearch()
             else
                 return
             event.accepted = true
@@ -104,6 +178,7 @@ FocusScope {
             width: ListView.view.width
             NoteEmptyStateWidget {
                 width: parent.width
+                visible: !root.searching // qmllint disable unqualified
                 fullHeight: !root.hasNotes && !root.hasPending // qmllint disable unqualified
                 availableHeight: parent.ListView.view.height
                 windowHeight: root.windowHeight // qmllint disable unqualified
@@ -133,6 +208,16 @@ FocusScope {
                     }
                 }
             }
+            AppText {
+                objectName: "noMatches"
+                width: parent.width
+                visible: root.searching && search.results.count === 0 && !search.busy // qmllint disable unqualified
+                topPadding: 24 * LayoutScale.sy
+                horizontalAlignment: Text.AlignHCenter
+                color: AppColors.hintGrey
+                text: search.failed ? "The notes cannot be searched right now" // qmllint disable unqualified
+                                    : "No notes match"
+            }
         }
 
         delegate: Column {
@@ -142,6 +227,8 @@ FocusScope {
             required property string title
             required property string dateText
             required property string formatIcon
+            required property string titleMarkup
+            required property string excerptMarkup
             width: ListView.view.width
             CommonDividerWidget {
                 width: parent.width
@@ -154,6 +241,8 @@ FocusScope {
                 title: cell.title
                 dateText: cell.dateText
                 formatIcon: cell.formatIcon
+                titleMarkup: cell.titleMarkup
+                excerptMarkup: cell.excerptMarkup
                 onTapped: root.openNote(cell.noteId) // qmllint disable unqualified
                 onActionsRequested: anchor => root.openActions(cell.noteId, anchor)
                 // Only the row of the note whose audio is loaded carries the small player.
@@ -170,8 +259,14 @@ FocusScope {
             }
         }
 
+        onAtYEndChanged: {
+            if (atYEnd && root.searching)
+                search.loadMore()
+        }
+
         onDraggingChanged: {
-            if (!dragging && verticalOvershoot < -70 * LayoutScale.sy && root.hasNotes && !root.pullRefreshing)
+            if (!dragging && verticalOvershoot < -70 * LayoutScale.sy && root.hasNotes && !root.pullRefreshing
+                    && !root.searching)
                 root.pullToRefresh()
         }
     }

@@ -354,6 +354,103 @@ private Q_SLOTS:
         Navigator::instance().back();
     }
 
+    void searchFieldFiltersMarksAndRestores()
+    {
+        // Three notes, one of whose title holds markup that must stay text, and a recording
+        // waiting to become a note.
+        auto *controller = NoteController::global();
+        const std::vector<std::pair<std::string, std::string>> notes = {
+            {"Shopping <b>list</b> & more", "Buy milk and bread tomorrow"},
+            {"Team meeting", "We talked about the café and the roadmap"},
+            {"Milk supplier call", "They deliver on Mondays"},
+        };
+        for (std::size_t i = 0; i < notes.size(); ++i) {
+            Json json = Json::object();
+            json["_id"] = "s" + std::to_string(i);
+            json["userId"] = kUser.toStdString();
+            json["title"] = notes[i].first;
+            json["text"] = notes[i].second;
+            json["createdAt"] = "2024-05-01T10:00:00.000Z";
+            QCoro::waitFor(controller->addNote(TranscriptModel::fromJson(json)));
+        }
+        QCoro::waitFor(NoteStore::instance().idle());
+        const QString folder = RecorderController::recordingsFolder();
+        QVERIFY(QDir().mkpath(folder));
+        const qint64 now = QDateTime::currentMSecsSinceEpoch();
+        const QString file = u"record_"_s + QString::number(now - 60000) + u".m4a"_s;
+        {
+            QFile audio(folder + u'/' + file);
+            QVERIFY(audio.open(QIODevice::WriteOnly));
+            audio.write("not really audio");
+        }
+        RecordingLedger::instance().begin(file, kUser, now - 60000);
+        RecordingLedger::instance().setDuration(file, 42);
+        auto *pending = PendingRecordingController::global();
+        pending->reload();
+        QTRY_COMPARE(tilesOf(m_list).size(), 3);
+
+        auto *field = findItem(m_view->rootObject(), u"searchField"_s);
+        QVERIFY(field);
+        auto *input = field->findChild<QQuickItem *>(u"textField"_s);
+        QCOMPARE(voxaly::test::accessibleRole(input), QAccessible::EditableText);
+        QCOMPARE(voxaly::test::accessibleName(input), u"Search notes"_s);
+        QVERIFY(!input->hasActiveFocus());
+        QTest::keyClick(m_view.get(), Qt::Key_F, Qt::ControlModifier);
+        QTRY_VERIFY(input->hasActiveFocus());
+
+        // Typed without its capital, found by its prefix in a title and in a transcript: the
+        // note about the café is not among them.
+        for (const char c : {'M', 'I', 'L'})
+            QTest::keyClick(m_view.get(), c);
+        QTRY_COMPARE(m_list->property("count").toInt(), 2);
+        QTRY_COMPARE(tilesOf(m_list).size(), 2);
+        QStringList titles;
+        for (QQuickItem *tile : tilesOf(m_list))
+            titles << textOf(tile, u"titleText"_s);
+        // The title match ranks first; the other title is escaped, its own markup shown as text.
+        QCOMPARE(titles, (QStringList{u"<b>Milk</b> supplier call"_s,
+                                      u"Shopping &lt;b&gt;list&lt;/b&gt; &amp; more"_s}));
+        const QQuickItem *second = tilesOf(m_list)[1];
+        QCOMPARE(textOf(const_cast<QQuickItem *>(second), u"excerptText"_s),
+                 u"Buy <b>milk</b> and bread tomorrow"_s);
+        auto *title = second->findChild<QQuickItem *>(u"titleText"_s);
+        QCOMPARE(voxaly::test::accessibleName(title), u"Shopping <b>list</b> & more"_s);
+        auto *clear = findItem(m_view->rootObject(), u"clearSearch"_s);
+        QVERIFY(clear->isVisible());
+        QCOMPARE(voxaly::test::accessibleRole(clear), QAccessible::Button);
+        QCOMPARE(voxaly::test::accessibleName(clear), u"Clear search"_s);
+
+        // The recording stays on top of the matches.
+        QList<QQuickItem *> rows;
+        QTRY_COMPARE((rows = itemsNamed(m_view->rootObject(), u"pendingRecording"_s)).size(), 1);
+        QVERIFY(rows[0]->isVisible());
+        QVERIFY(rows[0]->mapToScene({}).y() < tilesOf(m_list).front()->mapToScene({}).y());
+        QCursor::setPos(m_view->mapToGlobal(QPoint(m_view->width() + 200, m_view->height() + 200)));
+        voxaly::test::screenshot(m_view.get(), u"notes_search"_s);
+
+        // A word found nowhere says so.
+        for (const char c : {'x', 'y', 'z'})
+            QTest::keyClick(m_view.get(), c);
+        QTRY_COMPARE(m_list->property("count").toInt(), 0);
+        const QList<QQuickItem *> none = itemsNamed(m_view->rootObject(), u"noMatches"_s);
+        QCOMPARE(none.size(), 1);
+        QTRY_VERIFY(none[0]->isVisible());
+
+        // Esc clears the field and gives back the whole list, unmarked.
+        QTest::keyClick(m_view.get(), Qt::Key_Escape);
+        QTRY_COMPARE(field->property("text").toString(), QString());
+        QTRY_COMPARE(m_list->property("count").toInt(), 3);
+        QTRY_COMPARE(tilesOf(m_list).size(), 3);
+        QTRY_COMPARE(textOf(tilesOf(m_list)[0], u"titleText"_s), u"Milk supplier call"_s);
+        QTRY_COMPARE(textOf(tilesOf(m_list)[2], u"titleText"_s), u"Shopping <b>list</b> & more"_s);
+        QCOMPARE(textOf(tilesOf(m_list)[2], u"excerptText"_s), QString());
+        QVERIFY(!none[0]->isVisible());
+        QVERIFY(!clear->isVisible());
+
+        pending->remove(file);
+        QTRY_COMPARE(itemsNamed(m_view->rootObject(), u"pendingRecording"_s).size(), 0);
+    }
+
     void screenshots_data()
     {
         QTest::addColumn<int>("notes");

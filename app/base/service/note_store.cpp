@@ -4,7 +4,11 @@
 #include <QCoroFuture>
 #include <QCoroTimer>
 #include <QDeadlineTimer>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QPointer>
+#include <QRegularExpression>
+#include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
@@ -115,6 +119,122 @@ bool insertRow(QSqlDatabase db, std::optional<qint64> position, const NoteStore:
     return true;
 }
 
+namespace searchIndex {
+
+// The index holds its own copy of the three texts, keyed by the note's row: the texts live
+// inside the note's JSON, and a copy lets a row be dropped from the index by its key alone.
+const QString kTable = u"notes_search"_s;
+const QStringList kTriggers = {u"notes_search_insert"_s, u"notes_search_delete"_s, u"notes_search_update"_s};
+
+// A text that is not JSON (never one this store marks readable) is indexed as nothing
+// rather than failing the write that stores it.
+QString columnsOf(const QString &row)
+{
+    QString columns;
+    for (const char *member : {"title", "text", "summary"}) {
+        if (!columns.isEmpty())
+            columns += u", "_s;
+        columns += u"CASE WHEN json_valid(%1.json) THEN json_extract(%1.json, '$.%2') END"_s.arg(
+            row, QLatin1StringView(member));
+    }
+    return columns;
+}
+
+/// Drops the index, mending it first when it is too damaged to be opened, which dropping needs.
+bool drop(QSqlDatabase db)
+{
+    QSqlQuery query(db);
+    if (query.exec(u"DROP TABLE IF EXISTS notes_search"_s))
+        return true;
+    qCWarning(lcNotes) << "The search index cannot be dropped; it is mended first:"
+                       << query.lastError().text();
+    // Opening the index reads its layout record (row 10 of its data): an empty one, written
+    // over whatever is there, lets it be opened, and so dropped.
+    return runSql(db,
+                  u"INSERT OR REPLACE INTO notes_search_data(id, block) VALUES(10, X'00000000000000')"_s) &&
+           runSql(db, u"DROP TABLE notes_search"_s);
+}
+
+bool create(QSqlDatabase db)
+{
+    // Case and accents aside; two- and three-letter prefix indexes keep the short prefixes
+    // typed first as quick as whole words.
+    const QString insert = u"INSERT INTO notes_search(rowid, title, transcript, summary) "_s;
+    return drop(db) &&
+           std::all_of(
+               kTriggers.begin(), kTriggers.end(),
+               [&db](const QString &name) { return runSql(db, u"DROP TRIGGER IF EXISTS "_s + name); }) &&
+           runSql(db, u"CREATE VIRTUAL TABLE notes_search USING fts5(title, transcript, summary, "
+                      "tokenize = 'unicode61 remove_diacritics 2', prefix = '2 3')"_s) &&
+           // Every write to the rows, whichever statement makes it, keeps the index in step
+           // within its own transaction.
+           runSql(db,
+                  u"CREATE TRIGGER notes_search_insert AFTER INSERT ON notes WHEN new.readable = 1 BEGIN "_s +
+                      insert + u"VALUES(new.position, "_s + columnsOf(u"new"_s) + u"); END"_s) &&
+           runSql(db, u"CREATE TRIGGER notes_search_delete AFTER DELETE ON notes BEGIN "
+                      "DELETE FROM notes_search WHERE rowid = old.position; END"_s) &&
+           runSql(
+               db,
+               u"CREATE TRIGGER notes_search_update AFTER UPDATE OF position, json, readable ON notes BEGIN "
+               "DELETE FROM notes_search WHERE rowid = old.position; "_s +
+                   insert + u"SELECT new.position, "_s + columnsOf(u"new"_s) +
+                   u" WHERE new.readable = 1; END"_s) &&
+           runSql(db, insert + u"SELECT position, "_s + columnsOf(u"notes"_s) +
+                          u" FROM notes WHERE readable = 1"_s);
+}
+
+bool rebuild(QSqlDatabase db)
+{
+    Transaction transaction(db);
+    if (!transaction.isOpen() || !create(db))
+        return false;
+    if (!transaction.commit())
+        return false;
+    qCInfo(lcNotes) << "The search index of the notes was built anew";
+    return true;
+}
+
+/// Whether the index and its triggers are all there: a database from before the index, or one
+/// whose index was dropped, has to be given them.
+std::optional<bool> complete(QSqlDatabase db)
+{
+    QSqlQuery query(db);
+    query.prepare(u"SELECT count(*) FROM sqlite_master WHERE (type = 'table' AND name = ?) "
+                  "OR (type = 'trigger' AND name IN (?, ?, ?))"_s);
+    query.addBindValue(kTable);
+    for (const QString &name : kTriggers)
+        query.addBindValue(name);
+    if (!run(query, "index lookup") || !query.next())
+        return std::nullopt;
+    return query.value(0).toInt() == 1 + kTriggers.size();
+}
+
+/// Whether the index holds as many notes as the table; says so when it does not.
+bool inStep(QSqlDatabase db)
+{
+    QSqlQuery counts(db);
+    if (counts.exec(u"SELECT (SELECT count(*) FROM notes WHERE readable = 1) = "
+                    "(SELECT count(*) FROM notes_search)"_s) &&
+        counts.next() && counts.value(0).toBool())
+        return true;
+    qCWarning(lcNotes) << "The search index does not hold every note; it is built anew";
+    return false;
+}
+
+/// Whether the index of this database has been checked against its notes in this process.
+bool checkedBefore(const QString &database)
+{
+    static QMutex mutex;
+    static QSet<QString> checked;
+    const QMutexLocker lock(&mutex);
+    if (checked.contains(database))
+        return true;
+    checked.insert(database);
+    return false;
+}
+
+} // namespace searchIndex
+
 } // namespace
 
 qint64 NoteStore::digestOf(const QByteArray &utf8)
@@ -167,7 +287,32 @@ bool NoteStore::ensureTable(QSqlDatabase db)
                u"CREATE INDEX IF NOT EXISTS notes_unchecked ON notes(owner, position) WHERE digest IS NULL"_s) &&
            runSql(
                db,
-               u"CREATE UNIQUE INDEX IF NOT EXISTS notes_entry_key ON notes(entry_key) WHERE entry_key IS NOT NULL"_s);
+               u"CREATE UNIQUE INDEX IF NOT EXISTS notes_entry_key ON notes(entry_key) WHERE entry_key IS NOT NULL"_s) &&
+           ensureSearchIndex(db);
+}
+
+bool NoteStore::ensureSearchIndex(QSqlDatabase db)
+{
+    const std::optional<bool> complete = searchIndex::complete(db);
+    if (!complete)
+        return false;
+    if (!*complete)
+        return searchIndex::rebuild(db);
+    // Once a run, a cheap look for an index out of step (rows written while a trigger was
+    // missing); a damaged one shows when a search fails, which then checks it in full.
+    return searchIndex::checkedBefore(db.databaseName()) || searchIndex::inStep(db) ||
+           searchIndex::rebuild(db);
+}
+
+bool NoteStore::checkSearchIndex(QSqlDatabase db)
+{
+    QSqlQuery check(db);
+    // Rank 1: the index is compared with the texts it holds, not only with itself.
+    if (!check.exec(u"INSERT INTO notes_search(notes_search, rank) VALUES('integrity-check', 1)"_s)) {
+        qCWarning(lcNotes) << "The search index is damaged; it is built anew:" << check.lastError().text();
+        return searchIndex::rebuild(db);
+    }
+    return searchIndex::inStep(db) || searchIndex::rebuild(db);
 }
 
 bool NoteStore::migrateLegacyList(const Reader &reader)
@@ -417,6 +562,80 @@ std::optional<std::vector<qint64>> NoteStore::rewriteOwner(const Owner &owner,
     return inserted;
 }
 
+QString NoteStore::matchQueryOf(const QString &words)
+{
+    QStringList phrases;
+    for (const QString &word : words.split(QRegularExpression(u"\\s+"_s), Qt::SkipEmptyParts)) {
+        // A word of punctuation alone would be an empty phrase, which matches nothing.
+        const bool hasText =
+            std::any_of(word.begin(), word.end(), [](QChar c) { return c.isLetterOrNumber(); });
+        if (!hasText)
+            continue;
+        QString quoted = word;
+        quoted.replace(u'"', u"\"\""_s);
+        phrases << u'"' + quoted + u"\"*"_s;
+    }
+    return phrases.join(u' ');
+}
+
+namespace {
+
+std::optional<std::vector<NoteStore::Hit>> findHits(QSqlDatabase db, const NoteStore::Owner &owner,
+                                                    const QString &match, int limit)
+{
+    std::vector<NoteStore::Hit> hits;
+    // Ranking reads every match, which for a word found in most notes is most of the index:
+    // only the newest kRankedWindow matches are ranked. Such a word weighs next to nothing in
+    // the ranking anyway, so the newest of them are what a user would look at first.
+    qint64 oldest = 0;
+    {
+        QSqlQuery window(db);
+        window.setForwardOnly(true);
+        window.prepare(u"SELECT rowid FROM notes_search WHERE notes_search MATCH ? "
+                       "ORDER BY rowid DESC LIMIT 1 OFFSET ?"_s);
+        window.addBindValue(match);
+        window.addBindValue(NoteStore::kRankedWindow - 1);
+        if (!run(window, "search window"))
+            return std::nullopt;
+        if (window.next())
+            oldest = window.value(0).toLongLong();
+    }
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    // The owner is the row's, not the index's: a note of another user is never a match. A
+    // title counts most, then the summary; equal matches show newest first.
+    query.prepare(u"SELECT n.position, n.note_id FROM notes_search s JOIN notes n ON n.position = s.rowid "
+                  "WHERE notes_search MATCH ? AND s.rowid >= ? AND n.owner IS ? AND n.readable = 1 "
+                  "ORDER BY bm25(notes_search, 4.0, 1.0, 2.0), n.position DESC LIMIT ?"_s);
+    query.addBindValue(match);
+    query.addBindValue(oldest);
+    query.addBindValue(ownerValue(owner));
+    query.addBindValue(limit);
+    if (!run(query, "search"))
+        return std::nullopt;
+    while (query.next())
+        hits.push_back(NoteStore::Hit{query.value(0).toLongLong(), query.value(1).toString()});
+    return hits;
+}
+
+} // namespace
+
+std::optional<std::vector<NoteStore::Hit>> NoteStore::searchOf(QSqlDatabase db, const Owner &owner,
+                                                               const QString &words, int limit)
+{
+    const QString match = matchQueryOf(words);
+    if (match.isEmpty() || limit <= 0)
+        return std::vector<Hit>();
+    if (!ensureTable(db))
+        return std::nullopt;
+    if (std::optional<std::vector<Hit>> hits = findHits(db, owner, match, limit))
+        return hits;
+    // A damaged index fails the search: checked, and built anew when it is, it is asked again.
+    if (!checkSearchIndex(db))
+        return std::nullopt;
+    return findHits(db, owner, match, limit);
+}
+
 int NoteStore::unreadableCount()
 {
     QSqlDatabase db = Storage::database();
@@ -483,6 +702,22 @@ QCoro::Task<std::optional<NoteStore::Snapshot>> NoteStore::readRows(Owner owner)
     if (self)
         --self->m_readsUnderWay;
     co_return snapshot;
+}
+
+QCoro::Task<std::optional<NoteStore::SearchPage>> NoteStore::search(Owner owner, QString words, int limit)
+{
+    // Between two writes, as readRows: the serial says which queued writes the hits miss.
+    std::atomic<quint64> *stored = &m_storedSerial;
+    auto found = QtConcurrent::run(&m_writer, [owner, words, limit, stored] {
+        QSqlDatabase db = Storage::threadDatabase(kWriterBusyTimeoutMs);
+        if (!db.isOpen())
+            return std::optional<SearchPage>();
+        std::optional<std::vector<Hit>> hits = searchOf(db, owner, words, limit);
+        if (!hits)
+            return std::optional<SearchPage>();
+        return std::optional<SearchPage>(SearchPage{std::move(*hits), stored->load()});
+    });
+    co_return co_await found;
 }
 
 QCoro::Task<std::optional<std::vector<QString>>> NoteStore::readTexts(Owner owner, QString id)

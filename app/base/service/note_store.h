@@ -106,6 +106,21 @@ public:
     /// See migrateLegacyList; on the writer thread.
     QCoro::Task<bool> migrateLegacy(Reader reader);
 
+    /// One note found by a search: its row and note id.
+    struct Hit
+    {
+        qint64 position = 0;
+        QString id;
+    };
+    /// The best matches of a search as stored after every write up to @p seen.
+    struct SearchPage
+    {
+        std::vector<Hit> hits;
+        quint64 seen = 0;
+    };
+    /// See searchOf; on the writer thread between two writes, as readRows.
+    QCoro::Task<std::optional<SearchPage>> search(Owner owner, QString words, int limit);
+
     // Writes, queued in call order.
 
     /// Stores @p record after every other row and sets @p slot's position; when a row already
@@ -164,6 +179,22 @@ public:
     static std::optional<std::vector<qint64>> rewriteOwner(const Owner &owner,
                                                            const std::vector<qint64> &positions,
                                                            const std::vector<Record> &records);
+    /// How many of the newest matches of a search are ranked; older ones follow none of them.
+    static constexpr int kRankedWindow = 2000;
+    /// The readable notes of @p owner whose title, transcript or summary holds a word starting
+    /// with each word of @p words (case and accents aside), best match first among the newest
+    /// kRankedWindow matches, at most @p limit; nothing when the database failed. Needs the
+    /// write lock when the index must be rebuilt.
+    static std::optional<std::vector<Hit>> searchOf(QSqlDatabase db, const Owner &owner, const QString &words,
+                                                    int limit);
+    /// @p words as a full-text query in which every word is a quoted prefix, so that quotes,
+    /// asterisks, operators and column names typed by the user are only text; empty when no
+    /// word holds a letter or digit.
+    static QString matchQueryOf(const QString &words);
+    /// Checks the full-text index against the notes and rebuilds it when it is damaged or out
+    /// of step; a missing index is rebuilt by ensureTable already. False when the database
+    /// refused the rebuild.
+    static bool checkSearchIndex(QSqlDatabase db);
     /// How many stored rows could not be read.
     static int unreadableCount();
     /// The digest kept beside a text (of its UTF-8 form).
@@ -184,6 +215,7 @@ private:
         bool stored = false;
         QString error;
     };
+    static bool ensureSearchIndex(QSqlDatabase db);
     static Outcome execute(const Write &write, std::atomic<quint64> *storedSerial);
     void enqueue(Write write);
     void queueRecord(Write::Kind kind, SlotPtr slot, Record record, QFuture<void> gate);
