@@ -15,7 +15,7 @@ Popup {
 
     readonly property bool showPlay: noteId.length > 0 && !NoteActions.hasSummary(noteId)
     readonly property bool showSaveAudio: noteId.length > 0 && NoteActions.hasAudio(noteId)
-    width: 200 * LayoutScale.sx
+    width: 224 * LayoutScale.sx
     implicitHeight: contentHeight + topPadding + bottomPadding
     contentHeight: column.implicitHeight
     padding: 6 * LayoutScale.sx

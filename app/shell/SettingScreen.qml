@@ -310,9 +310,9 @@ Item {
                         style: AppTextStyle.normalRegular12
                         color: AppColors.secondaryText
                         wrapMode: Text.WrapAnywhere
-                        text: RecordingsHousekeeping.folder + " · " + RecordingsHousekeeping.sizeLabel
+                        text: RecordingsHousekeeping.folder + "\n" + Tr.t("Size") + ": " + RecordingsHousekeeping.sizeLabel
                         Accessible.role: Accessible.StaticText
-                        Accessible.name: text
+                        Accessible.name: RecordingsHousekeeping.folder + " · " + RecordingsHousekeeping.sizeLabel
                     }
                     SettingActionRow {
                         objectName: "openRecordingsButton"
@@ -323,11 +323,12 @@ Item {
                     RowLayout {
                         Layout.fillWidth: true
                         spacing: 8
-                        SettingActionRow {
-                            objectName: "removeOldAudioButton"
+                        AppText {
                             Layout.fillWidth: true
-                            text: Tr.t("Remove the audio of notes older than") + " " + olderThan.value + " " + Tr.t("days")
-                            onClicked: RecordingsHousekeeping.askToRemove(olderThan.value)
+                            style: AppTextStyle.normalRegular14
+                            lineHeight: 1
+                            text: Tr.t("Audio of notes older than")
+                            Accessible.ignored: true
                         }
                         SpinBox {
                             id: olderThan
@@ -336,9 +337,24 @@ Item {
                             to: 3650
                             value: 30
                             editable: true
-                            Layout.preferredHeight: 44 * LayoutScale.sy
-                            Accessible.name: Tr.t("days")
+                            Layout.preferredHeight: 36 * LayoutScale.sy
+                            Layout.preferredWidth: 120
+                            Accessible.name: Tr.t("Audio of notes older than") + " " + value + " " + Tr.t("days")
                         }
+                        AppText {
+                            style: AppTextStyle.normalRegular14
+                            lineHeight: 1
+                            text: Tr.t("days")
+                            Accessible.ignored: true
+                        }
+                    }
+                    SettingActionRow {
+                        objectName: "removeOldAudioButton"
+                        Layout.fillWidth: true
+                        text: Tr.t("Remove old audio")
+                        labelColor: AppColors.accentRed
+                        Accessible.name: Tr.t("Remove the audio of notes older than") + " " + olderThan.value + " " + Tr.t("days")
+                        onClicked: RecordingsHousekeeping.askToRemove(olderThan.value)
                     }
                 }
 
