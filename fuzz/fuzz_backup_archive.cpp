@@ -28,7 +28,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     QSet<QString> names;
     qint64 total = 0;
     for (const NoteArchive::File &file : read.files) {
-        if (!NoteArchive::isPlainRelativeName(file.name) || names.contains(file.name) || file.data.size() > limits.fileBytes)
+        if (!NoteArchive::isPlainRelativeName(file.name) || names.contains(file.name) ||
+            file.data.size() > limits.fileBytes)
             std::abort();
         names.insert(file.name);
         total += file.data.size();

@@ -34,7 +34,7 @@ QString uniqueFileName(const QString &title, const QString &extension, QSet<QStr
         base.chop(1);
     // Well below the 255 bytes of a name, room left for " (n)" and the extension.
     while (base.toUtf8().size() > 120)
-        base.chop(1);
+        base.chop(base.size() >= 2 && base.at(base.size() - 1).isLowSurrogate() ? 2 : 1);
     if (base.isEmpty())
         base = u"Note"_s;
     QString name = base + extension;

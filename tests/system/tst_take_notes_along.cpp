@@ -1,7 +1,7 @@
 // Taking notes along as a user does, against the development service: record two notes, export
 // them all to a folder and back them up through the file dialogs of Settings, delete every note
-// and the recordings, restore, and find both notes with audio that plays from this computer;
-// restore again and still find two.
+// and the recordings, restore and find both notes with their audio kept on this computer,
+// restore again and still find two, then play one.
 //
 // Run inside scripts/with-testenv.sh (X server, D-Bus session, keyring, PulseAudio).
 
@@ -53,7 +53,15 @@ private:
     bool chooseInSettings(const QString &row, const QString &path);
     bool toNotes();
     bool deleteTopNote();
-    int rows() const { return int(rowActions(m_walk.host).size()); }
+    /// The rows the list shows now.
+    int rows() const
+    {
+        const auto list = m_walk.host.findNode(u"Notes"_s, u"list"_s);
+        const auto all = rowActions(m_walk.host);
+        return int(std::count_if(all.begin(), all.end(), [&](const voxaly::test::AccessibleNode &node) {
+            return list && list->extents.contains(node.extents);
+        }));
+    }
 
     SystemWalk m_walk;
     QString m_user;
@@ -72,31 +80,95 @@ void TakeNotesAlongTest::initTestCase()
 
 bool TakeNotesAlongTest::chooseInSettings(const QString &row, const QString &path)
 {
-    if (!m_walk.host.press(u"Settings"_s, u"page tab"_s) || !m_walk.host.waitForNode(row))
+    // A press can land while a dialog is still closing, or on a notice over the section tabs:
+    // pressed again until Settings shows.
+    const bool inSettings = waitUntil(
+        [&] {
+            if (m_walk.host.findNode(u"Logout"_s, u"push button"_s))
+                return true;
+            m_walk.host.activate(u"Settings"_s, u"page tab"_s);
+            return m_walk.host.waitForNode(u"Logout"_s, u"push button"_s, false, 2000).has_value();
+        },
+        kStepTimeout);
+    if (!inSettings)
         return false;
-    // The rows lie below the fold: pressed through their accessible action.
-    if (!m_walk.host.activate(row))
+    // The rows lie below the fold: scrolled up above the section tabs, and still, first.
+    std::optional<QRect> last;
+    const bool shown = waitUntil(
+        [&] {
+            const auto button = m_walk.host.findNode(row, u"push button"_s);
+            const auto tabs = m_walk.host.findNode(u"Settings"_s, u"page tab"_s);
+            const auto frame = m_walk.host.findNode(u"Voxaly Desktop Companion"_s, u"frame"_s);
+            const bool still = button && last == button->extents;
+            last = button ? std::optional(button->extents) : std::nullopt;
+            // Below the app bar and above the section tabs.
+            const int top = frame ? frame->extents.top() + 60 : 0;
+            if (button && tabs && button->extents.top() > top &&
+                button->extents.bottom() < tabs->extents.top())
+                return still;
+            if (frame && tabs) {
+                const bool above = button && button->extents.top() <= top;
+                X11Driver::scroll(QPoint(frame->extents.center().x(), tabs->extents.top() - 60),
+                                  above ? -1 : 2);
+            }
+            return false;
+        },
+        kStepTimeout);
+    const qint64 pid = m_walk.host.processId();
+    const QList<X11Driver::WindowId> before = X11Driver::visibleWindowsOf(pid);
+    if (!shown || !m_walk.host.press(row, u"push button"_s)) {
+        qWarning() << "the row" << row << "could not be pressed";
         return false;
-    // The dialog is a second window of the program; its file name field has the focus.
-    if (!waitUntil([&] { return X11Driver::visibleWindowsOf(m_walk.host.processId()).size() > 1; },
-                   kStepTimeout))
+    }
+    // The dialog is a new window of the program, typed into once it has the focus.
+    X11Driver::WindowId dialog = 0;
+    const auto dialogActive = [&] {
+        dialog = X11Driver::activeWindow();
+        return dialog != 0 && !before.contains(dialog) && X11Driver::visibleWindowsOf(pid).contains(dialog);
+    };
+    if (!waitUntil(dialogActive, kStepTimeout)) {
+        qWarning() << "no dialog has the focus after" << row;
         return false;
+    }
     shot(u"take-along-dialog"_s);
-    if (!X11Driver::key(u"ctrl+a"_s) || !typeText(path) || !X11Driver::key(u"Return"_s))
+    if (!X11Driver::key(u"ctrl+a"_s) || !typeText(path))
         return false;
-    return waitUntil([&] { return X11Driver::visibleWindowsOf(m_walk.host.processId()).size() == 1; },
-                     kStepTimeout);
+    const auto closed = [&] { return !X11Driver::visibleWindowsOf(pid).contains(dialog); };
+    // A first Return may only close the name completion's list.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        if (!X11Driver::key(u"Return"_s))
+            return false;
+        if (waitUntil(closed, 3000))
+            return true;
+    }
+    shot(u"take-along-dialog-left-open"_s);
+    return false;
 }
 
 bool TakeNotesAlongTest::toNotes()
 {
-    return m_walk.host.press(u"All Notes"_s, u"page tab"_s) && voxaly::test::waitForRowsAtRest(m_walk.host);
+    // Settings' own Back: a notice may lie over the section tabs.
+    return m_walk.host.press(u"Back"_s, u"push button"_s) && voxaly::test::waitForRowsAtRest(m_walk.host);
 }
 
 bool TakeNotesAlongTest::deleteTopNote()
 {
     const int before = rows();
-    return before > 0 && X11Driver::click(rowActions(m_walk.host).first().extents.center()) &&
+    // A row of the screen left behind can linger in the tree below the list: the top row is
+    // the first whose menu button lies inside the list.
+    std::optional<voxaly::test::AccessibleNode> menu;
+    const bool found = waitUntil(
+        [&] {
+            const auto list = m_walk.host.findNode(u"Notes"_s, u"list"_s);
+            for (const auto &node : rowActions(m_walk.host))
+                if (list && list->extents.contains(node.extents)) {
+                    menu = node;
+                    return true;
+                }
+            return false;
+        },
+        kStepTimeout);
+    return before > 0 && found && X11Driver::click(menu->extents.center()) &&
            m_walk.host.press(u"Delete"_s, {}, HostUnderTest::Topmost) &&
            m_walk.host.waitForNode(u"Delete Note?"_s) && m_walk.host.press(u"Yes, Delete"_s) &&
            waitUntil([&] { return rows() == before - 1; }, kStepTimeout);
@@ -130,6 +202,7 @@ void TakeNotesAlongTest::exportBackUpDeleteAndRestore()
     QVERIFY2(waitUntil([&] { return QFileInfo(archive).size() > 1024; }, kStepTimeout),
              qPrintable(m_walk.host.describe()));
     QVERIFY2(toNotes(), qPrintable(m_walk.host.describe()));
+    shot(u"take-along-before-delete"_s);
     QVERIFY2(deleteTopNote(), qPrintable(m_walk.host.describe()));
     QVERIFY2(deleteTopNote(), qPrintable(m_walk.host.describe()));
     for (const QString &file : filesIn(voxaly::NoteAudio::recordingsFolder(), u"*.m4a"_s))
@@ -144,29 +217,36 @@ void TakeNotesAlongTest::exportBackUpDeleteAndRestore()
     QVERIFY2(waitUntil([&] { return rows() == 2; }, kStepTimeout), qPrintable(m_walk.host.describe()));
     shot(u"take-along-restored"_s);
 
-    // The audio plays: the player reaches a length and a position past zero.
-    QVERIFY2(m_walk.openNote(0), qPrintable(m_walk.describe()));
-    QVERIFY2(m_walk.host.press(u"Play"_s), qPrintable(m_walk.host.describe()));
-    QVERIFY2(m_walk.host.waitForNode(u"Pause"_s), qPrintable(m_walk.host.describe()));
-    const QRegularExpression moving(u"^00:0[1-9]$"_s);
-    QVERIFY2(waitUntil(
-                 [&] {
-                     const auto nodes = m_walk.host.showingNodes();
-                     return std::any_of(nodes.begin(), nodes.end(),
-                                        [&](const voxaly::test::AccessibleNode &n) {
-                                            return moving.match(n.name).hasMatch();
-                                        });
-                 },
-                 kStepTimeout),
-             qPrintable(m_walk.host.describe()));
-    QVERIFY2(m_walk.host.press(u"Pause"_s), qPrintable(m_walk.host.describe()));
-    QVERIFY2(m_walk.backToNotes(), qPrintable(m_walk.describe()));
-
     // Again: nothing doubles.
     QVERIFY2(chooseInSettings(u"Restore…"_s, archive), qPrintable(m_walk.host.describe()));
     QVERIFY2(m_walk.host.waitForNode(u"0 notes restored, 0 updated"_s), qPrintable(m_walk.host.describe()));
     QVERIFY2(toNotes(), qPrintable(m_walk.host.describe()));
+    QVERIFY2(waitUntil([&] { return rows() == 2; }, kStepTimeout), qPrintable(m_walk.host.describe()));
     QCOMPARE(rows(), 2);
+
+    // The audio plays: the player reaches a length and a position past zero.
+    QVERIFY2(m_walk.openNote(0), qPrintable(m_walk.describe()));
+    QVERIFY2(m_walk.host.press(u"Play"_s), qPrintable(m_walk.host.describe()));
+    QVERIFY2(m_walk.host.waitForNode(u"Pause"_s), qPrintable(m_walk.host.describe()));
+    // The position, the left of the two time labels under the track, moves past zero.
+    const QRegularExpression label(u"^(\\d\\d):(\\d\\d)$"_s);
+    const auto position = [&]() -> int {
+        const auto track = m_walk.host.findNode(u"Playback position"_s);
+        std::optional<voxaly::test::AccessibleNode> left;
+        for (const auto &node : m_walk.host.showingNodes()) {
+            if (!track || !label.match(node.name).hasMatch() || node.extents.top() < track->extents.top())
+                continue;
+            if (!left || node.extents.left() < left->extents.left())
+                left = node;
+        }
+        if (!left)
+            return -1;
+        const auto match = label.match(left->name);
+        return match.captured(1).toInt() * 60 + match.captured(2).toInt();
+    };
+    QVERIFY2(waitUntil([&] { return position() >= 1; }, kStepTimeout), qPrintable(m_walk.host.describe()));
+    shot(u"take-along-playing"_s);
+    QVERIFY2(m_walk.host.press(u"Pause"_s), qPrintable(m_walk.host.describe()));
 }
 
 QTEST_MAIN(TakeNotesAlongTest)
