@@ -23,6 +23,7 @@
 #include "preference_store.h"
 #include "recording_ledger.h"
 #include "recordings_housekeeping.h"
+#include "sound_controller.h"
 #include "stored_shortcuts.h"
 #include "take_out_controller.h"
 
@@ -250,6 +251,11 @@ private Q_SLOTS:
         QCOMPARE(noteIds(), (QStringList{u"first1"_s, u"second2"_s}));
         QCOMPARE(readFile(NoteAudio::keptPathOf(kUser, u"first1"_s)), firstAudio);
         QCOMPARE(readFile(NoteAudio::keptPathOf(kUser, u"second2"_s)), secondAudio);
+        // The player takes the copy kept here, not the service's.
+        QCoro::waitFor(SoundController::global()->playAudio(*notes->noteWithId(u"first1"_s)));
+        QCOMPARE(SoundController::global()->audioUrl(),
+                 QUrl::fromLocalFile(NoteAudio::keptPathOf(kUser, u"first1"_s)).toString());
+        QCoro::waitFor(SoundController::global()->stopAudio());
         const auto stored = voxaly::test::NotesFixture::stored(u"second2"_s);
         QVERIFY(stored);
         QCOMPARE(stored->text, u"buy milk"_s);
