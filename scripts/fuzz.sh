@@ -10,7 +10,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 all=(fuzz_markdown_view fuzz_table_reader fuzz_service_records fuzz_sign_in_callback fuzz_remote_message
-    fuzz_preferences)
+    fuzz_preferences fuzz_backup_archive)
 seconds=600
 targets=()
 cpus=()

@@ -4,7 +4,8 @@ import QtQuick.Layouts
 import Voxaly
 import Voxaly.Notes
 
-// The notes list's menu for one note: Copy, Summarize, Play (only without a summary), Delete.
+// The notes list's menu for one note: Copy, Summarize, Play (only without a summary), the two
+// exports (audio only when there is some), Delete.
 Popup {
     id: root
     objectName: "noteActionsPopover"
@@ -13,7 +14,8 @@ Popup {
     signal summarizeRequested(string noteId)
 
     readonly property bool showPlay: noteId.length > 0 && !NoteActions.hasSummary(noteId)
-    width: 140 * LayoutScale.sx
+    readonly property bool showSaveAudio: noteId.length > 0 && NoteActions.hasAudio(noteId)
+    width: 224 * LayoutScale.sx
     implicitHeight: contentHeight + topPadding + bottomPadding
     contentHeight: column.implicitHeight
     padding: 6 * LayoutScale.sx
@@ -46,6 +48,10 @@ Popup {
                   run: () => root.act(id => root.summarizeRequested(id)) },
                 { label: "Play", icon: "assets/images/play_circle.svg", shown: root.showPlay, danger: false,
                   run: () => root.act(id => NoteActions.playNote(id)) },
+                { label: "Export as Markdown…", icon: "assets/images/description.svg", shown: true, danger: false,
+                  run: () => root.act(id => NoteActions.exportMarkdown(id)) },
+                { label: "Save audio as…", icon: "assets/images/play_circle.svg", shown: root.showSaveAudio, danger: false,
+                  run: () => root.act(id => NoteActions.saveAudio(id)) },
                 { label: "Delete", icon: "assets/images/delete.svg", shown: true, danger: true,
                   run: () => root.act(id => NoteActions.deleteFromList(id)) }
             ]

@@ -5,11 +5,15 @@
 
 #include "app_translation.h"
 #include "common_dialog.h"
+#include "file_chooser.h"
 #include "logging.h"
 #include "navigator.h"
+#include "note_audio.h"
 #include "note_controller.h"
+#include "note_export.h"
 #include "notification_service.h"
 #include "sound_controller.h"
+#include "take_out_controller.h"
 #include "task.h"
 
 using namespace Qt::StringLiterals;
@@ -71,6 +75,54 @@ void NoteActions::playNote(const QString &id)
 {
     if (const auto note = NoteController::global()->noteWithId(id))
         detach(SoundController::global()->playAudio(*note));
+}
+
+void NoteActions::exportMarkdown(const QString &id)
+{
+    detach(exportMarkdownTask(id));
+}
+
+QCoro::Task<> NoteActions::exportMarkdownTask(QString id)
+{
+    const auto note = NoteController::global()->noteWithId(id);
+    if (!note)
+        co_return;
+    QSet<QString> taken;
+    const QString suggested = NoteExport::uniqueFileName(note->title, u".md"_s, taken);
+    auto asking = FileChooser::choose(FileChooser::Mode::SaveFile, u"Export as Markdown"_s, suggested,
+                                      u"Markdown (*.md)"_s);
+    const std::optional<QString> path = co_await asking;
+    if (!path)
+        co_return;
+    auto exporting = TakeOutController::global()->exportNote(id, *path);
+    co_await exporting;
+}
+
+bool NoteActions::hasAudio(const QString &id) const
+{
+    const auto note = NoteController::global()->noteWithId(id);
+    return note && ((note->file && !note->file->isEmpty()) || NoteAudio::localFileOf(*note));
+}
+
+void NoteActions::saveAudio(const QString &id)
+{
+    detach(saveAudioTask(id));
+}
+
+QCoro::Task<> NoteActions::saveAudioTask(QString id)
+{
+    const auto note = NoteController::global()->noteWithId(id);
+    if (!note)
+        co_return;
+    QSet<QString> taken;
+    const QString suggested = NoteExport::uniqueFileName(note->title, u".m4a"_s, taken);
+    auto asking =
+        FileChooser::choose(FileChooser::Mode::SaveFile, u"Save audio as"_s, suggested, u"Audio (*.m4a)"_s);
+    const std::optional<QString> path = co_await asking;
+    if (!path)
+        co_return;
+    auto saving = TakeOutController::global()->saveAudio(id, *path);
+    co_await saving;
 }
 
 void NoteActions::deleteFromList(const QString &id)

@@ -10,8 +10,8 @@
 
 namespace voxaly {
 
-/// What a note's actions do outside its editors: copying, playing and deleting, from the notes
-/// list's menu and from the note screen's buttons.
+/// What a note's actions do outside its editors: copying, playing, exporting and deleting, from
+/// the notes list's menu and from the note screen's buttons.
 class NoteActions : public QObject
 {
     Q_OBJECT
@@ -39,6 +39,14 @@ public:
     Q_INVOKABLE bool copyText(const QString &text);
     /// @brief The menu's Play.
     Q_INVOKABLE void playNote(const QString &id);
+    /// @brief The menu's "Export as Markdown…": asks where, then writes the note there.
+    Q_INVOKABLE void exportMarkdown(const QString &id);
+    QCoro::Task<> exportMarkdownTask(QString id);
+    /// @brief The menu's "Save audio as…": asks where, then saves the note's audio there.
+    Q_INVOKABLE void saveAudio(const QString &id);
+    QCoro::Task<> saveAudioTask(QString id);
+    /// @brief Whether the note with @p id has audio to save.
+    Q_INVOKABLE bool hasAudio(const QString &id) const;
     /// @brief The menu's Delete: asks, then deletes; the list stays.
     Q_INVOKABLE void deleteFromList(const QString &id);
     QCoro::Task<> deleteFromListTask(QString id);

@@ -8,6 +8,7 @@
 #include "follow_controllers.h"
 #include "navigator.h"
 #include "settings_controller.h"
+#include "take_out_controller.h"
 #include "task.h"
 
 using namespace Qt::StringLiterals;
@@ -17,6 +18,17 @@ namespace voxaly {
 NotesPresenter::NotesPresenter(QObject *parent) : QObject(parent)
 {
     followControllers<SettingsController>(this, [this](SettingsController *settings) { attach(settings); });
+    followControllers<TakeOutController>(this, [this](TakeOutController *takeOut) { attach(takeOut); });
+}
+
+void NotesPresenter::attach(TakeOutController *takeOut)
+{
+    const auto tell = [](const QString &title, const QString &message) {
+        const AppTranslation &tr = AppTranslation::instance();
+        CommonMethod::showNotice(tr.tr(title), message);
+    };
+    connect(takeOut, &TakeOutController::done, this, tell);
+    connect(takeOut, &TakeOutController::failed, this, tell);
 }
 
 void NotesPresenter::attach(SettingsController *settings)

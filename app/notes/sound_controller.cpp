@@ -22,6 +22,7 @@
 #include "controller_registry.h"
 #include "logging.h"
 #include "network_repository.h"
+#include "note_audio.h"
 #include "note_controller.h"
 #include "service_events.h"
 #include "signal_wait.h"
@@ -212,13 +213,17 @@ void SoundController::unloadSource()
 QCoro::Task<> SoundController::playAudio(TranscriptModel note)
 {
     setCurrentTranscript(note);
-    if (!note.file || note.file->isEmpty()) {
+    // A copy on this computer (a restored note's, or the recording that became it) plays
+    // without the service.
+    const std::optional<QString> local = NoteAudio::localFileOf(note);
+    if (!local && (!note.file || note.file->isEmpty())) {
         qCDebug(lcSound).noquote() << "Error: URL is empty";
         co_return;
     }
     m_noteDuration = noteDuration(note);
     setTotalDuration(m_noteDuration);
-    setAudioUrl(NetworkRepository::netWorkFileUrl() + *note.file);
+    setAudioUrl(local ? QUrl::fromLocalFile(*local).toString()
+                      : NetworkRepository::netWorkFileUrl() + *note.file);
     if (!m_player) {
         qCDebug(lcSound).noquote() << "Error playing audio: the player is released";
         co_return;

@@ -1,5 +1,7 @@
 #include "recorder_controller.h"
 
+#include "note_audio.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -526,7 +528,7 @@ QCoro::Task<> RecorderController::loadRecordings()
 
 QString RecorderController::recordingsFolder()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) + u"/VoxalyRecordings"_s;
+    return NoteAudio::recordingsFolder();
 }
 
 QString RecorderController::_getFilePath()

@@ -3,11 +3,12 @@ import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Voxaly
 import Voxaly.Notes
+import Voxaly.Recording
 import Voxaly.Shell
 
 // The settings section: who is signed in, the web profile settings, the theme, the language, the
-// microphone, shortcuts and sign-out; at the bottom, starting at login and Quit, which a desktop
-// without a tray offers nowhere else.
+// microphone, shortcuts and sign-out; then export, backup and the recordings folder; at the
+// bottom, starting at login and Quit, which a desktop without a tray offers nowhere else.
 Item {
     id: root
     objectName: "SettingScreen"
@@ -251,6 +252,109 @@ Item {
                                 border.color: AppColors.borderGrey
                             }
                         }
+                    }
+                }
+
+                // The notes taken out and brought back, and the audio kept on this computer.
+                TakeOutSetting {
+                    id: takeOut
+                }
+                ColumnLayout {
+                    objectName: "takeOutRows"
+                    Layout.fillWidth: true
+                    Layout.topMargin: 8 * LayoutScale.sy
+                    spacing: 8 * LayoutScale.sy
+                    AppText {
+                        Layout.fillWidth: true
+                        style: AppTextStyle.normalSemiBold16
+                        lineHeight: 1
+                        text: Tr.t("Your notes")
+                    }
+                    SettingActionRow {
+                        objectName: "exportAllButton"
+                        Layout.fillWidth: true
+                        enabled: !TakeOutController.busy
+                        text: Tr.t("Export all notes…")
+                        onClicked: takeOut.exportAll()
+                    }
+                    SettingActionRow {
+                        objectName: "backUpButton"
+                        Layout.fillWidth: true
+                        enabled: !TakeOutController.busy
+                        text: Tr.t("Back up…")
+                        onClicked: takeOut.backUp()
+                    }
+                    SettingActionRow {
+                        objectName: "restoreButton"
+                        Layout.fillWidth: true
+                        enabled: !TakeOutController.busy
+                        text: Tr.t("Restore…")
+                        onClicked: takeOut.restore()
+                    }
+                }
+                ColumnLayout {
+                    objectName: "recordingsRows"
+                    Layout.fillWidth: true
+                    Layout.topMargin: 8 * LayoutScale.sy
+                    spacing: 8 * LayoutScale.sy
+                    Component.onCompleted: RecordingsHousekeeping.refresh()
+                    AppText {
+                        Layout.fillWidth: true
+                        style: AppTextStyle.normalSemiBold16
+                        lineHeight: 1
+                        text: Tr.t("Recordings")
+                    }
+                    AppText {
+                        objectName: "recordingsFolderText"
+                        Layout.fillWidth: true
+                        style: AppTextStyle.normalRegular12
+                        color: AppColors.secondaryText
+                        wrapMode: Text.WrapAnywhere
+                        text: RecordingsHousekeeping.folder + "\n" + Tr.t("Size") + ": " + RecordingsHousekeeping.sizeLabel
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: RecordingsHousekeeping.folder + " · " + RecordingsHousekeeping.sizeLabel
+                    }
+                    SettingActionRow {
+                        objectName: "openRecordingsButton"
+                        Layout.fillWidth: true
+                        text: Tr.t("Open recordings folder")
+                        onClicked: takeOut.openRecordingsFolder()
+                    }
+                    RowLayout {
+                        Layout.fillWidth: true
+                        spacing: 8
+                        AppText {
+                            Layout.fillWidth: true
+                            style: AppTextStyle.normalRegular14
+                            lineHeight: 1
+                            text: Tr.t("Audio of notes older than")
+                            Accessible.ignored: true
+                        }
+                        SpinBox {
+                            id: olderThan
+                            objectName: "olderThanDays"
+                            from: 1
+                            to: 3650
+                            value: 30
+                            editable: true
+                            Layout.preferredHeight: 36 * LayoutScale.sy
+                            Layout.preferredWidth: 120
+                            Accessible.name: Tr.t("Audio of notes older than") + " " + value + " " + Tr.t("days")
+                        }
+                        AppText {
+                            style: AppTextStyle.normalRegular14
+                            lineHeight: 1
+                            text: Tr.t("days")
+                            Accessible.ignored: true
+                        }
+                    }
+                    SettingActionRow {
+                        objectName: "removeOldAudioButton"
+                        Layout.fillWidth: true
+                        text: Tr.t("Remove old audio")
+                        labelColor: AppColors.accentRed
+                        Accessible.name: Tr.t("Remove the audio of notes older than") + " " + olderThan.value + " " + Tr.t("days")
+                        onClicked: RecordingsHousekeeping.askToRemove(olderThan.value)
                     }
                 }
 

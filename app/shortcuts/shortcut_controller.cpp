@@ -1,5 +1,7 @@
 #include "shortcut_controller.h"
 
+#include "take_out_controller.h"
+
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QPointer>
@@ -95,6 +97,9 @@ void ShortcutController::onStart()
     // The id stored at sign-in is a stand-in until the profile names the user; bindings kept
     // under the stand-in would be shared by everyone who signs in on this computer.
     connect(&UserIdNotifier::instance(), &UserIdNotifier::userIdChanged, this,
+            [this] { detach(initUserShortcuts()); });
+    // Bindings brought back by a restore take effect at once.
+    connect(TakeOutController::global(), &TakeOutController::shortcutsRestored, this,
             [this] { detach(initUserShortcuts()); });
     // Where the desktop chooses the keys, every text that names them follows its choice.
     connect(&HotKeyTriggers::instance(), &HotKeyTriggers::changed, this, [this] {
