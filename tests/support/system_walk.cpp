@@ -121,6 +121,24 @@ bool SystemWalk::generate()
                      NoteTimeout);
 }
 
+QStringList SystemWalk::rowTitles() const
+{
+    // A row is a button as wide as the list, named after its note, level with its menu button.
+    QStringList titles;
+    const QList<AccessibleNode> nodes = host.showingNodes();
+    for (const AccessibleNode &actions : rowActions(host)) {
+        for (const AccessibleNode &node : nodes) {
+            if (node.role.contains(QStringLiteral("button")) && node.name != QStringLiteral("Actions") &&
+                node.extents.contains(QPoint(node.extents.left() + 5, actions.extents.center().y())) &&
+                node.extents.width() > 3 * actions.extents.width()) {
+                titles << node.name;
+                break;
+            }
+        }
+    }
+    return titles;
+}
+
 QString SystemWalk::describe() const
 {
     return host.describe() + QStringLiteral("\ntold: ") + notifications.told();

@@ -79,6 +79,8 @@ public:
 
     /// What shows, what was logged and what was told, for failure messages.
     QString describe() const;
+    /// The names of the notes list's rows, top first.
+    QStringList rowTitles() const;
 
 private:
     QTemporaryDir m_dir;

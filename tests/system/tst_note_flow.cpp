@@ -53,8 +53,6 @@ private Q_SLOTS:
     void readActOnAndDeleteNotes();
 
 private:
-    /// The names of the rows, top first.
-    QStringList rowTitles() const;
     /// The text of the full player's label left (position) or right (total) of its track.
     int playerSeconds(bool total) const;
 
@@ -75,24 +73,6 @@ void NoteFlowTest::initTestCase()
 void NoteFlowTest::cleanupTestCase()
 {
     m_walk.host.stop();
-}
-
-QStringList NoteFlowTest::rowTitles() const
-{
-    // A row is a button as wide as the list, named after its note, level with its menu button.
-    QStringList titles;
-    const QList<AccessibleNode> nodes = m_walk.host.showingNodes();
-    for (const AccessibleNode &actions : rowActions(m_walk.host)) {
-        for (const AccessibleNode &node : nodes) {
-            if (node.role.contains(u"button"_s) && node.name != u"Actions"_s &&
-                node.extents.contains(QPoint(node.extents.left() + 5, actions.extents.center().y())) &&
-                node.extents.width() > 3 * actions.extents.width()) {
-                titles << node.name;
-                break;
-            }
-        }
-    }
-    return titles;
 }
 
 int NoteFlowTest::playerSeconds(bool total) const
@@ -121,7 +101,7 @@ void NoteFlowTest::readActOnAndDeleteNotes()
 
     // Record a note.
     QVERIFY2(m_walk.recordNote(), qPrintable(m_walk.describe()));
-    QVERIFY2(waitUntil([&] { return rowTitles().size() == 1; }, SystemWalk::NoteTimeout),
+    QVERIFY2(waitUntil([&] { return m_walk.rowTitles().size() == 1; }, SystemWalk::NoteTimeout),
              qPrintable(m_walk.host.describe()));
 
     // Open it and rename it.
@@ -170,7 +150,7 @@ void NoteFlowTest::readActOnAndDeleteNotes()
     // Run it through a checklist format, twice: each result arrives as a new note on top.
     for (int run = 1; run <= 2; ++run) {
         if (m_walk.host.screens().constLast() != u"NoteDetailScreen"_s) {
-            QVERIFY(waitUntil([&] { return rowTitles().size() == run; }, SystemWalk::NoteTimeout));
+            QVERIFY(waitUntil([&] { return m_walk.rowTitles().size() == run; }, SystemWalk::NoteTimeout));
             QVERIFY2(m_walk.openNote(run - 1), qPrintable(m_walk.describe()));
         }
         QVERIFY2(m_walk.chooseFormat(u"to-do"_s), qPrintable(m_walk.describe()));
@@ -184,9 +164,9 @@ void NoteFlowTest::readActOnAndDeleteNotes()
     }
     if (m_walk.host.screens().constLast() == u"NoteDetailScreen"_s)
         QVERIFY2(m_walk.backToNotes(), qPrintable(m_walk.describe()));
-    QVERIFY2(waitUntil([&] { return rowTitles().size() == 3; }, SystemWalk::NoteTimeout),
-             qPrintable(rowTitles().join(u", "_s) + m_walk.host.describe()));
-    QStringList titles = rowTitles();
+    QVERIFY2(waitUntil([&] { return m_walk.rowTitles().size() == 3; }, SystemWalk::NoteTimeout),
+             qPrintable(m_walk.rowTitles().join(u", "_s) + m_walk.host.describe()));
+    QStringList titles = m_walk.rowTitles();
     QCOMPARE(titles.last(), u"Errands for Friday"_s);
     shot(u"flow-list"_s);
 
@@ -202,12 +182,12 @@ void NoteFlowTest::readActOnAndDeleteNotes()
     shot(u"flow-delete-from-list"_s);
     QVERIFY2(m_walk.host.press(u"Yes, Delete"_s), qPrintable(m_walk.host.describe()));
     // The accessibility tree may show a removed row for a moment.
-    QVERIFY2(waitUntil([&] { return rowTitles() == titles.mid(1); }, kStepTimeout),
+    QVERIFY2(waitUntil([&] { return m_walk.rowTitles() == titles.mid(1); }, kStepTimeout),
              qPrintable([&]() -> QString {
                  QStringList rows;
                  for (const AccessibleNode &node : rowActions(m_walk.host))
                      rows << u"%1,%2 %3"_s.arg(node.extents.x()).arg(node.extents.y()).arg(node.path);
-                 return rows.join(u" | "_s) + u" / "_s + rowTitles().join(u", "_s);
+                 return rows.join(u" | "_s) + u" / "_s + m_walk.rowTitles().join(u", "_s);
              }()));
     shot(u"flow-after-list-delete"_s);
 
@@ -219,14 +199,16 @@ void NoteFlowTest::readActOnAndDeleteNotes()
     shot(u"flow-delete-from-screen"_s);
     QVERIFY2(m_walk.host.press(u"Yes, Delete"_s), qPrintable(m_walk.host.describe()));
     QVERIFY2(m_walk.host.waitForScreen(u"MainHomeScreen"_s, before), qPrintable(m_walk.host.describe()));
-    QVERIFY2(waitUntil([&] { return rowTitles() == QStringList{u"Errands for Friday"_s}; }, kStepTimeout),
-             qPrintable(rowTitles().join(u", "_s) + m_walk.host.describe()));
+    QVERIFY2(
+        waitUntil([&] { return m_walk.rowTitles() == QStringList{u"Errands for Friday"_s}; }, kStepTimeout),
+        qPrintable(m_walk.rowTitles().join(u", "_s) + m_walk.host.describe()));
     m_walk.host.stop();
 
     // A restart finds the list as it was left.
     QVERIFY2(m_walk.startAtNotes(env), qPrintable(m_walk.describe()));
-    QVERIFY2(waitUntil([&] { return rowTitles() == QStringList{u"Errands for Friday"_s}; }, kStepTimeout),
-             qPrintable(rowTitles().join(u", "_s) + m_walk.host.describe()));
+    QVERIFY2(
+        waitUntil([&] { return m_walk.rowTitles() == QStringList{u"Errands for Friday"_s}; }, kStepTimeout),
+        qPrintable(m_walk.rowTitles().join(u", "_s) + m_walk.host.describe()));
 
     // Play from the menu of a note without summary: the small player shows under its row.
     QVERIFY(X11Driver::click(rowActions(m_walk.host).first().extents.center()));

@@ -35,8 +35,6 @@ private Q_SLOTS:
     void searchFindsOnlyTheMatchingNote();
 
 private:
-    /// The names of the rows, top first.
-    QStringList rowTitles() const;
     /// Records a note and names it @p title from its screen.
     bool recordNamed(const QString &title, int notesBefore);
 
@@ -58,34 +56,17 @@ void SearchNotesTest::cleanupTestCase()
     m_walk.host.stop();
 }
 
-QStringList SearchNotesTest::rowTitles() const
-{
-    // A row is a button as wide as the list, named after its note, level with its menu button.
-    QStringList titles;
-    const QList<AccessibleNode> nodes = m_walk.host.showingNodes();
-    for (const AccessibleNode &actions : rowActions(m_walk.host)) {
-        for (const AccessibleNode &node : nodes) {
-            if (node.role.contains(u"button"_s) && node.name != u"Actions"_s &&
-                node.extents.contains(QPoint(node.extents.left() + 5, actions.extents.center().y())) &&
-                node.extents.width() > 3 * actions.extents.width()) {
-                titles << node.name;
-                break;
-            }
-        }
-    }
-    return titles;
-}
-
 bool SearchNotesTest::recordNamed(const QString &title, int notesBefore)
 {
     if (!m_walk.recordNote() ||
-        !waitUntil([&] { return rowTitles().size() == notesBefore + 1; }, SystemWalk::NoteTimeout) ||
+        !waitUntil([&] { return m_walk.rowTitles().size() == notesBefore + 1; }, SystemWalk::NoteTimeout) ||
         !m_walk.openNote(0) || !m_walk.host.press(u"Title"_s) || !X11Driver::key(u"ctrl+a"_s) ||
         !typeText(title) || !m_walk.host.press(u"Save Title"_s) ||
         !waitUntil([&] { return !m_walk.host.findNode(u"Save Title"_s); }, kStepTimeout) ||
         !m_walk.notifications.waitNotified(u"Note Updated"_s))
         return false;
-    return m_walk.backToNotes() && waitUntil([&] { return rowTitles().value(0) == title; }, kStepTimeout);
+    return m_walk.backToNotes() &&
+           waitUntil([&] { return m_walk.rowTitles().value(0) == title; }, kStepTimeout);
 }
 
 void SearchNotesTest::searchFindsOnlyTheMatchingNote()
@@ -94,20 +75,21 @@ void SearchNotesTest::searchFindsOnlyTheMatchingNote()
              qPrintable(m_walk.describe()));
     QVERIFY2(recordNamed(u"Errands for Friday"_s, 0), qPrintable(m_walk.describe()));
     QVERIFY2(recordNamed(u"Garden plans"_s, 1), qPrintable(m_walk.describe()));
-    QCOMPARE(rowTitles(), (QStringList{u"Garden plans"_s, u"Errands for Friday"_s}));
+    QCOMPARE(m_walk.rowTitles(), (QStringList{u"Garden plans"_s, u"Errands for Friday"_s}));
 
     // Ctrl+F, then a prefix of a word of one title, typed in another case.
     QVERIFY(X11Driver::key(u"ctrl+f"_s));
     QVERIFY(typeText(u"ERRAND"_s));
-    QVERIFY2(waitUntil([&] { return rowTitles() == QStringList{u"Errands for Friday"_s}; }, kStepTimeout),
-             qPrintable(rowTitles().join(u", "_s) + m_walk.host.describe()));
+    QVERIFY2(
+        waitUntil([&] { return m_walk.rowTitles() == QStringList{u"Errands for Friday"_s}; }, kStepTimeout),
+        qPrintable(m_walk.rowTitles().join(u", "_s) + m_walk.host.describe()));
     shot(u"search-found"_s);
 
     // Esc: the whole list again.
     QVERIFY(X11Driver::key(u"Escape"_s));
-    QVERIFY2(waitUntil([&] { return rowTitles().size() == 2; }, kStepTimeout),
-             qPrintable(rowTitles().join(u", "_s) + m_walk.host.describe()));
-    QCOMPARE(rowTitles(), (QStringList{u"Garden plans"_s, u"Errands for Friday"_s}));
+    QVERIFY2(waitUntil([&] { return m_walk.rowTitles().size() == 2; }, kStepTimeout),
+             qPrintable(m_walk.rowTitles().join(u", "_s) + m_walk.host.describe()));
+    QCOMPARE(m_walk.rowTitles(), (QStringList{u"Garden plans"_s, u"Errands for Friday"_s}));
 }
 
 QTEST_MAIN(SearchNotesTest)
