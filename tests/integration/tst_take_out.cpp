@@ -121,8 +121,15 @@ QStringList filesUnder(const QString &folder)
 {
     QStringList files;
     QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        files << it.next();
+    while (it.hasNext()) {
+        const QString file = it.next();
+        // SQLite's journals and the store's pending-notes file come and go with the store's own
+        // writes, whenever its queue empties.
+        const bool storesOwn = file.endsWith(u"-journal"_s) || file.endsWith(u"-wal"_s) ||
+                               file.endsWith(u"-shm"_s) || file.endsWith(u"/notes-pending.jsonl"_s);
+        if (!storesOwn)
+            files << file;
+    }
     files.sort();
     return files;
 }
