@@ -106,34 +106,53 @@ int main(int argc, char *argv[])
     env.insert(u"TMPDIR"_s, dir.path());
     env.insert(u"VOXALY_REPORT_FIRST_FRAME"_s, u"1"_s);
 
-    // One start of each first: caches warm and the host's database created.
-    for (const QString &program : {floor, host}) {
-        if (!measure(program, env))
-            return 1;
-    }
+    // The program against the floor on the renderer each chooses by itself, then on the same
+    // renderer: software for both, then OpenGL for both. Figures of the default pair have no
+    // suffix; the others end in _software and _opengl.
+    struct Pair
+    {
+        const char *suffix;
+        const char *variable;
+        const char *value;
+    };
+    const Pair pairs[] = {{"", nullptr, nullptr},
+                          {"_software", "QT_QUICK_BACKEND", "software"},
+                          {"_opengl", "QSG_RHI_BACKEND", "opengl"}};
+    for (const Pair &pair : pairs) {
+        QProcessEnvironment pairEnv = env;
+        if (pair.variable)
+            pairEnv.insert(QString::fromLatin1(pair.variable), QString::fromLatin1(pair.value));
+        // One start of each first: caches warm and the host's database created.
+        for (const QString &program : {floor, host}) {
+            if (!measure(program, pairEnv))
+                return 1;
+        }
 
-    std::vector<double> startup, startupFloor, anon, anonFloor;
-    for (int i = 0; i < kRuns; ++i) {
-        const auto f = measure(floor, env);
-        const auto h = measure(host, env);
-        if (!f || !h)
-            return 1;
-        startupFloor.push_back(f->startupMs);
-        anonFloor.push_back(f->anonMb);
-        startup.push_back(h->startupMs);
-        anon.push_back(h->anonMb);
-    }
+        std::vector<double> startup, startupFloor, anon, anonFloor;
+        for (int i = 0; i < kRuns; ++i) {
+            const auto f = measure(floor, pairEnv);
+            const auto h = measure(host, pairEnv);
+            if (!f || !h)
+                return 1;
+            startupFloor.push_back(f->startupMs);
+            anonFloor.push_back(f->anonMb);
+            startup.push_back(h->startupMs);
+            anon.push_back(h->anonMb);
+        }
 
-    // The best of the runs is what the program costs; the rest is the machine's noise. The
-    // medians show how much of that there was.
-    const double s = best(startup), sf = best(startupFloor), a = best(anon), af = best(anonFloor);
-    std::printf("figure startup_ms %.1f ms\n", s);
-    std::printf("figure startup_floor_ms %.1f ms\n", sf);
-    std::printf("figure startup_ratio %.2f x\n", s / sf);
-    std::printf("figure startup_median_ms %.1f ms (floor %.1f ms)\n", median(startup), median(startupFloor));
-    std::printf("figure anon_mb %.1f MB\n", a);
-    std::printf("figure anon_floor_mb %.1f MB\n", af);
-    std::printf("figure anon_delta_mb %.1f MB\n", a - af);
-    std::printf("figure anon_median_mb %.1f MB (floor %.1f MB)\n", median(anon), median(anonFloor));
+        // The best of the runs is what the program costs; the rest is the machine's noise. The
+        // medians show how much of that there was.
+        const double s = best(startup), sf = best(startupFloor), a = best(anon), af = best(anonFloor);
+        const char *x = pair.suffix;
+        std::printf("figure startup_ms%s %.1f ms\n", x, s);
+        std::printf("figure startup_floor_ms%s %.1f ms\n", x, sf);
+        std::printf("figure startup_ratio%s %.2f x\n", x, s / sf);
+        std::printf("figure startup_median_ms%s %.1f ms (floor %.1f ms)\n", x, median(startup),
+                    median(startupFloor));
+        std::printf("figure anon_mb%s %.1f MB\n", x, a);
+        std::printf("figure anon_floor_mb%s %.1f MB\n", x, af);
+        std::printf("figure anon_delta_mb%s %.1f MB\n", x, a - af);
+        std::printf("figure anon_median_mb%s %.1f MB (floor %.1f MB)\n", x, median(anon), median(anonFloor));
+    }
     return 0;
 }
