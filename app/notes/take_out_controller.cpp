@@ -74,8 +74,12 @@ QCoro::Task<bool> TakeOutController::exportNote(QString id, QString path)
         Q_EMIT failed(u"Export"_s, u"The note is gone"_s);
         co_return false;
     }
+    QPointer<TakeOutController> guard(this);
     auto writing = writeFileLater(path, NoteExport::markdownOf(*note).toUtf8());
-    if (!co_await writing) {
+    const bool wrote = co_await writing;
+    if (!guard)
+        co_return false;
+    if (!wrote) {
         Q_EMIT failed(u"Export"_s, u"Could not write "_s + QFileInfo(path).fileName());
         co_return false;
     }
@@ -100,7 +104,10 @@ QCoro::Task<bool> TakeOutController::saveAudio(QString id, QString path)
         co_return false;
     }
     auto writing = writeFileLater(path, *audio);
-    if (!co_await writing) {
+    const bool wrote = co_await writing;
+    if (!guard)
+        co_return false;
+    if (!wrote) {
         Q_EMIT failed(u"Save audio"_s, u"Could not write "_s + QFileInfo(path).fileName());
         co_return false;
     }
@@ -317,7 +324,8 @@ QCoro::Task<std::optional<TakeOutController::Restored>> TakeOutController::resto
                 co_return std::nullopt;
         }
     } catch (const std::exception &e) {
-        Q_EMIT failed(u"Restore"_s, errorText(e));
+        if (guard)
+            Q_EMIT failed(u"Restore"_s, errorText(e));
         co_return std::nullopt;
     }
     for (auto &[id, bytes] : audio) {
