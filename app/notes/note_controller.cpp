@@ -15,6 +15,7 @@
 #include "notification_service.h"
 #include "preferences_util.h"
 #include "qml_value.h"
+#include "signal_wait.h"
 #include "task.h"
 
 using namespace Qt::StringLiterals;
@@ -653,6 +654,15 @@ void NoteController::clearEntries()
     m_orderOfId.clear();
     m_frontier = std::numeric_limits<qint64>::max();
     fetchNotes();
+}
+
+QCoro::Task<> NoteController::fullyLoaded()
+{
+    QPointer<NoteController> self(this);
+    while (self && self->m_loading) {
+        auto loaded = nextSignal(self.data(), &NoteController::loadingChanged);
+        co_await loaded;
+    }
 }
 
 void NoteController::fetchNotes()

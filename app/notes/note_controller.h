@@ -118,6 +118,9 @@ public:
     QCoro::Task<std::optional<TranscriptModel>> storedNoteAfterEdits(QString id);
     /// Shows the working copy, newest first.
     void fetchNotes();
+    /// Completes once no load is running: the working copy then holds every stored note of the
+    /// user, not only the pages read so far.
+    QCoro::Task<> fullyLoaded();
     /// How many rows a load reads at a time: @p first for the newest page, which shows on its
     /// own, then pages growing fourfold up to @p rest. For tests, which page a few thousand rows.
     void setPageSizes(int first, int rest)
