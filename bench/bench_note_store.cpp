@@ -12,6 +12,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
@@ -273,7 +274,17 @@ void run(int size)
     NoteController fresh;
     double allRows = 0;
     double firstLoadRows = 0;
+    double longestStep = 0;
     medianMs(1, [&](int) {
+        // The longest stretch the event loop spends in one go while the pages come: how long
+        // the interface could go without a frame.
+        QTimer ticks;
+        QElapsedTimer sinceTick;
+        ticks.setInterval(0);
+        QObject::connect(&ticks, &QTimer::timeout, &ticks, [&] {
+            longestStep = std::max(longestStep, double(sinceTick.nsecsElapsed()) / 1e6);
+            sinceTick.restart();
+        });
         QElapsedTimer whole;
         whole.start();
         NoteListModel *list = fresh.noteList();
@@ -292,12 +303,16 @@ void run(int size)
                 index.data(role);
         }
         firstLoadRows = double(whole.nsecsElapsed()) / 1e6;
+        sinceTick.start();
+        ticks.start();
         QCoro::waitFor(std::move(loading));
+        ticks.stop();
         allRows = double(whole.nsecsElapsed()) / 1e6;
     });
     const double loadFloor = floorFits ? medianMs(floorRuns, [&](int) { floor.load(); }) : 0;
     compareOrSkip(u"load"_s, firstLoadRows, loadFloor);
     figure(u"note_store_load_all_rows_"_s + QString::number(size), allRows, "ms");
+    figure(u"note_store_load_longest_step_"_s + QString::number(size), longestStep, "ms");
     figure(u"note_store_reload_rows_"_s + QString::number(size), loadRows, "ms");
     if (!floorFits)
         floor.userNotes.clear();

@@ -312,8 +312,11 @@ QCoro::Task<> NoteController::_loadAllNotes()
         // or stored since replayed onto it; rows a page replaces keep their items when unchanged.
         qint64 below = std::numeric_limits<qint64>::max();
         int limit = m_firstPageSize;
-        for (bool newest = true;; newest = false) {
-            auto reading = store.readPage(owner, below, limit);
+        for (int index = 0;; ++index) {
+            const bool newest = index == 0;
+            // The second page also counts the rows, off this thread: the id index is then made
+            // large enough at once instead of growing (and rehashing every entry) as pages come.
+            auto reading = store.readPage(owner, below, limit, index == 1);
             std::optional<NoteStore::Snapshot> page = co_await reading;
             if (!self)
                 co_return;
@@ -324,6 +327,8 @@ QCoro::Task<> NoteController::_loadAllNotes()
                 ok = false;
                 break;
             }
+            if (page->total > 0)
+                m_orderOfId.reserve(std::size_t(page->total) + std::size_t(m_pageSize));
             const bool last = int(page->rows.size()) < limit;
             const qint64 low = last ? std::numeric_limits<qint64>::min() : page->rows.back().position;
             skipped += mergePage(std::move(*page), low, below, newest);

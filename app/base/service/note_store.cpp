@@ -798,16 +798,18 @@ QCoro::Task<std::optional<NoteStore::Snapshot>> NoteStore::readRows(Owner owner)
     co_return co_await reading;
 }
 
-QCoro::Task<std::optional<NoteStore::Snapshot>> NoteStore::readPage(Owner owner, qint64 below, int limit)
+QCoro::Task<std::optional<NoteStore::Snapshot>> NoteStore::readPage(Owner owner, qint64 below, int limit,
+                                                                    bool count)
 {
     std::function<std::optional<std::vector<Row>>(QSqlDatabase)> read =
         [owner, below, limit](QSqlDatabase db) { return pageOf(db, owner, below, limit); };
-    auto reading = readOnWriter(std::move(read));
+    auto reading = readOnWriter(std::move(read), count ? std::optional<Owner>(owner) : std::nullopt);
     co_return co_await reading;
 }
 
 QCoro::Task<std::optional<NoteStore::Snapshot>>
-NoteStore::readOnWriter(std::function<std::optional<std::vector<Row>>(QSqlDatabase)> readRows)
+NoteStore::readOnWriter(std::function<std::optional<std::vector<Row>>(QSqlDatabase)> readRows,
+                        std::optional<Owner> counted)
 {
     // On a reader thread, a write could be stored after the rows were read and leave the queue
     // before the reader is heard from: the change would be in neither, and the next save of the
@@ -818,7 +820,7 @@ NoteStore::readOnWriter(std::function<std::optional<std::vector<Row>>(QSqlDataba
     if (m_readsUnderWay == 0)
         m_storedDuringReads.clear();
     ++m_readsUnderWay;
-    auto read = QtConcurrent::run(&m_writer, [readRows, stored] {
+    auto read = QtConcurrent::run(&m_writer, [readRows, counted, stored] {
         QSqlDatabase db = Storage::threadDatabase(kWriterBusyTimeoutMs);
         if (!db.isOpen())
             return std::optional<Snapshot>();
@@ -826,10 +828,19 @@ NoteStore::readOnWriter(std::function<std::optional<std::vector<Row>>(QSqlDataba
         // Pages straight from the file mapping instead of copies in the connection's cache.
         QSqlQuery(u"PRAGMA mmap_size = 268435456"_s, db);
         std::optional<std::vector<Row>> rows = readRows(db);
+        qint64 total = -1;
+        if (rows && counted) {
+            // notes_owner alone: the count reads no row.
+            QSqlQuery count(db);
+            count.prepare(u"SELECT count(*) FROM notes WHERE owner IS ? AND readable = 1"_s);
+            count.addBindValue(ownerValue(*counted));
+            if (run(count, "count") && count.next())
+                total = count.value(0).toLongLong();
+        }
         QSqlQuery(u"PRAGMA busy_timeout = %1"_s.arg(kWriterBusyTimeoutMs), db);
         if (!rows)
             return std::optional<Snapshot>();
-        return std::optional<Snapshot>(Snapshot{std::move(*rows), stored->load()});
+        return std::optional<Snapshot>(Snapshot{std::move(*rows), stored->load(), total});
     });
     std::optional<Snapshot> snapshot = co_await read;
     // The writes stored after the rows were read may have left the queue before this line runs

@@ -93,6 +93,8 @@ public:
     {
         std::vector<Row> rows;
         quint64 seen = 0;
+        /// How many readable rows the owner has; -1 when not asked.
+        qint64 total = -1;
     };
 
     // Reads.
@@ -102,8 +104,8 @@ public:
     /// nothing when the database failed.
     QCoro::Task<std::optional<Snapshot>> readRows(Owner owner);
     /// Like readRows, for at most @p limit of the rows below position @p below, newest first
-    /// (see pageOf).
-    QCoro::Task<std::optional<Snapshot>> readPage(Owner owner, qint64 below, int limit);
+    /// (see pageOf); with @p count, Snapshot::total says how many there are in all.
+    QCoro::Task<std::optional<Snapshot>> readPage(Owner owner, qint64 below, int limit, bool count = false);
     /// See textsOf; on a reader thread.
     QCoro::Task<std::optional<std::vector<QString>>> readTexts(Owner owner, QString id);
     /// See migrateLegacyList; on the writer thread.
@@ -227,7 +229,8 @@ private:
     static bool prepareTable(QSqlDatabase db);
     static bool ensureSearchIndex(QSqlDatabase db);
     QCoro::Task<std::optional<Snapshot>>
-    readOnWriter(std::function<std::optional<std::vector<Row>>(QSqlDatabase)> read);
+    readOnWriter(std::function<std::optional<std::vector<Row>>(QSqlDatabase)> read,
+                 std::optional<Owner> counted = std::nullopt);
     static Outcome execute(const Write &write, std::atomic<quint64> *storedSerial);
     void enqueue(Write write);
     void queueRecord(Write::Kind kind, SlotPtr slot, Record record, QFuture<void> gate);
