@@ -321,6 +321,12 @@ void run(int size)
     // Each change is timed until it is stored, not only until the call returns (which is when
     // an added note is safe in the pending-notes file).
     NoteStore &store = NoteStore::instance();
+    // The first write of a run also checks the search index against the notes once.
+    const double firstWrite = medianMs(1, [&](int) {
+        QCoro::waitFor(controller.addNote(makeNote(serial++, kUser)));
+        QCoro::waitFor(store.idle());
+    });
+    figure(u"note_store_first_write_rows_"_s + QString::number(size), firstWrite, "ms");
     const double addRows = medianMs(rowRuns, [&](int) {
         QCoro::waitFor(controller.addNote(makeNote(serial++, kUser)));
         QCoro::waitFor(store.idle());

@@ -93,7 +93,7 @@ public:
     {
         std::vector<Row> rows;
         quint64 seen = 0;
-        /// How many readable rows the owner has; -1 when not asked.
+        /// How many rows the owner has, readable or not; -1 when not asked.
         qint64 total = -1;
     };
 
