@@ -529,10 +529,6 @@ int NoteController::mergePage(NoteStore::Snapshot page, qint64 low, qint64 high,
     }
     if (newest)
         end = m_userNotes.size();
-    // Orders of the moved entries may now be out of step with the block's neighbours only if
-    // the order was wrong before; keep the block sorted.
-    std::sort(entries.begin(), entries.end(),
-              [](const Entry &a, const Entry &b) { return a.order < b.order; });
     replaceEntries(begin, end, std::move(entries));
     m_frontier = std::min(m_frontier, low);
     return skipped;
