@@ -15,6 +15,7 @@
 #include "notification_service.h"
 #include "preferences_util.h"
 #include "qml_value.h"
+#include "signal_wait.h"
 #include "task.h"
 
 using namespace Qt::StringLiterals;
@@ -130,8 +131,10 @@ void NoteController::setLoading(bool loading)
 void NoteController::updatePending()
 {
     const NoteStore &store = NoteStore::instance();
-    const int held =
-        int(std::count_if(m_userNotes.begin(), m_userNotes.end(), [](const Entry &e) { return e.held; }));
+    // Notes are held only while no user is known, and then the working copy holds little else.
+    const int held = m_userId ? 0
+                              : int(std::count_if(m_userNotes.begin(), m_userNotes.end(),
+                                                  [](const Entry &e) { return e.held; }));
     const int pending = store.pendingCount() + held;
     if (pending != m_pendingWrites) {
         m_pendingWrites = pending;
@@ -172,18 +175,17 @@ QCoro::Task<> NoteController::loadUserIdAndNotes()
 
 void NoteController::followUser(std::optional<QString> id, std::optional<QString> session)
 {
-    const bool holding =
-        std::any_of(m_userNotes.begin(), m_userNotes.end(), [](const Entry &e) { return e.held; });
+    // Notes are held only while no user is known.
+    const bool holding = !m_userId && std::any_of(m_userNotes.begin(), m_userNotes.end(),
+                                                  [](const Entry &e) { return e.held; });
     if (m_userRead && id == m_userId && session == m_session)
         return;
     if (m_userRead || holding) {
         // Held notes go to the user this very session turned out to be, never to a later one.
         const bool claimed = id && !m_userId && m_session && session == m_session;
         releaseHeld(claimed ? id : std::nullopt);
-        if (id != m_userId) {
-            m_userNotes.clear();
-            fetchNotes();
-        }
+        if (id != m_userId)
+            clearEntries();
     }
     m_userRead = true;
     m_session = std::move(session);
@@ -206,7 +208,12 @@ void NoteController::releaseHeld(const std::optional<QString> &owner)
     }
     if (!owner && std::any_of(m_userNotes.begin(), m_userNotes.end(), [](const Entry &e) { return e.held; }))
         qCInfo(lcNotes) << "The session ended before its user was known; its notes are kept for no one";
+    const std::size_t before = m_userNotes.size();
     std::erase_if(m_userNotes, [](const Entry &entry) { return entry.held; });
+    if (m_userNotes.size() != before) {
+        rebuildIndex();
+        fetchNotes();
+    }
 }
 
 QCoro::Task<> NoteController::recoverPendingNotes()
@@ -259,7 +266,7 @@ QCoro::Task<> NoteController::recoverPendingNotes()
         }
         const bool ours = line.session && line.session == m_session;
         if (ours && !m_userId) {
-            m_userNotes.push_back(Entry{slot, std::make_shared<const NoteItem>(std::move(*note)), true});
+            appendEntry(Entry{slot, 0, std::make_shared<const NoteItem>(std::move(*note)), true});
             continue;
         }
         const std::optional<QString> owner = ours ? m_userId : std::nullopt;
@@ -271,7 +278,6 @@ QCoro::Task<> NoteController::recoverPendingNotes()
     }
     if (!entries.empty())
         qCInfo(lcNotes) << entries.size() << "notes from the pending-notes file are being stored";
-    fetchNotes();
     updatePending();
 }
 
@@ -298,119 +304,59 @@ QCoro::Task<> NoteController::_loadAllNotes()
 
     const quint64 serial = ++m_loadSerial;
     const std::optional<QString> owner = m_userId;
-    std::vector<Entry> loaded;
     bool ok = true;
     int skipped = 0;
     if (owner) {
-        // Rows unchanged since they were last read keep their items (and slots), so that a
-        // reload signals only what changed.
-        std::unordered_map<qint64, Entry> known;
-        for (const Entry &entry : m_userNotes) {
-            if (const qint64 position = entry.slot->position.load();
-                position != 0 && !entry.note->text().isEmpty())
-                known.emplace(position, entry);
-        }
-        std::unordered_map<QString, qint64> storedKeys; // pending-notes key -> row
-        auto reading = store.readRows(owner);
-        std::optional<NoteStore::Snapshot> snapshot = co_await reading;
-        if (!self)
-            co_return;
-        if (!snapshot) {
-            ok = false;
-        } else {
-            loaded.reserve(snapshot->rows.size());
-            for (NoteStore::Row &row : snapshot->rows) {
-                if (!row.key.isEmpty())
-                    storedKeys.emplace(row.key, row.position);
-                const auto it = known.find(row.position);
-                if (it != known.end() && it->second.note->text() == row.json) {
-                    loaded.push_back(it->second);
-                    continue;
-                }
-                auto slot = std::make_shared<NoteStore::Slot>();
-                slot->position.store(row.position);
-                slot->key = row.key.isEmpty() ? NoteJournal::rowKey(row.position) : row.key;
-                if (row.checked) {
-                    loaded.push_back(Entry{
-                        slot, std::make_shared<const NoteItem>(std::move(row.id), std::move(row.json))});
-                } else if (auto note = readNote(row.json)) {
-                    loaded.push_back(
-                        Entry{slot, std::make_shared<const NoteItem>(std::move(*note), std::move(row.json))});
-                } else {
-                    ++skipped;
-                }
+        // Newest first, a page at a time: the first page shows while the older ones are read.
+        // Each page is read between two writes like a whole load, and gets the writes queued
+        // or stored since replayed onto it; rows a page replaces keep their items when unchanged.
+        qint64 below = std::numeric_limits<qint64>::max();
+        int limit = m_firstPageSize;
+        for (int index = 0;; ++index) {
+            const bool newest = index == 0;
+            // The second page also counts the rows, off this thread: the id index is then made
+            // large enough at once instead of growing (and rehashing every entry) as pages come.
+            auto reading = store.readPage(owner, below, limit, index == 1);
+            std::optional<NoteStore::Snapshot> page = co_await reading;
+            if (!self)
+                co_return;
+            // Another load (a change of user, a refresh) has taken over.
+            if (serial != m_loadSerial || owner != m_userId)
+                break;
+            if (!page) {
+                ok = false;
+                break;
             }
-            // Changes not stored yet are shown as if they were.
-            std::unordered_map<const NoteStore::Slot *, NotePtr> current;
-            for (const Entry &entry : m_userNotes)
-                current.emplace(entry.slot.get(), entry.note);
-            auto itemOf = [&current](const NoteStore::Write &write) -> NotePtr {
-                const auto it = current.find(write.slot.get());
-                if (it != current.end() && recordOf(it->second->note()).json == write.record.json)
-                    return it->second;
-                auto note = readNote(write.record.json);
-                return note ? std::make_shared<const NoteItem>(std::move(*note)) : NotePtr();
-            };
-            // A note replayed from the pending-notes file may already be stored: its key tells,
-            // before the writer has found its row.
-            auto same = [&storedKeys](const NoteStore::SlotPtr &a, const NoteStore::SlotPtr &b) {
-                const qint64 position = a->position.load();
-                if (a == b || (position != 0 && position == b->position.load()))
-                    return true;
-                const auto it = a->key.isEmpty() ? storedKeys.end() : storedKeys.find(a->key);
-                return it != storedKeys.end() && it->second == b->position.load();
-            };
-            for (const NoteStore::Write &write : store.pendingOf(owner, snapshot->seen)) {
-                switch (write.kind) {
-                case NoteStore::Write::Append: {
-                    // Among the rows already: stored by a run that ended before it heard so. The
-                    // writer stores this later version over that row; the working copy shows it.
-                    const auto stored = std::find_if(loaded.begin(), loaded.end(), [&](const Entry &e) {
-                        return same(write.slot, e.slot);
-                    });
-                    if (NotePtr item = itemOf(write)) {
-                        if (stored != loaded.end())
-                            stored->note = std::move(item);
-                        else
-                            loaded.push_back(Entry{write.slot, std::move(item)});
-                    }
-                    break;
-                }
-                case NoteStore::Write::Replace:
-                    for (Entry &entry : loaded) {
-                        if (same(write.slot, entry.slot)) {
-                            if (NotePtr item = itemOf(write))
-                                entry = Entry{write.slot, std::move(item)};
-                            break;
-                        }
-                    }
-                    break;
-                case NoteStore::Write::Remove:
-                    std::erase_if(loaded, [&](const Entry &entry) {
-                        return std::any_of(
-                            write.removed.begin(), write.removed.end(),
-                            [&](const NoteStore::SlotPtr &slot) { return same(slot, entry.slot); });
-                    });
-                    break;
-                }
-            }
+            if (page->total > 0)
+                m_orderOfId.reserve(std::size_t(page->total) + std::size_t(m_pageSize));
+            const bool last = int(page->rows.size()) < limit;
+            const qint64 low = last ? std::numeric_limits<qint64>::min() : page->rows.back().position;
+            skipped += mergePage(std::move(*page), low, below, newest);
+            if (newest)
+                updatePending();
+            if (last)
+                break;
+            below = low;
+            limit = int(std::min<qint64>(qint64(limit) * 4, m_pageSize));
         }
-    } else {
+    } else if (serial == m_loadSerial) {
         // No user known: no stored rows are shown, only the notes held for this session.
+        std::deque<Entry> held;
         for (const Entry &entry : m_userNotes) {
             if (entry.held)
-                loaded.push_back(entry);
+                held.push_back(entry);
         }
-    }
-
-    const bool latest = serial == m_loadSerial && owner == m_userId;
-    if (latest && ok) {
-        m_userNotes = std::move(loaded);
-        if (skipped)
-            qCWarning(lcNotes) << skipped << "stored notes could not be read; they are kept unchanged";
-        fetchNotes();
+        if (held.size() != m_userNotes.size()) {
+            m_userNotes = std::move(held);
+            rebuildIndex();
+            fetchNotes();
+        }
         updatePending();
     }
+    if (skipped)
+        qCWarning(lcNotes) << skipped << "stored notes could not be read; they are kept unchanged";
+
+    const bool latest = serial == m_loadSerial && owner == m_userId;
     if (--m_loadsRunning == 0) {
         setLoading(false);
     } else if (!latest && ok) {
@@ -423,6 +369,301 @@ QCoro::Task<> NoteController::_loadAllNotes()
     }
     if (!ok)
         throw NoteStoreError("The notes could not be read");
+}
+
+std::vector<NoteController::Entry> NoteController::entriesOfRows(std::vector<NoteStore::Row> rows,
+                                                                 quint64 seen, bool newest, int &skipped)
+{
+    NoteStore &store = NoteStore::instance();
+    std::sort(rows.begin(), rows.end(),
+              [](const NoteStore::Row &a, const NoteStore::Row &b) { return a.position < b.position; });
+    std::vector<Entry> loaded;
+    loaded.reserve(rows.size());
+    std::unordered_map<QString, qint64> storedKeys; // pending-notes key -> row
+    for (NoteStore::Row &row : rows) {
+        if (!row.key.isEmpty())
+            storedKeys.emplace(row.key, row.position);
+        // Rows unchanged since they were last read keep their items (and slots), so that a
+        // reload signals only what changed.
+        const Entry *kept = nullptr;
+        for (const std::size_t index : indexesOfId(row.id)) {
+            const Entry &entry = m_userNotes[index];
+            if (entry.slot->position.load() == row.position && !entry.note->text().isEmpty() &&
+                entry.note->text() == row.json) {
+                kept = &entry;
+                break;
+            }
+        }
+        if (kept) {
+            Entry entry = *kept;
+            entry.order = row.position;
+            loaded.push_back(std::move(entry));
+            continue;
+        }
+        auto slot = std::make_shared<NoteStore::Slot>();
+        slot->position.store(row.position);
+        slot->key = row.key.isEmpty() ? NoteJournal::rowKey(row.position) : row.key;
+        if (row.checked) {
+            loaded.push_back(Entry{slot, row.position,
+                                   std::make_shared<const NoteItem>(std::move(row.id), std::move(row.json))});
+        } else if (auto note = readNote(row.json)) {
+            loaded.push_back(Entry{slot, row.position,
+                                   std::make_shared<const NoteItem>(std::move(*note), std::move(row.json))});
+        } else {
+            ++skipped;
+        }
+    }
+    // Changes not stored yet are shown as if they were: the working copy's item when it is what
+    // the write stores.
+    auto itemOf = [this](const NoteStore::Write &write) -> NotePtr {
+        for (const std::size_t index : indexesOfId(write.record.id)) {
+            const Entry &entry = m_userNotes[index];
+            if (entry.slot == write.slot && recordOf(entry.note->note()).json == write.record.json)
+                return entry.note;
+        }
+        auto note = readNote(write.record.json);
+        return note ? std::make_shared<const NoteItem>(std::move(*note)) : NotePtr();
+    };
+    // A note replayed from the pending-notes file may already be stored: its key tells,
+    // before the writer has found its row.
+    auto same = [&storedKeys](const NoteStore::SlotPtr &a, const NoteStore::SlotPtr &b) {
+        const qint64 position = a->position.load();
+        if (a == b || (position != 0 && position == b->position.load()))
+            return true;
+        const auto it = a->key.isEmpty() ? storedKeys.end() : storedKeys.find(a->key);
+        return it != storedKeys.end() && it->second == b->position.load();
+    };
+    std::vector<Entry> added;
+    for (const NoteStore::Write &write : store.pendingOf(m_userId, seen)) {
+        switch (write.kind) {
+        case NoteStore::Write::Append: {
+            // Among the rows already: stored by a run that ended before it heard so. The writer
+            // stores this later version over that row; the working copy shows it.
+            const auto stored = std::find_if(loaded.begin(), loaded.end(),
+                                             [&](const Entry &e) { return same(write.slot, e.slot); });
+            if (stored == loaded.end() && !newest)
+                break; // a note added since: the newest page has it
+            if (NotePtr item = itemOf(write)) {
+                if (stored != loaded.end()) {
+                    stored->note = std::move(item);
+                    stored->saved.reset();
+                } else {
+                    const auto again = std::find_if(added.begin(), added.end(),
+                                                    [&](const Entry &e) { return e.slot == write.slot; });
+                    if (again != added.end())
+                        again->note = std::move(item);
+                    else
+                        added.push_back(Entry{write.slot, 0, std::move(item)});
+                }
+            }
+            break;
+        }
+        case NoteStore::Write::Replace: {
+            for (std::vector<Entry> *list : {&loaded, &added}) {
+                const auto it = std::find_if(list->begin(), list->end(),
+                                             [&](const Entry &e) { return same(write.slot, e.slot); });
+                if (it == list->end())
+                    continue;
+                if (NotePtr item = itemOf(write))
+                    *it = Entry{write.slot, it->order, std::move(item)};
+                break;
+            }
+            break;
+        }
+        case NoteStore::Write::Remove:
+            for (std::vector<Entry> *list : {&loaded, &added}) {
+                std::erase_if(*list, [&](const Entry &entry) {
+                    return std::any_of(
+                        write.removed.begin(), write.removed.end(),
+                        [&](const NoteStore::SlotPtr &slot) { return same(slot, entry.slot); });
+                });
+            }
+            break;
+        }
+    }
+    loaded.insert(loaded.end(), std::make_move_iterator(added.begin()), std::make_move_iterator(added.end()));
+    return loaded;
+}
+
+int NoteController::mergePage(NoteStore::Snapshot page, qint64 low, qint64 high, bool newest)
+{
+    int skipped = 0;
+    std::vector<Entry> entries = entriesOfRows(std::move(page.rows), page.seen, newest, skipped);
+    // Orders above the page's rows for the notes added since it was stored.
+    for (Entry &entry : entries) {
+        if (entry.order != 0)
+            m_topOrder = std::max(m_topOrder, entry.order);
+    }
+    for (Entry &entry : entries) {
+        if (entry.order == 0)
+            entry.order = ++m_topOrder;
+    }
+    std::size_t begin = indexOfOrder(low);
+    std::size_t end = newest ? m_userNotes.size() : indexOfOrder(high);
+    // A note the working copy holds elsewhere (one shown on top until its row, stored by an
+    // earlier run, turned up; a row written again meanwhile) moves here: never twice.
+    std::vector<std::size_t> moved;
+    for (Entry &entry : entries) {
+        for (const std::size_t index : indexesOfId(entry.note->id())) {
+            if (index >= begin && index < end)
+                continue;
+            const Entry &other = m_userNotes[index];
+            const qint64 position = other.slot->position.load();
+            if (other.slot == entry.slot || (position != 0 && position == entry.slot->position.load()) ||
+                (!other.slot->key.isEmpty() && other.slot->key == entry.slot->key)) {
+                const qint64 order = entry.order;
+                entry = other;
+                entry.order = order;
+                moved.push_back(index);
+            }
+        }
+    }
+    std::sort(moved.begin(), moved.end());
+    moved.erase(std::unique(moved.begin(), moved.end()), moved.end());
+    for (auto it = moved.rbegin(); it != moved.rend(); ++it) {
+        eraseEntry(*it);
+        if (*it < begin)
+            --begin;
+        if (*it < end)
+            --end;
+    }
+    if (newest)
+        end = m_userNotes.size();
+    replaceEntries(begin, end, std::move(entries));
+    m_frontier = std::min(m_frontier, low);
+    return skipped;
+}
+
+std::vector<NoteController::NotePtr> NoteController::takeAhead(std::vector<NoteStore::Row> rows, quint64 seen)
+{
+    std::vector<qint64> positions;
+    for (const NoteStore::Row &row : rows)
+        positions.push_back(row.position);
+    int skipped = 0;
+    std::vector<Entry> entries = entriesOfRows(std::move(rows), seen, false, skipped);
+    std::vector<NotePtr> notes;
+    for (const qint64 position : positions) {
+        const auto it = std::find_if(entries.begin(), entries.end(),
+                                     [position](const Entry &e) { return e.order == position; });
+        if (it == entries.end() || position >= m_frontier) {
+            notes.push_back(nullptr);
+            continue;
+        }
+        const std::size_t index = indexOfOrder(position);
+        if (index < m_userNotes.size() && m_userNotes[index].order == position) {
+            notes.push_back(m_userNotes[index].note);
+            continue;
+        }
+        notes.push_back(it->note);
+        replaceEntries(index, index, {*it});
+    }
+    return notes;
+}
+
+std::size_t NoteController::indexOfOrder(qint64 order) const
+{
+    return std::size_t(
+        std::lower_bound(m_userNotes.begin(), m_userNotes.end(), order,
+                         [](const Entry &entry, qint64 wanted) { return entry.order < wanted; }) -
+        m_userNotes.begin());
+}
+
+std::vector<std::size_t> NoteController::indexesOfId(const QString &id) const
+{
+    std::vector<std::size_t> indexes;
+    const auto [first, last] = m_orderOfId.equal_range(id);
+    for (auto it = first; it != last; ++it)
+        indexes.push_back(indexOfOrder(it->second));
+    std::sort(indexes.begin(), indexes.end());
+    return indexes;
+}
+
+void NoteController::indexEntry(const Entry &entry)
+{
+    m_orderOfId.emplace(entry.note->id(), entry.order);
+}
+
+void NoteController::unindexEntry(const Entry &entry)
+{
+    const auto [first, last] = m_orderOfId.equal_range(entry.note->id());
+    for (auto it = first; it != last; ++it) {
+        if (it->second == entry.order) {
+            m_orderOfId.erase(it);
+            return;
+        }
+    }
+}
+
+void NoteController::rebuildIndex()
+{
+    m_orderOfId.clear();
+    m_orderOfId.reserve(m_userNotes.size());
+    for (const Entry &entry : m_userNotes)
+        indexEntry(entry);
+}
+
+void NoteController::appendEntry(Entry entry)
+{
+    entry.order = ++m_topOrder;
+    indexEntry(entry);
+    NotePtr note = entry.note;
+    m_userNotes.push_back(std::move(entry));
+    m_noteList.insertNotes(0, {std::move(note)});
+}
+
+void NoteController::eraseEntry(std::size_t index)
+{
+    const int row = rowOf(index);
+    unindexEntry(m_userNotes[index]);
+    m_userNotes.erase(m_userNotes.begin() + std::ptrdiff_t(index));
+    m_noteList.removeNotes(row, 1);
+}
+
+void NoteController::setEntryNote(std::size_t index, NotePtr note)
+{
+    Entry &entry = m_userNotes[index];
+    const bool renamed = entry.note->id() != note->id();
+    if (renamed)
+        unindexEntry(entry);
+    entry.note = std::move(note);
+    if (renamed)
+        indexEntry(entry);
+    m_noteList.replaceNote(rowOf(index), entry.note);
+}
+
+void NoteController::replaceEntries(std::size_t begin, std::size_t end, std::vector<Entry> entries)
+{
+    const int firstRow = int(m_userNotes.size() - end);
+    for (std::size_t i = begin; i < end; ++i)
+        unindexEntry(m_userNotes[i]);
+    std::vector<NotePtr> shown;
+    shown.reserve(entries.size());
+    for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
+        indexEntry(*it);
+        shown.push_back(it->note);
+    }
+    m_topOrder = std::max(m_topOrder, entries.empty() ? m_topOrder : entries.back().order);
+    m_userNotes.erase(m_userNotes.begin() + std::ptrdiff_t(begin), m_userNotes.begin() + std::ptrdiff_t(end));
+    m_userNotes.insert(m_userNotes.begin() + std::ptrdiff_t(begin), std::make_move_iterator(entries.begin()),
+                       std::make_move_iterator(entries.end()));
+    m_noteList.replaceRows(firstRow, int(end - begin), std::move(shown));
+}
+
+void NoteController::clearEntries()
+{
+    m_userNotes.clear();
+    m_orderOfId.clear();
+    m_frontier = std::numeric_limits<qint64>::max();
+    fetchNotes();
+}
+
+QCoro::Task<> NoteController::fullyLoaded()
+{
+    QPointer<NoteController> self(this);
+    while (self && self->m_loading) {
+        auto loaded = nextSignal(self.data(), &NoteController::loadingChanged);
+        co_await loaded;
+    }
 }
 
 void NoteController::fetchNotes()
@@ -449,17 +690,28 @@ QCoro::Task<std::optional<NoteController::Found>> NoteController::searchNotes(QS
     if (owner != self->m_userId)
         co_return Found{};
     // What is shown comes from the working copy, which holds this user's notes only; a row it
-    // no longer holds (deleted meanwhile) is not shown.
-    // One pass over the working copy looking up the page's few rows.
-    std::unordered_map<qint64, std::size_t> rank;
-    rank.reserve(page->hits.size());
-    for (std::size_t i = 0; i < page->hits.size(); ++i)
-        rank.emplace(page->hits[i].position, i);
+    // no longer holds (deleted meanwhile) is not shown. A row the running load has not reached
+    // yet is taken into it first, at its place, with the changes since the search replayed.
     std::vector<NotePtr> ranked(page->hits.size());
-    for (const Entry &entry : self->m_userNotes) {
-        const auto it = rank.find(entry.slot->position.load());
-        if (it != rank.end() && entry.note->id() == page->hits[it->second].id)
-            ranked[it->second] = entry.note;
+    std::vector<NoteStore::Row> ahead;
+    std::vector<std::size_t> aheadRanks;
+    for (std::size_t i = 0; i < page->hits.size(); ++i) {
+        const NoteStore::Hit &hit = page->hits[i];
+        for (const std::size_t index : self->indexesOfId(hit.id)) {
+            if (self->m_userNotes[index].slot->position.load() == hit.position) {
+                ranked[i] = self->m_userNotes[index].note;
+                break;
+            }
+        }
+        if (!ranked[i] && hit.position < self->m_frontier) {
+            ahead.push_back(hit.row);
+            aheadRanks.push_back(i);
+        }
+    }
+    if (!ahead.empty()) {
+        std::vector<NotePtr> taken = self->takeAhead(std::move(ahead), page->seen);
+        for (std::size_t i = 0; i < taken.size(); ++i)
+            ranked[aheadRanks[i]] = std::move(taken[i]);
     }
     Found found;
     found.notes.reserve(ranked.size());
@@ -485,8 +737,7 @@ QCoro::Task<> NoteController::addNote(TranscriptModel note)
     if (!held)
         store.queueAppend(slot, std::move(record), QFuture<void>(journaled));
     const quint64 serial = held ? 0 : store.lastQueuedSerial();
-    m_userNotes.push_back(Entry{slot, std::move(item), held});
-    fetchNotes();
+    appendEntry(Entry{slot, 0, std::move(item), held});
     updatePending();
     auto durable = keepDurable(journaled, serial, "The note could not be saved on this computer yet");
     co_await durable;
@@ -567,15 +818,16 @@ QString NoteController::journalKeyOf(const Entry &entry)
 
 QCoro::Task<> NoteController::updateNote(TranscriptModel note)
 {
-    const auto it = std::find_if(m_userNotes.begin(), m_userNotes.end(),
-                                 [&note](const Entry &entry) { return entry.note->id() == note.id; });
-    if (it == m_userNotes.end())
+    const std::vector<std::size_t> indexes = indexesOfId(note.id);
+    if (indexes.empty())
         co_return;
     QPointer<NoteController> self(this);
     NoteStore &store = NoteStore::instance();
+    const std::size_t index = indexes.front();
+    Entry *it = &m_userNotes[index];
     note.userId = it->held ? std::nullopt : m_userId;
-    it->note = std::make_shared<const NoteItem>(std::move(note));
     it->saved.reset();
+    setEntryNote(index, std::make_shared<const NoteItem>(std::move(note)));
     NoteStore::Record record = recordOf(it->note->note());
     // The change is on disk before the user is told it is saved: if the process ends before the
     // database takes it, the next start stores it.
@@ -587,7 +839,6 @@ QCoro::Task<> NoteController::updateNote(TranscriptModel note)
         store.queueReplace(it->slot, std::move(record), QFuture<void>(journaled));
         serial = store.lastQueuedSerial();
     }
-    fetchNotes();
     auto durable = keepDurable(journaled, serial, "The change could not be saved on this computer yet");
     co_await durable;
     if (self)
@@ -599,9 +850,9 @@ QCoro::Task<> NoteController::deleteNote(QString id)
     NoteStore &store = NoteStore::instance();
     std::vector<NoteStore::SlotPtr> stored;
     QFuture<bool> journaled;
-    for (const Entry &entry : m_userNotes) {
-        if (entry.note->id() != id)
-            continue;
+    const std::vector<std::size_t> indexes = indexesOfId(id);
+    for (const std::size_t index : indexes) {
+        const Entry &entry = m_userNotes[index];
         const QString key = journalKeyOf(entry);
         if (entry.held) {
             if (store.journal().open().count(key)) {
@@ -616,13 +867,13 @@ QCoro::Task<> NoteController::deleteNote(QString id)
             NoteJournal::Entry{key, NoteJournal::State::Drop, m_userId, m_session, {}, id});
         stored.push_back(entry.slot);
     }
-    std::erase_if(m_userNotes, [&id](const Entry &entry) { return entry.note->id() == id; });
+    for (auto it = indexes.rbegin(); it != indexes.rend(); ++it)
+        eraseEntry(*it);
     quint64 serial = 0;
     if (!stored.empty()) {
         store.queueRemove(m_userId, std::move(stored), QFuture<void>(journaled));
         serial = store.lastQueuedSerial();
     }
-    fetchNotes();
     updatePending();
     if (!journaled.isValid())
         co_return;
@@ -663,37 +914,30 @@ NoteController::getTranscriptByIdFromStorage(std::optional<QString> id)
 
 std::optional<TranscriptModel> NoteController::noteWithId(const QString &id) const
 {
-    for (const Entry &entry : m_userNotes) {
-        if (entry.note->id() == id)
-            return entry.note->note();
-    }
-    return std::nullopt;
+    const std::vector<std::size_t> indexes = indexesOfId(id);
+    if (indexes.empty())
+        return std::nullopt;
+    return m_userNotes[indexes.front()].note->note();
 }
 
 std::optional<TranscriptModel> NoteController::savedNoteWithId(const QString &id) const
 {
-    for (const Entry &entry : m_userNotes) {
-        if (entry.note->id() == id)
-            return entry.savedNote()->note();
-    }
-    return std::nullopt;
+    const std::vector<std::size_t> indexes = indexesOfId(id);
+    if (indexes.empty())
+        return std::nullopt;
+    return m_userNotes[indexes.front()].savedNote()->note();
 }
 
 void NoteController::editInMemory(const QString &id, const std::function<void(TranscriptModel &)> &edit)
 {
-    bool changed = false;
-    for (Entry &entry : m_userNotes) {
-        if (entry.note->id() != id)
-            continue;
+    for (const std::size_t index : indexesOfId(id)) {
+        Entry &entry = m_userNotes[index];
         if (!entry.saved)
             entry.saved = entry.note;
         TranscriptModel note = entry.note->note();
         edit(note);
-        entry.note = std::make_shared<const NoteItem>(std::move(note));
-        changed = true;
+        setEntryNote(index, std::make_shared<const NoteItem>(std::move(note)));
     }
-    if (changed)
-        fetchNotes();
 }
 
 QCoro::Task<> NoteController::updateStoredNote(QString id, std::function<void(TranscriptModel &)> edit)
@@ -758,10 +1002,9 @@ void NoteController::removeNote(const QString &id)
 
 QVariant NoteController::noteById(const QString &id) const
 {
-    for (const Entry &entry : m_userNotes) {
-        if (entry.note->id() == id)
-            return qmlvalue::forQml(this, entry.note->note().toJson());
-    }
+    const std::vector<std::size_t> indexes = indexesOfId(id);
+    if (!indexes.empty())
+        return qmlvalue::forQml(this, m_userNotes[indexes.front()].note->note().toJson());
     return qmlvalue::forQml(this, Json::object());
 }
 

@@ -6,10 +6,13 @@
 #include <QString>
 
 #include <chrono>
+#include <deque>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <unordered_map>
 #include <vector>
 
 #include "controller.h"
@@ -115,6 +118,16 @@ public:
     QCoro::Task<std::optional<TranscriptModel>> storedNoteAfterEdits(QString id);
     /// Shows the working copy, newest first.
     void fetchNotes();
+    /// Completes once no load is running: the working copy then holds every stored note of the
+    /// user, not only the pages read so far.
+    QCoro::Task<> fullyLoaded();
+    /// How many rows a load reads at a time: @p first for the newest page, which shows on its
+    /// own, then pages growing fourfold up to @p rest. For tests, which page a few thousand rows.
+    void setPageSizes(int first, int rest)
+    {
+        m_firstPageSize = std::max(first, 1);
+        m_pageSize = std::max(rest, m_firstPageSize);
+    }
 
     /// The notes of a search, best match first, taken from the working copy.
     struct Found
@@ -166,8 +179,11 @@ private:
     struct Entry
     {
         NoteStore::SlotPtr slot; ///< where the note is stored
-        NotePtr note;            ///< holds the stored text while the note is as it was loaded
-        bool held = false;       ///< waiting for its owner's id
+        /// The entry's place in the working copy, which is sorted by it: a loaded row's
+        /// position, or one past the highest for a note added since.
+        qint64 order = 0;
+        NotePtr note;      ///< holds the stored text while the note is as it was loaded
+        bool held = false; ///< waiting for its owner's id
         /// The note as stored or queued to be, when typing not yet saved has changed `note`.
         NotePtr saved = nullptr;
 
@@ -178,6 +194,35 @@ private:
 
     /// Reads the notes of the current user; the caller has counted it in m_loadsRunning.
     QCoro::Task<> _loadAllNotes();
+    /// Entries for stored @p rows read after write @p seen, oldest first, with the writes
+    /// queued or stored since replayed onto them; @p newest: the rows are the newest page, so
+    /// the notes added since that are not among them come after them. @p skipped counts the
+    /// rows that cannot be read.
+    std::vector<Entry> entriesOfRows(std::vector<NoteStore::Row> rows, quint64 seen, bool newest,
+                                     int &skipped);
+    /// Puts the entries of one page of rows (positions from @p low up to @p high, or all above
+    /// @p low for the newest page) in place of what the working copy holds there.
+    int mergePage(NoteStore::Snapshot page, qint64 low, qint64 high, bool newest);
+    /// Takes rows that the running load has not reached yet (search hits) into the working
+    /// copy, at their place; their notes, or null for one removed since @p seen.
+    std::vector<NotePtr> takeAhead(std::vector<NoteStore::Row> rows, quint64 seen);
+
+    // The working copy and what shows it, kept in step.
+    std::size_t indexOfOrder(qint64 order) const;
+    int rowOf(std::size_t index) const { return int(m_userNotes.size() - 1 - index); }
+    /// The indexes of the entries of note @p id, first (oldest) first.
+    std::vector<std::size_t> indexesOfId(const QString &id) const;
+    void indexEntry(const Entry &entry);
+    void unindexEntry(const Entry &entry);
+    void rebuildIndex();
+    /// Adds @p entry after every other (a note added now).
+    void appendEntry(Entry entry);
+    void eraseEntry(std::size_t index);
+    void setEntryNote(std::size_t index, NotePtr note);
+    /// Replaces entries [@p begin, @p end) by @p entries, which belong there in the order.
+    void replaceEntries(std::size_t begin, std::size_t end, std::vector<Entry> entries);
+    /// Forgets the working copy, as a change of user does.
+    void clearEntries();
     /// True once the change journaled by @p journaled is on disk: its line written, or else the
     /// write with @p serial (0: none) stored.
     QCoro::Task<bool> madeDurable(QFuture<bool> journaled, quint64 serial);
@@ -199,7 +244,15 @@ private:
     std::optional<QString> m_userId;
     std::optional<QString> m_session;
     bool m_userRead = false;
-    std::vector<Entry> m_userNotes;
+    std::deque<Entry> m_userNotes;
+    /// The orders of each note id's entries.
+    std::unordered_multimap<QString, qint64> m_orderOfId;
+    qint64 m_topOrder = 0;
+    /// The lowest position the loads of this user have read down to: rows below it are not in
+    /// the working copy yet (at most as search hits).
+    qint64 m_frontier = std::numeric_limits<qint64>::max();
+    int m_firstPageSize = 200;
+    int m_pageSize = 5000;
     NoteListModel m_noteList;
     bool m_loading = false;
     bool m_migrated = false;

@@ -1,5 +1,6 @@
 #include "note_list_model.h"
 
+#include <algorithm>
 #include <unordered_set>
 
 #include "common_method.h"
@@ -13,9 +14,10 @@ namespace voxaly {
 namespace {
 
 /// Whether @p small is a subsequence of @p large, both ranges compared by identity.
-template<typename It> bool isSubsequence(It smallBegin, It smallEnd, It largeBegin, It largeEnd)
+template<typename Small, typename Large>
+bool isSubsequence(Small smallBegin, Small smallEnd, Large largeBegin, Large largeEnd)
 {
-    for (It it = largeBegin; it != largeEnd && smallBegin != smallEnd; ++it) {
+    for (Large it = largeBegin; it != largeEnd && smallBegin != smallEnd; ++it) {
         if (*it == *smallBegin)
             ++smallBegin;
     }
@@ -161,15 +163,40 @@ QString NoteListModel::formatIconOf(const TranscriptModel &note)
 
 void NoteListModel::setNotes(std::vector<NotePtr> target)
 {
-    const int before = count();
-    const std::size_t oldSize = m_notes.size();
+    const bool common = std::any_of(target.begin(), target.end(), [this](const NotePtr &note) {
+        return !m_notes.empty() && (note == m_notes.front() || note == m_notes.back());
+    });
+    // A list of the same length is changed row by row, as replaceRows does.
+    if (!common && !m_notes.empty() && !target.empty() && target.size() != m_notes.size()) {
+        std::unordered_set<const NoteItem *> wanted;
+        for (const NotePtr &note : target)
+            wanted.insert(note.get());
+        if (std::none_of(m_notes.begin(), m_notes.end(),
+                         [&wanted](const NotePtr &note) { return wanted.count(note.get()); })) {
+            // Nothing in common: another list altogether.
+            beginResetModel();
+            m_notes.assign(std::make_move_iterator(target.begin()), std::make_move_iterator(target.end()));
+            endResetModel();
+            Q_EMIT countChanged();
+            return;
+        }
+    }
+    replaceRows(0, count(), std::move(target));
+}
+
+void NoteListModel::replaceRows(int row, int count, std::vector<NotePtr> target)
+{
+    const int before = this->count();
+    const std::size_t base = std::size_t(row);
+    const std::size_t oldSize = std::size_t(count);
     const std::size_t newSize = target.size();
+    const auto at = [this, base](std::size_t i) -> const NotePtr & { return m_notes[base + i]; };
     std::size_t prefix = 0;
-    while (prefix < oldSize && prefix < newSize && m_notes[prefix] == target[prefix])
+    while (prefix < oldSize && prefix < newSize && at(prefix) == target[prefix])
         ++prefix;
     std::size_t suffix = 0;
     while (suffix < oldSize - prefix && suffix < newSize - prefix &&
-           m_notes[oldSize - 1 - suffix] == target[newSize - 1 - suffix])
+           at(oldSize - 1 - suffix) == target[newSize - 1 - suffix])
         ++suffix;
     const std::size_t oldEnd = oldSize - suffix;
     const std::size_t newEnd = newSize - suffix;
@@ -179,8 +206,8 @@ void NoteListModel::setNotes(std::vector<NotePtr> target)
             return;
         // Same rows, other records: the notes there were changed.
         std::copy(target.begin() + std::ptrdiff_t(prefix), target.begin() + std::ptrdiff_t(newEnd),
-                  m_notes.begin() + std::ptrdiff_t(prefix));
-        Q_EMIT dataChanged(index(int(prefix)), index(int(oldEnd - 1)));
+                  m_notes.begin() + std::ptrdiff_t(base + prefix));
+        Q_EMIT dataChanged(index(int(base + prefix)), index(int(base + oldEnd - 1)));
         return;
     }
 
@@ -189,40 +216,59 @@ void NoteListModel::setNotes(std::vector<NotePtr> target)
         wanted.insert(target[i].get());
     std::size_t shared = 0;
     for (std::size_t i = prefix; i < oldEnd; ++i)
-        shared += wanted.count(m_notes[i].get());
-
-    if (shared == 0 && prefix == 0 && suffix == 0 && oldSize > 0 && newSize > 0) {
-        // Nothing in common: another list altogether.
-        beginResetModel();
-        m_notes = std::move(target);
-        endResetModel();
-        Q_EMIT countChanged();
-        return;
-    }
+        shared += wanted.count(at(i).get());
 
     // First the rows that go, run by run from the back so that earlier rows keep their place.
     std::size_t end = oldEnd;
     while (end > prefix) {
-        if (wanted.count(m_notes[end - 1].get())) {
+        if (wanted.count(at(end - 1).get())) {
             --end;
             continue;
         }
         std::size_t begin = end - 1;
-        while (begin > prefix && !wanted.count(m_notes[begin - 1].get()))
+        while (begin > prefix && !wanted.count(at(begin - 1).get()))
             --begin;
-        dropRows(begin, end);
+        dropRows(base + begin, base + end);
         end = begin;
     }
     // Then the new rows, when the kept ones are in the wanted order; otherwise the kept rows
     // are replaced as a block.
     const std::size_t keptEnd = prefix + shared;
-    if (!isSubsequence(m_notes.begin() + std::ptrdiff_t(prefix), m_notes.begin() + std::ptrdiff_t(keptEnd),
+    if (!isSubsequence(m_notes.begin() + std::ptrdiff_t(base + prefix),
+                       m_notes.begin() + std::ptrdiff_t(base + keptEnd),
                        target.begin() + std::ptrdiff_t(prefix), target.begin() + std::ptrdiff_t(newEnd))) {
-        dropRows(prefix, keptEnd);
+        dropRows(base + prefix, base + keptEnd);
     }
-    insertRuns(target, prefix, newEnd);
-    if (count() != before)
+    insertRuns(target, base, prefix, newEnd);
+    if (this->count() != before)
         Q_EMIT countChanged();
+}
+
+void NoteListModel::insertNotes(int row, std::vector<NotePtr> notes)
+{
+    if (notes.empty())
+        return;
+    beginInsertRows({}, row, row + int(notes.size()) - 1);
+    m_notes.insert(m_notes.begin() + row, std::make_move_iterator(notes.begin()),
+                   std::make_move_iterator(notes.end()));
+    endInsertRows();
+    Q_EMIT countChanged();
+}
+
+void NoteListModel::replaceNote(int row, NotePtr note)
+{
+    if (m_notes[std::size_t(row)] == note)
+        return;
+    m_notes[std::size_t(row)] = std::move(note);
+    Q_EMIT dataChanged(index(row), index(row));
+}
+
+void NoteListModel::removeNotes(int row, int count)
+{
+    if (count <= 0)
+        return;
+    dropRows(std::size_t(row), std::size_t(row + count));
+    Q_EMIT countChanged();
 }
 
 void NoteListModel::dropRows(std::size_t begin, std::size_t end)
@@ -234,10 +280,12 @@ void NoteListModel::dropRows(std::size_t begin, std::size_t end)
     endRemoveRows();
 }
 
-void NoteListModel::insertRuns(const std::vector<NotePtr> &target, std::size_t from, std::size_t to)
+void NoteListModel::insertRuns(const std::vector<NotePtr> &target, std::size_t base, std::size_t from,
+                               std::size_t to)
 {
-    // The rows from @p from on hold a subsequence of target[from, to) followed by the kept tail.
-    std::size_t row = from;
+    // The rows from base + @p from on hold a subsequence of target[from, to) followed by the
+    // kept tail.
+    std::size_t row = base + from;
     std::size_t wanted = from;
     while (wanted < to) {
         if (row < m_notes.size() && m_notes[row] == target[wanted]) {

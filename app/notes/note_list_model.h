@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QQmlEngine>
 
+#include <deque>
 #include <memory>
 #include <vector>
 
@@ -77,11 +78,20 @@ public:
     QHash<int, QByteArray> roleNames() const override;
 
     int count() const { return int(m_notes.size()); }
-    const std::vector<NotePtr> &notes() const { return m_notes; }
+    const std::deque<NotePtr> &notes() const { return m_notes; }
 
     /// Makes the list hold @p notes, signalling inserted, removed and changed rows. A list with
     /// nothing in common with the current one is a reset.
     void setNotes(std::vector<NotePtr> notes);
+    /// Makes the @p count rows from @p row hold @p notes, signalling as setNotes does, never a
+    /// reset: the rows around them stay as they are.
+    void replaceRows(int row, int count, std::vector<NotePtr> notes);
+    /// Inserts @p notes before @p row.
+    void insertNotes(int row, std::vector<NotePtr> notes);
+    /// Shows @p note at @p row in place of the note there.
+    void replaceNote(int row, NotePtr note);
+    /// Removes @p count rows from @p row.
+    void removeNotes(int row, int count);
 
     /// Marks the words of @p markup in the titles and excerpts the rows show.
     void setMarkup(SearchMarkup markup);
@@ -98,9 +108,11 @@ Q_SIGNALS:
 
 private:
     void dropRows(std::size_t begin, std::size_t end);
-    void insertRuns(const std::vector<NotePtr> &target, std::size_t from, std::size_t to);
+    void insertRuns(const std::vector<NotePtr> &target, std::size_t base, std::size_t from, std::size_t to);
 
-    std::vector<NotePtr> m_notes;
+    // A deque: the newest note goes in front and older pages of a load go behind, each
+    // without moving the rows already there.
+    std::deque<NotePtr> m_notes;
     SearchMarkup m_markup;
 };
 

@@ -123,6 +123,11 @@ QCoro::Task<bool> TakeOutController::exportAll(QString folder)
         if (guard)
             guard->setBusy(false);
     });
+    // Every note, not only the pages of a load still under way.
+    auto loaded = NoteController::global()->fullyLoaded();
+    co_await loaded;
+    if (!guard)
+        co_return false;
     if (!QDir().mkpath(folder)) {
         Q_EMIT failed(u"Export"_s, u"Could not make the folder"_s);
         co_return false;
@@ -175,6 +180,11 @@ QCoro::Task<bool> TakeOutController::backUp(QString path)
         if (guard)
             guard->setBusy(false);
     });
+    // Every note, not only the pages of a load still under way.
+    auto loaded = NoteController::global()->fullyLoaded();
+    co_await loaded;
+    if (!guard)
+        co_return false;
     NoteController *notes = NoteController::global();
     const auto all = notes->userNotes();
     Json list = Json::array();
@@ -298,6 +308,11 @@ QCoro::Task<std::optional<TakeOutController::Restored>> TakeOutController::resto
     if (!sawNotes)
         co_return refuse(u"The archive holds no notes"_s);
 
+    // Every note, not only the pages of a load still under way.
+    auto loaded = NoteController::global()->fullyLoaded();
+    co_await loaded;
+    if (!guard)
+        co_return std::nullopt;
     NoteController *notes = NoteController::global();
     const QString owner = notes->userIdText();
     Restored restored;

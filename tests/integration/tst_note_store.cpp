@@ -17,6 +17,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <map>
+
 #include "database_lock.h"
 #include "note_controller.h"
 #include "note_journal.h"
@@ -245,6 +247,22 @@ void resetDatabase()
     qputenv("XDG_DATA_HOME", base + "/run-" + QByteArray::number(++generation));
 }
 
+/// Stores @p count notes of @p owner at once, ids PREFIX0 (oldest) to PREFIX(count - 1), each
+/// titled "title ID" unless @p titles names it.
+bool storePagedNotes(const QString &owner, int count, const std::map<int, QString> &titles = {},
+                     const QString &prefix = u"p"_s)
+{
+    waitStored();
+    std::vector<NoteStore::Record> records;
+    for (int i = 0; i < count; ++i) {
+        const QString id = prefix + QString::number(i);
+        const auto title = titles.find(i);
+        records.push_back(NoteController::recordOf(
+            makeNote(id, title != titles.end() ? title->second : u"title "_s + id, owner)));
+    }
+    return NoteStore::rewriteOwner(owner, {}, records).has_value();
+}
+
 const std::vector<Owner> kUsers{u"user-a"_s, u"user-b"_s, u"user-c"_s};
 
 /// One step of a mixed run of note operations.
@@ -331,11 +349,26 @@ QString listed(const QStringList &texts)
 /// Runs @p steps on a fresh database, through the controller and through the whole list side
 /// by side, comparing after every step what each gives: the working copy, the shown list, the
 /// notifications and lookups. At the end every user's notes are loaded by a fresh controller.
-std::optional<Divergence> divergenceOf(const std::vector<Step> &steps)
+/// How many rows a load reads at a time; the controller's own sizes when empty.
+struct Paging
+{
+    int first = 0;
+    int rest = 0;
+};
+
+std::unique_ptr<NoteController> pagedController(const Paging &paging)
+{
+    auto controller = std::make_unique<NoteController>();
+    if (paging.first > 0)
+        controller->setPageSizes(paging.first, paging.rest);
+    return controller;
+}
+
+std::optional<Divergence> divergenceOf(const std::vector<Step> &steps, const Paging &paging)
 {
     resetDatabase();
     WholeListStore reference;
-    auto controller = std::make_unique<NoteController>();
+    auto controller = pagedController(paging);
     int expectedNotifications = 0;
     int notifications = 0;
     auto watch = [&] {
@@ -403,7 +436,7 @@ std::optional<Divergence> divergenceOf(const std::vector<Step> &steps)
             QCoro::waitFor(controller->loadUserIdAndNotes());
             break;
         case Step::Restart:
-            controller = std::make_unique<NoteController>();
+            controller = pagedController(paging);
             watch();
             notifications = expectedNotifications;
             waitStored();
@@ -428,7 +461,7 @@ std::optional<Divergence> divergenceOf(const std::vector<Step> &steps)
     // What every user reads back after all of it.
     const int end = int(steps.size());
     for (const Owner &user : kUsers) {
-        controller = std::make_unique<NoteController>();
+        controller = pagedController(paging);
         watch();
         notifications = expectedNotifications;
         switchTo(user);
@@ -443,7 +476,7 @@ std::optional<Divergence> divergenceOf(const std::vector<Step> &steps)
 /// The shortest run found by leaving steps out of @p steps that still diverges; tries for at
 /// most @p budgetMs so that a failure report comes back in reasonable time.
 std::pair<std::vector<Step>, Divergence> shrink(std::vector<Step> steps, Divergence divergence,
-                                                qint64 budgetMs)
+                                                qint64 budgetMs, const Paging &paging)
 {
     QElapsedTimer timer;
     timer.start();
@@ -453,7 +486,7 @@ std::pair<std::vector<Step>, Divergence> shrink(std::vector<Step> steps, Diverge
             std::vector<Step> candidate = steps;
             candidate.erase(candidate.begin() + std::ptrdiff_t(begin),
                             candidate.begin() + std::ptrdiff_t(std::min(begin + chunk, candidate.size())));
-            if (auto found = divergenceOf(candidate)) {
+            if (auto found = divergenceOf(candidate, paging)) {
                 candidate.resize(std::size_t(std::min<int>(found->step + 1, int(candidate.size()))));
                 steps = std::move(candidate);
                 divergence = *found;
@@ -1286,27 +1319,197 @@ private Q_SLOTS:
         QCOMPARE(posted, expected);
     }
 
+    void writesBetweenPagesCountOnce_data()
+    {
+        QTest::addColumn<QString>("write");
+        QTest::addColumn<bool>("reload");
+        QTest::addColumn<bool>("busy");
+        // A fresh load holds the newest page only; a reload still holds the older rows of the
+        // load before it, which the user can change before the reload reaches them. With the
+        // database busy, the write is still queued when the later pages are read.
+        for (const bool busy : {false, true}) {
+            for (const bool reload : {false, true}) {
+                const QString load = reload ? u"reload"_s : u"first load"_s;
+                for (const QString &write : {u"add"_s, u"update newest"_s, u"delete newest"_s,
+                                             u"update oldest"_s, u"delete oldest"_s}) {
+                    if (!reload && write.endsWith(u"oldest"_s))
+                        continue;
+                    QTest::newRow(
+                        qPrintable(load + u", "_s + write + (busy ? u", database busy"_s : QString())))
+                        << write << reload << busy;
+                }
+            }
+        }
+    }
+
+    void writesBetweenPagesCountOnce()
+    {
+        QFETCH(QString, write);
+        QFETCH(bool, reload);
+        QFETCH(bool, busy);
+        const int count = 3000;
+        QVERIFY(storePagedNotes(u"user-a"_s, count));
+        QStringList expected;
+        for (int i = 0; i < count; ++i)
+            expected << u"p%1"_s.arg(i);
+
+        NoteController controller;
+        controller.setPageSizes(10, 20);
+        if (reload) {
+            QCoro::waitFor(controller.loadUserIdAndNotes());
+            // Changed by hand meanwhile: the reload's newest page says when it is shown.
+            execSql(u"UPDATE notes SET json = replace(json, 'Transcript of', 'Transcript again of') "
+                    "WHERE note_id = 'p%1'"_s.arg(count - 1));
+        }
+        QSignalSpy inserted(controller.noteList(), &QAbstractItemModel::rowsInserted);
+        QSignalSpy changed(controller.noteList(), &QAbstractItemModel::dataChanged);
+        auto loading = controller.loadUserIdAndNotes();
+        QVERIFY(reload ? changed.wait() : inserted.wait());
+        // Between two pages: the first is shown, older ones are still to be read.
+        QVERIFY(controller.loading());
+        if (!reload)
+            QVERIFY(controller.noteList()->count() < count);
+
+        DatabaseLock other;
+        if (busy) {
+            QVERIFY(other.lock());
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"cannot be stored yet; it is kept"_s));
+        }
+        if (write == u"add"_s) {
+            QCoro::waitFor(controller.addNote(makeNote(u"added"_s, u"added"_s)));
+            expected << u"added"_s;
+        } else {
+            const QString id = write.endsWith(u"newest"_s) ? u"p%1"_s.arg(count - 1) : u"p0"_s;
+            if (write.startsWith(u"update"_s)) {
+                QCoro::waitFor(controller.updateNote(makeNote(id, u"edited"_s)));
+            } else {
+                QCoro::waitFor(controller.deleteNote(id));
+                expected.removeOne(id);
+            }
+        }
+        QCoro::waitFor(std::move(loading));
+        QVERIFY(!controller.loading());
+        QCOMPARE(idsOf(controller.userNotes()), expected);
+        QStringList shownOldestFirst = shownIds(controller);
+        std::reverse(shownOldestFirst.begin(), shownOldestFirst.end());
+        QCOMPARE(shownOldestFirst, expected);
+        if (write.startsWith(u"update"_s)) {
+            const QString id = write.endsWith(u"newest"_s) ? u"p%1"_s.arg(count - 1) : u"p0"_s;
+            QCOMPARE(controller.noteWithId(id)->title, u"edited"_s);
+        }
+        if (busy) {
+            QVERIFY(controller.pendingWrites() > 0);
+            other.release();
+        }
+
+        // What is stored reads back the same.
+        waitStored();
+        NoteController restarted;
+        restarted.setPageSizes(10, 20);
+        QCoro::waitFor(restarted.loadUserIdAndNotes());
+        QCOMPARE(idsOf(restarted.userNotes()), expected);
+    }
+
+    void searchFindsANoteOfAPageNotReadYet()
+    {
+        const int count = 4000;
+        QVERIFY(storePagedNotes(u"user-a"_s, count, {{0, u"needle in the oldest"_s}}));
+        NoteController controller;
+        controller.setPageSizes(10, 10);
+        QSignalSpy shown(controller.noteList(), &NoteListModel::countChanged);
+        auto loading = controller.loadUserIdAndNotes();
+        QVERIFY(shown.wait());
+        QVERIFY(controller.loading());
+
+        const auto found = QCoro::waitFor(controller.searchNotes(u"needle"_s, 50));
+        QVERIFY(found);
+        QCOMPARE(found->notes.size(), std::size_t(1));
+        QCOMPARE(found->notes.front()->id(), u"p0"_s);
+        QCOMPARE(found->notes.front()->note().title, u"needle in the oldest"_s);
+        // The note the search showed is the working copy's: it can be changed before the load
+        // reaches its page, and the load keeps that change.
+        QVERIFY(controller.loading());
+        QVERIFY(controller.noteWithId(u"p0"_s));
+        QCoro::waitFor(controller.updateNote(makeNote(u"p0"_s, u"needle, edited"_s)));
+        QCoro::waitFor(std::move(loading));
+
+        QStringList expected;
+        for (int i = 0; i < count; ++i)
+            expected << u"p%1"_s.arg(i);
+        QCOMPARE(idsOf(controller.userNotes()), expected);
+        QCOMPARE(controller.userNotes().front()->title, u"needle, edited"_s);
+        QStringList shownOldestFirst = shownIds(controller);
+        std::reverse(shownOldestFirst.begin(), shownOldestFirst.end());
+        QCOMPARE(shownOldestFirst, expected);
+    }
+
+    void aLoadTakenOverMidPagesLeavesOnlyTheNewOne_data()
+    {
+        QTest::addColumn<QString>("next");
+        QTest::newRow("another user signs in") << u"user-b"_s;
+        QTest::newRow("the same user reloads") << u"user-a"_s;
+    }
+
+    void aLoadTakenOverMidPagesLeavesOnlyTheNewOne()
+    {
+        QFETCH(QString, next);
+        QVERIFY(storePagedNotes(u"user-a"_s, 3000));
+        QVERIFY(storePagedNotes(u"user-b"_s, 30, {}, u"b"_s));
+        NoteController controller;
+        controller.setPageSizes(10, 20);
+        QSignalSpy shown(controller.noteList(), &NoteListModel::countChanged);
+        auto first = controller.loadUserIdAndNotes();
+        QVERIFY(shown.wait());
+        QVERIFY(controller.loading());
+
+        if (next != u"user-a"_s)
+            setStoredUserId(next);
+        auto second = controller.loadUserIdAndNotes();
+        QCoro::waitFor(std::move(first));
+        QCoro::waitFor(std::move(second));
+        QTRY_VERIFY(!controller.loading());
+
+        QStringList expected;
+        const int count = next == u"user-a"_s ? 3000 : 30;
+        const QString prefix = next == u"user-a"_s ? u"p"_s : u"b"_s;
+        for (int i = 0; i < count; ++i)
+            expected << prefix + QString::number(i);
+        QCOMPARE(controller.userId(), std::optional(next));
+        QCOMPARE(idsOf(controller.userNotes()), expected);
+        QStringList shownOldestFirst = shownIds(controller);
+        std::reverse(shownOldestFirst.begin(), shownOldestFirst.end());
+        QCOMPARE(shownOldestFirst, expected);
+    }
+
     void rowsReadLikeTheWholeList_data()
     {
         QTest::addColumn<quint32>("seed");
+        QTest::addColumn<int>("firstPage");
+        QTest::addColumn<int>("page");
         for (const quint32 seed : {1u, 7u, 42u, 2024u, 31337u, 90210u})
-            QTest::newRow(qPrintable(u"seed %1"_s.arg(seed))) << seed;
+            QTest::newRow(qPrintable(u"seed %1"_s.arg(seed))) << seed << 0 << 0;
+        // Loads of a few rows at a time: every reload crosses pages.
+        for (const quint32 seed : {1u, 42u, 31337u})
+            QTest::newRow(qPrintable(u"seed %1, pages of 2 then 3"_s.arg(seed))) << seed << 2 << 3;
         // More seeds for a longer search by hand: VOXALY_NOTE_SEEDS=FIRST:COUNT.
         const QStringList extra = qEnvironmentVariable("VOXALY_NOTE_SEEDS").split(u':');
         if (extra.size() == 2) {
             for (quint32 seed = extra[0].toUInt(), end = seed + extra[1].toUInt(); seed < end; ++seed)
-                QTest::newRow(qPrintable(u"seed %1"_s.arg(seed))) << seed;
+                QTest::newRow(qPrintable(u"seed %1"_s.arg(seed))) << seed << 0 << 0;
         }
     }
 
     void rowsReadLikeTheWholeList()
     {
         QFETCH(quint32, seed);
+        QFETCH(int, firstPage);
+        QFETCH(int, page);
+        const Paging paging{firstPage, page};
         const std::vector<Step> steps = stepsFor(seed, 300);
-        const auto divergence = divergenceOf(steps);
+        const auto divergence = divergenceOf(steps, paging);
         if (!divergence)
             return;
-        const auto [shortest, last] = shrink(steps, *divergence, 60000);
+        const auto [shortest, last] = shrink(steps, *divergence, 60000, paging);
         QStringList lines;
         for (std::size_t i = 0; i < shortest.size(); ++i)
             lines << u"  %1. %2"_s.arg(i + 1).arg(shortest[i].toString());

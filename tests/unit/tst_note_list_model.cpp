@@ -133,6 +133,86 @@ private Q_SLOTS:
         QCOMPARE(counted.count(), before.size() == after.size() ? 0 : 1);
     }
 
+    void rangeChanges_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<int>("row");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QString>("notes");
+        QTest::addColumn<QString>("after");
+        QTest::addColumn<int>("inserts");
+        QTest::addColumn<int>("removes");
+        QTest::addColumn<int>("changes");
+
+        // A page of a load in place of what the list held for it; the rows around stay.
+        QTest::newRow("older page appended") << "dc" << 2 << 0 << "ba"
+                                             << "dcba" << 1 << 0 << 0;
+        QTest::newRow("page read again, unchanged") << "dcba" << 1 << 2 << "cb"
+                                                    << "dcba" << 0 << 0 << 0;
+        QTest::newRow("page read again, one changed") << "dcba" << 1 << 2 << "Cb"
+                                                      << "dCba" << 0 << 0 << 1;
+        QTest::newRow("page read again, one gone") << "dcba" << 1 << 2 << "b"
+                                                   << "dba" << 0 << 1 << 0;
+        QTest::newRow("newest page with a note on top") << "cba" << 0 << 2 << "xcb"
+                                                        << "xcba" << 1 << 0 << 0;
+        QTest::newRow("nothing in common, rows around kept") << "dcba" << 1 << 2 << "xyz"
+                                                             << "dxyza" << 1 << 1 << 0;
+    }
+
+    void rangeChanges()
+    {
+        QFETCH(QString, before);
+        QFETCH(int, row);
+        QFETCH(int, count);
+        QFETCH(QString, notes);
+        QFETCH(QString, after);
+        QFETCH(int, inserts);
+        QFETCH(int, removes);
+        QFETCH(int, changes);
+
+        Pool pool;
+        NoteListModel model;
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        model.setNotes(pool.list(before));
+        QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+        QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
+        QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+        QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
+
+        model.replaceRows(row, count, pool.list(notes));
+        QCOMPARE(lettersOf(model, pool), after);
+        QCOMPARE(inserted.count(), inserts);
+        QCOMPARE(removed.count(), removes);
+        QCOMPARE(changed.count(), changes);
+        QCOMPARE(reset.count(), 0);
+    }
+
+    void singleRowChanges()
+    {
+        Pool pool;
+        NoteListModel model;
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        model.setNotes(pool.list(u"cba"_s));
+        QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+        QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
+        QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+        QSignalSpy counted(&model, &NoteListModel::countChanged);
+
+        model.insertNotes(0, pool.list(u"d"_s));
+        QCOMPARE(lettersOf(model, pool), u"dcba"_s);
+        model.replaceNote(2, pool.at(u'B'));
+        QCOMPARE(lettersOf(model, pool), u"dcBa"_s);
+        model.removeNotes(1, 1);
+        QCOMPARE(lettersOf(model, pool), u"dBa"_s);
+        QCOMPARE(inserted.count(), 1);
+        QCOMPARE(inserted.at(0).at(1).toInt(), 0);
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(changed.at(0).at(0).value<QModelIndex>().row(), 2);
+        QCOMPARE(removed.count(), 1);
+        QCOMPARE(removed.at(0).at(1).toInt(), 1);
+        QCOMPARE(counted.count(), 2);
+    }
+
     void roles()
     {
         Json json = Json::object();

@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QRegularExpression>
 #include <QSet>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
@@ -213,8 +214,11 @@ std::optional<bool> complete(QSqlDatabase db)
 bool inStep(QSqlDatabase db)
 {
     QSqlQuery counts(db);
-    if (counts.exec(u"SELECT (SELECT count(*) FROM notes WHERE readable = 1) = "
-                    "(SELECT count(*) FROM notes_search)"_s) &&
+    // Counted on indexes and on the index's table of text sizes (one small row per note),
+    // not by reading every note and every indexed text.
+    if (counts.exec(
+            u"SELECT (SELECT count(*) FROM notes) - (SELECT count(*) FROM notes WHERE readable = 0) = "
+            "(SELECT count(*) FROM notes_search_docsize)"_s) &&
         counts.next() && counts.value(0).toBool())
         return true;
     qCWarning(lcNotes) << "The search index does not hold every note; it is built anew";
@@ -256,7 +260,76 @@ qint64 NoteStore::digestOf(const QByteArray &utf8)
     return qint64(hash);
 }
 
+namespace {
+
+/// The schema cookie of @p db: it changes with every change of its tables, indexes and triggers.
+std::optional<qint64> schemaVersion(QSqlDatabase db)
+{
+    QSqlQuery query(db);
+    if (!query.exec(u"PRAGMA schema_version"_s) || !query.next())
+        return std::nullopt;
+    return query.value(0).toLongLong();
+}
+
+/// Connections whose tables were prepared, with the schema they were prepared at: each write
+/// then costs one look at the schema cookie instead of the statements of ensureTable.
+class PreparedConnections
+{
+public:
+    bool contains(QSqlDatabase db, qint64 schema)
+    {
+        const QMutexLocker lock(&m_mutex);
+        const auto it = m_prepared.constFind(db.connectionName());
+        return it != m_prepared.cend() && it->database == db.databaseName() && it->handle == handleOf(db) &&
+               it->schema == schema;
+    }
+    void insert(QSqlDatabase db, qint64 schema)
+    {
+        const QMutexLocker lock(&m_mutex);
+        m_prepared.insert(db.connectionName(), Prepared{db.databaseName(), handleOf(db), schema});
+    }
+
+private:
+    struct Prepared
+    {
+        QString database;
+        quintptr handle = 0;
+        qint64 schema = 0;
+    };
+    // A connection closed and opened again keeps its name but gets another handle.
+    static quintptr handleOf(QSqlDatabase db)
+    {
+        const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
+        return handle.isValid() ? quintptr(*static_cast<void *const *>(handle.constData())) : 0;
+    }
+
+    QMutex m_mutex;
+    QHash<QString, Prepared> m_prepared;
+};
+
+PreparedConnections &preparedConnections()
+{
+    static PreparedConnections prepared;
+    return prepared;
+}
+
+} // namespace
+
 bool NoteStore::ensureTable(QSqlDatabase db)
+{
+    // Once per connection; a schema changed since (a table, index or trigger dropped, by a
+    // test or by hand) is looked at again.
+    const std::optional<qint64> schema = schemaVersion(db);
+    if (schema && preparedConnections().contains(db, *schema))
+        return true;
+    if (!prepareTable(db))
+        return false;
+    if (const std::optional<qint64> prepared = schemaVersion(db))
+        preparedConnections().insert(db, *prepared);
+    return true;
+}
+
+bool NoteStore::prepareTable(QSqlDatabase db)
 {
     // Positions only grow for new rows (SQLite picks max + 1), so the stored order is the
     // order of adding; rows taken over from the legacy list are placed before them.
@@ -412,6 +485,34 @@ std::optional<std::vector<NoteStore::Row>> NoteStore::rowsOf(const Owner &owner)
     return rowsOf(Storage::database(), owner);
 }
 
+namespace {
+
+/// The columns rowsOf and pageOf read, for a table of any age.
+QString rowColumns(QSqlDatabase db)
+{
+    // A table from before texts carried a digest is read as one whose texts all need checking.
+    const QString digest = hasColumn(db, u"digest"_s) ? u"digest"_s : u"NULL"_s;
+    const QString entryKey = hasColumn(db, u"entry_key"_s) ? u"entry_key"_s : u"NULL"_s;
+    // The text as bytes: no conversion to UTF-16 for rows most of which are never shown.
+    return u"position, note_id, CAST(json AS BLOB), "_s + digest + u", "_s + entryKey;
+}
+
+/// The row the query is on, as rowColumns names its columns from @p first on.
+NoteStore::Row rowOf(const QSqlQuery &query, int first = 0)
+{
+    NoteStore::Row row{query.value(first).toLongLong(),
+                       query.value(first + 1).toString(),
+                       query.value(first + 2).toByteArray(),
+                       false,
+                       {}};
+    const QVariant stored = query.value(first + 3);
+    row.checked = !stored.isNull() && stored.toLongLong() == NoteStore::digestOf(row.json);
+    row.key = query.value(first + 4).toString();
+    return row;
+}
+
+} // namespace
+
 std::optional<std::vector<NoteStore::Row>> NoteStore::rowsOf(QSqlDatabase db, const Owner &owner)
 {
     const std::optional<bool> table = hasTable(db);
@@ -420,25 +521,41 @@ std::optional<std::vector<NoteStore::Row>> NoteStore::rowsOf(QSqlDatabase db, co
     std::vector<Row> rows;
     if (!*table)
         return rows;
-    // A table from before texts carried a digest is read as one whose texts all need checking.
-    const QString digest = hasColumn(db, u"digest"_s) ? u"digest"_s : u"NULL"_s;
-    const QString entryKey = hasColumn(db, u"entry_key"_s) ? u"entry_key"_s : u"NULL"_s;
     QSqlQuery query(db);
     query.setForwardOnly(true);
-    // The text as bytes: no conversion to UTF-16 for rows most of which are never shown.
-    query.prepare(u"SELECT position, note_id, CAST(json AS BLOB), "_s + digest + u", "_s + entryKey +
+    query.prepare(u"SELECT "_s + rowColumns(db) +
                   u" FROM notes WHERE owner IS ? AND readable = 1 ORDER BY position"_s);
     query.addBindValue(ownerValue(owner));
     if (!run(query, "load"))
         return std::nullopt;
-    while (query.next()) {
-        Row row{
-            query.value(0).toLongLong(), query.value(1).toString(), query.value(2).toByteArray(), false, {}};
-        const QVariant stored = query.value(3);
-        row.checked = !stored.isNull() && stored.toLongLong() == digestOf(row.json);
-        row.key = query.value(4).toString();
-        rows.push_back(std::move(row));
-    }
+    while (query.next())
+        rows.push_back(rowOf(query));
+    return rows;
+}
+
+std::optional<std::vector<NoteStore::Row>> NoteStore::pageOf(QSqlDatabase db, const Owner &owner,
+                                                             qint64 below, int limit)
+{
+    const std::optional<bool> table = hasTable(db);
+    if (!table)
+        return std::nullopt;
+    std::vector<Row> rows;
+    if (!*table)
+        return rows;
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    // notes_owner (owner, position) walked backwards from @p below: a page costs its own rows.
+    query.prepare(u"SELECT "_s + rowColumns(db) +
+                  u" FROM notes WHERE owner IS ? AND readable = 1 AND position < ? "
+                  "ORDER BY position DESC LIMIT ?"_s);
+    query.addBindValue(ownerValue(owner));
+    query.addBindValue(below);
+    query.addBindValue(limit);
+    if (!run(query, "page"))
+        return std::nullopt;
+    rows.reserve(std::size_t(std::max(limit, 0)));
+    while (query.next())
+        rows.push_back(rowOf(query));
     return rows;
 }
 
@@ -604,7 +721,8 @@ std::optional<std::vector<NoteStore::Hit>> findHits(QSqlDatabase db, const NoteS
     query.setForwardOnly(true);
     // The owner is the row's, not the index's: a note of another user is never a match. A
     // title counts most, then the summary; equal matches show newest first.
-    query.prepare(u"SELECT n.position, n.note_id FROM notes_search s JOIN notes n ON n.position = s.rowid "
+    query.prepare(u"SELECT n.position, n.note_id, CAST(n.json AS BLOB), n.digest, n.entry_key "
+                  "FROM notes_search s JOIN notes n ON n.position = s.rowid "
                   "WHERE notes_search MATCH ? AND s.rowid >= ? AND n.owner IS ? AND n.readable = 1 "
                   "ORDER BY bm25(notes_search, 4.0, 1.0, 2.0), n.position DESC LIMIT ?"_s);
     query.addBindValue(match);
@@ -613,8 +731,10 @@ std::optional<std::vector<NoteStore::Hit>> findHits(QSqlDatabase db, const NoteS
     query.addBindValue(limit);
     if (!run(query, "search"))
         return std::nullopt;
-    while (query.next())
-        hits.push_back(NoteStore::Hit{query.value(0).toLongLong(), query.value(1).toString()});
+    while (query.next()) {
+        NoteStore::Row row = rowOf(query);
+        hits.push_back(NoteStore::Hit{row.position, row.id, std::move(row)});
+    }
     return hits;
 }
 
@@ -673,6 +793,27 @@ NoteStore &NoteStore::instance()
 
 QCoro::Task<std::optional<NoteStore::Snapshot>> NoteStore::readRows(Owner owner)
 {
+    // Named, not a temporary of the co_await expression, which GCC 12 destroys twice.
+    std::function<std::optional<std::vector<Row>>(QSqlDatabase)> read = [owner](QSqlDatabase db) {
+        return rowsOf(db, owner);
+    };
+    auto reading = readOnWriter(std::move(read));
+    co_return co_await reading;
+}
+
+QCoro::Task<std::optional<NoteStore::Snapshot>> NoteStore::readPage(Owner owner, qint64 below, int limit,
+                                                                    bool count)
+{
+    std::function<std::optional<std::vector<Row>>(QSqlDatabase)> read =
+        [owner, below, limit](QSqlDatabase db) { return pageOf(db, owner, below, limit); };
+    auto reading = readOnWriter(std::move(read), count ? std::optional<Owner>(owner) : std::nullopt);
+    co_return co_await reading;
+}
+
+QCoro::Task<std::optional<NoteStore::Snapshot>>
+NoteStore::readOnWriter(std::function<std::optional<std::vector<Row>>(QSqlDatabase)> readRows,
+                        std::optional<Owner> counted)
+{
     // On a reader thread, a write could be stored after the rows were read and leave the queue
     // before the reader is heard from: the change would be in neither, and the next save of the
     // working copy would make its loss permanent. Between two writes, the last stored serial
@@ -682,18 +823,28 @@ QCoro::Task<std::optional<NoteStore::Snapshot>> NoteStore::readRows(Owner owner)
     if (m_readsUnderWay == 0)
         m_storedDuringReads.clear();
     ++m_readsUnderWay;
-    auto read = QtConcurrent::run(&m_writer, [owner, stored] {
+    auto read = QtConcurrent::run(&m_writer, [readRows, counted, stored] {
         QSqlDatabase db = Storage::threadDatabase(kWriterBusyTimeoutMs);
         if (!db.isOpen())
             return std::optional<Snapshot>();
         QSqlQuery(u"PRAGMA busy_timeout = %1"_s.arg(kReaderBusyTimeoutMs), db);
         // Pages straight from the file mapping instead of copies in the connection's cache.
         QSqlQuery(u"PRAGMA mmap_size = 268435456"_s, db);
-        std::optional<std::vector<Row>> rows = rowsOf(db, owner);
+        std::optional<std::vector<Row>> rows = readRows(db);
+        qint64 total = -1;
+        if (rows && counted) {
+            // On notes_owner alone, reading no row (a million of them took half a second):
+            // unreadable rows count too, which is fine for sizing.
+            QSqlQuery count(db);
+            count.prepare(u"SELECT count(*) FROM notes WHERE owner IS ?"_s);
+            count.addBindValue(ownerValue(*counted));
+            if (run(count, "count") && count.next())
+                total = count.value(0).toLongLong();
+        }
         QSqlQuery(u"PRAGMA busy_timeout = %1"_s.arg(kWriterBusyTimeoutMs), db);
         if (!rows)
             return std::optional<Snapshot>();
-        return std::optional<Snapshot>(Snapshot{std::move(*rows), stored->load()});
+        return std::optional<Snapshot>(Snapshot{std::move(*rows), stored->load(), total});
     });
     std::optional<Snapshot> snapshot = co_await read;
     // The writes stored after the rows were read may have left the queue before this line runs

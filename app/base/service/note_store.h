@@ -93,6 +93,8 @@ public:
     {
         std::vector<Row> rows;
         quint64 seen = 0;
+        /// How many rows the owner has, readable or not; -1 when not asked.
+        qint64 total = -1;
     };
 
     // Reads.
@@ -101,6 +103,9 @@ public:
     /// writes, so that exactly the queued writes after Snapshot::seen are missing from them;
     /// nothing when the database failed.
     QCoro::Task<std::optional<Snapshot>> readRows(Owner owner);
+    /// Like readRows, for at most @p limit of the rows below position @p below, newest first
+    /// (see pageOf); with @p count, Snapshot::total says how many there are in all.
+    QCoro::Task<std::optional<Snapshot>> readPage(Owner owner, qint64 below, int limit, bool count = false);
     /// See textsOf; on a reader thread.
     QCoro::Task<std::optional<std::vector<QString>>> readTexts(Owner owner, QString id);
     /// See migrateLegacyList; on the writer thread.
@@ -111,6 +116,8 @@ public:
     {
         qint64 position = 0;
         QString id;
+        /// The row itself, for a reader that does not hold it yet.
+        Row row;
     };
     /// The best matches of a search as stored after every write up to @p seen.
     struct SearchPage
@@ -170,6 +177,10 @@ public:
     /// The readable rows of @p owner in stored order; nothing when the database failed.
     static std::optional<std::vector<Row>> rowsOf(const Owner &owner);
     static std::optional<std::vector<Row>> rowsOf(QSqlDatabase db, const Owner &owner);
+    /// The newest @p limit readable rows of @p owner below position @p below, newest first;
+    /// nothing when the database failed.
+    static std::optional<std::vector<Row>> pageOf(QSqlDatabase db, const Owner &owner, qint64 below,
+                                                  int limit);
     /// The texts of @p owner's notes that may have id @p id, in stored order: those stored with
     /// that id and those not written by this store, whose id only their text tells.
     static std::optional<std::vector<QString>> textsOf(QSqlDatabase db, const Owner &owner,
@@ -215,7 +226,11 @@ private:
         bool stored = false;
         QString error;
     };
+    static bool prepareTable(QSqlDatabase db);
     static bool ensureSearchIndex(QSqlDatabase db);
+    QCoro::Task<std::optional<Snapshot>>
+    readOnWriter(std::function<std::optional<std::vector<Row>>(QSqlDatabase)> read,
+                 std::optional<Owner> counted = std::nullopt);
     static Outcome execute(const Write &write, std::atomic<quint64> *storedSerial);
     void enqueue(Write write);
     void queueRecord(Write::Kind kind, SlotPtr slot, Record record, QFuture<void> gate);
