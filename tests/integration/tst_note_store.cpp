@@ -1364,7 +1364,9 @@ private Q_SLOTS:
         QSignalSpy inserted(controller.noteList(), &QAbstractItemModel::rowsInserted);
         QSignalSpy changed(controller.noteList(), &QAbstractItemModel::dataChanged);
         auto loading = controller.loadUserIdAndNotes();
-        QVERIFY(reload ? changed.wait() : inserted.wait());
+        // The first page may have been read before the load's first suspension returned.
+        QSignalSpy &shown = reload ? changed : inserted;
+        QVERIFY(!shown.isEmpty() || shown.wait());
         // Between two pages: the first is shown, older ones are still to be read.
         QVERIFY(controller.loading());
         if (!reload)
@@ -1418,7 +1420,7 @@ private Q_SLOTS:
         controller.setPageSizes(10, 10);
         QSignalSpy shown(controller.noteList(), &NoteListModel::countChanged);
         auto loading = controller.loadUserIdAndNotes();
-        QVERIFY(shown.wait());
+        QVERIFY(!shown.isEmpty() || shown.wait());
         QVERIFY(controller.loading());
 
         const auto found = QCoro::waitFor(controller.searchNotes(u"needle"_s, 50));
@@ -1459,7 +1461,7 @@ private Q_SLOTS:
         controller.setPageSizes(10, 20);
         QSignalSpy shown(controller.noteList(), &NoteListModel::countChanged);
         auto first = controller.loadUserIdAndNotes();
-        QVERIFY(shown.wait());
+        QVERIFY(!shown.isEmpty() || shown.wait());
         QVERIFY(controller.loading());
 
         if (next != u"user-a"_s)
