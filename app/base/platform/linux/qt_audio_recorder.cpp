@@ -185,8 +185,11 @@ bool QtAudioRecorder::openSource()
     format.setChannelCount(m_config.numChannels);
     format.setSampleFormat(QAudioFormat::Int16);
     m_source = std::make_unique<QAudioSource>(m_device, format);
-    // About 20 ms per chunk: every 50 ms level tick sees fresh samples.
-    m_source->setBufferSize(m_config.sampleRate * m_config.numChannels * 2 / 50);
+    // Chunks of 50 ms, one per level tick: the stream's own timer (a coarse one, at that
+    // period) then wakes the thread together with the level and clock timers rather than
+    // between them, and the sound server sends a chunk half as often as at 20 ms. Pausing
+    // and stopping wait for the chunk that holds the moment they were asked (catchUp).
+    m_source->setBufferSize(m_config.sampleRate * m_config.numChannels * 2 / 20);
     m_input = m_source->start();
     if (!m_input || m_source->error() != QAudio::NoError) {
         releaseSource();
@@ -244,6 +247,28 @@ QCoro::Task<> QtAudioRecorder::firstSamples()
         }
         tick.start(5);
         co_await tick;
+    }
+}
+
+QCoro::Task<> QtAudioRecorder::catchUp()
+{
+    // The sound server sends a chunk once it is full: the samples up to now arrive with the
+    // next chunk, at most one period from now. A stream that sends nothing is not waited for
+    // long.
+    constexpr qint64 kPatienceMs = 200;
+    readAvailable();
+    const qint64 before = m_received;
+    QElapsedTimer waited;
+    waited.start();
+    QPointer<QtAudioRecorder> self(this);
+    QTimer tick;
+    tick.setSingleShot(true);
+    while (m_input && m_received == before && waited.elapsed() < kPatienceMs) {
+        tick.start(5);
+        co_await tick;
+        if (!self)
+            co_return;
+        readAvailable();
     }
 }
 
@@ -336,10 +361,14 @@ QCoro::Task<> QtAudioRecorder::pause()
     if (m_paused)
         co_return;
     // Everything captured up to now belongs to the recording.
-    readAvailable();
+    QPointer<QtAudioRecorder> self(this);
+    co_await catchUp();
+    if (!self)
+        throw std::runtime_error("The recorder was closed");
+    if (!m_recording || m_paused)
+        co_return;
     handOn();
     m_paused = true;
-    co_return;
 }
 
 QCoro::Task<> QtAudioRecorder::resume()
@@ -382,7 +411,14 @@ QCoro::Task<QString> QtAudioRecorder::stop()
 {
     if (!m_recording)
         co_return QString();
-    readAvailable();
+    // Everything captured up to now belongs to the recording, also while paused: the wait
+    // then only drops what the pause would drop.
+    QPointer<QtAudioRecorder> self(this);
+    co_await catchUp();
+    if (!self)
+        throw std::runtime_error("The recorder was closed");
+    if (!m_recording)
+        co_return QString();
     handOn();
     releaseSource();
     m_inputCheck.stop();

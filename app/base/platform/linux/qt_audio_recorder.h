@@ -63,6 +63,8 @@ private:
     void readAvailable();
     /// Completes when the open stream has delivered its first samples.
     QCoro::Task<> firstSamples();
+    /// Reads until the stream has delivered what it captured up to this call.
+    QCoro::Task<> catchUp();
     void measure(const int16_t *samples, qsizetype count);
     /// Hands the samples gathered so far to the encoder thread.
     void handOn();
