@@ -74,6 +74,14 @@ double likeness(const std::vector<int16_t> &a, const std::vector<int16_t> &b)
     return best;
 }
 
+double rmsOf(const std::vector<int16_t> &samples)
+{
+    double sum = 0;
+    for (const int16_t s : samples)
+        sum += double(s) * s;
+    return samples.empty() ? 0 : std::sqrt(sum / double(samples.size()));
+}
+
 QByteArray contentsOf(const QString &path)
 {
     QFile file(path);
@@ -115,6 +123,9 @@ private Q_SLOTS:
         const double alike = likeness(m_input, out);
         qInfo().noquote() << "decoded samples match the input at" << QString::number(alike, 'f', 5);
         QVERIFY2(alike > 0.98, qPrintable(QString::number(alike)));
+        // As loud as it went in: within half a decibel.
+        const double gainDb = 20 * std::log10(rmsOf(out) / rmsOf(m_input));
+        QVERIFY2(std::abs(gainDb) < 0.5, qPrintable(QString::number(gainDb)));
     }
 
     void theCutOfTheWritesLeavesNoTrace_data()
