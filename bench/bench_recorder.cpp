@@ -8,14 +8,18 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QMediaDevices>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <sys/resource.h>
+#include <time.h>
 
 #include <algorithm>
 #include <cstdio>
 
 #include "../tests/support/recording_notification_server.h"
+#include "aac_file_writer.h"
 #include "recorder_controller.h"
 #include "task.h"
 
@@ -43,6 +47,56 @@ void waitMs(int ms)
     QEventLoop loop;
     QTimer::singleShot(ms, &loop, &QEventLoop::quit);
     loop.exec();
+}
+
+double threadCpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec + t.tv_nsec / 1e9;
+}
+
+// 48 kHz mono 16-bit speech from espeak-ng, about @p seconds long; empty without the tools.
+QByteArray speech(const QString &folder, int seconds)
+{
+    const QString wav = folder + QStringLiteral("/speech.wav");
+    const QStringList words{
+        QStringLiteral("-v"),
+        QStringLiteral("en-us"),
+        QStringLiteral("-s"),
+        QStringLiteral("140"),
+        QStringLiteral("-w"),
+        wav,
+        QStringLiteral("Remember to buy milk tomorrow morning, then call the office about "
+                       "the meeting on Thursday, because the report is due next week.")};
+    if (QProcess::execute(QStringLiteral("espeak-ng"), words) != 0)
+        return {};
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"),
+                 {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-stream_loop"),
+                  QStringLiteral("-1"), QStringLiteral("-i"), wav, QStringLiteral("-t"),
+                  QString::number(seconds), QStringLiteral("-ar"), QStringLiteral("48000"),
+                  QStringLiteral("-ac"), QStringLiteral("1"), QStringLiteral("-f"), QStringLiteral("s16le"),
+                  QStringLiteral("-")});
+    if (!ffmpeg.waitForFinished(60000) || ffmpeg.exitCode() != 0)
+        return {};
+    return ffmpeg.readAllStandardOutput();
+}
+
+// CPU milliseconds the AAC writer spends per second of @p pcm (48 kHz mono 16-bit), fed in the
+// recorder's blocks of 200 ms.
+double encoderMsPerSecond(const QByteArray &pcm, const QString &path)
+{
+    const std::unique_ptr<AacFileWriter> writer = AacFileWriter::create();
+    const auto *samples = reinterpret_cast<const int16_t *>(pcm.constData());
+    const int total = int(pcm.size() / 2);
+    constexpr int kBlock = 9600;
+    const double cpu0 = threadCpuSeconds();
+    writer->open(path, AacFileWriter::Format{});
+    for (int at = 0; at < total; at += kBlock)
+        writer->write(samples + at, std::min(kBlock, total - at));
+    writer->finish();
+    return (threadCpuSeconds() - cpu0) * 1000.0 / (total / 48000.0);
 }
 
 struct Use
@@ -154,5 +208,18 @@ int main(int argc, char **argv)
     std::printf("figure recorder_over_floor_ratio_highest_round %.2f x\n", highest);
     std::printf("figure recorder_level_samples_per_second %.1f 1/s\n",
                 sampledSeconds > 0 ? samples / sampledSeconds : 0.0);
+
+    // The rounds hear the idle microphone's silence, which the encoder passes over cheaply;
+    // what it spends on speech is what a user's recording costs on top.
+    QTemporaryDir folder;
+    const QByteArray spoken = speech(folder.path(), 30);
+    if (spoken.isEmpty()) {
+        std::fprintf(stderr, "no espeak-ng or ffmpeg: the encoder's cost on speech is not measured\n");
+        return 0;
+    }
+    const QString file = folder.filePath(QStringLiteral("encoded.m4a"));
+    std::printf("figure encoder_cpu_ms_per_second_of_speech %.2f ms\n", encoderMsPerSecond(spoken, file));
+    std::printf("figure encoder_cpu_ms_per_second_of_silence %.2f ms\n",
+                encoderMsPerSecond(QByteArray(spoken.size(), '\0'), file));
     return 0;
 }
