@@ -71,7 +71,9 @@ void RecordingCapture::proceed()
     // Restarting the feed cancels the running one only: no sample is pushed for it.
     m_levelTimer = std::make_unique<QTimer>();
     m_levelTimer->setInterval(kLevelInterval);
-    m_levelTimer->setTimerType(Qt::PreciseTimer);
+    // Coarse timers land on shared boundaries: the level tick, the clock and the audio stream's
+    // reads wake the thread together instead of one by one.
+    m_levelTimer->setTimerType(Qt::CoarseTimer);
     connect(m_levelTimer.get(), &QTimer::timeout, this, [this] { detach(sampleLevel()); });
     m_levelTimer->start();
     startClock();
@@ -81,7 +83,7 @@ void RecordingCapture::startClock()
 {
     m_clock = std::make_unique<QTimer>();
     m_clock->setInterval(kClockInterval);
-    m_clock->setTimerType(Qt::PreciseTimer);
+    m_clock->setTimerType(Qt::CoarseTimer);
     connect(m_clock.get(), &QTimer::timeout, this, [this] {
         ++m_elapsedSeconds;
         Q_EMIT secondElapsed(m_elapsedSeconds);

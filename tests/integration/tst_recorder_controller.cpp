@@ -5,6 +5,7 @@
 #include <QCoroTask>
 #include <QDir>
 #include <QFileInfo>
+#include <QMap>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
@@ -322,6 +323,24 @@ private Q_SLOTS:
         const int atStop = feed.size();
         QTest::qWait(300);
         QCOMPARE(feed.size(), atStop);
+    }
+
+    // The recorder screen draws one bar per sample: 20 for each recorded second, never a
+    // burst, whatever else the thread wakes for. Counted against the recorder's own clock.
+    void levelsComeAtTheScreensRate()
+    {
+        RecorderController recorder;
+        int samples = 0;
+        QMap<int, int> samplesAtSecond;
+        connect(&recorder, &RecorderController::amplitudeSampled, this, [&] { ++samples; });
+        connect(&recorder, &RecorderController::recordingDurationChanged, this,
+                [&] { samplesAtSecond[recorder.recordingDuration()] = samples; });
+        QCoro::waitFor(recorder.startRecording());
+        QTRY_VERIFY_WITH_TIMEOUT(samplesAtSecond.contains(4), 15000);
+        QCoro::waitFor(recorder.stopRecording());
+        const double perSecond = (samplesAtSecond.value(4) - samplesAtSecond.value(1)) / 3.0;
+        qInfo() << "levels per recorded second:" << perSecond;
+        QVERIFY2(perSecond >= 15 && perSecond <= 21, qPrintable(QString::number(perSecond)));
     }
 
     void stopHandsTheFileOnThenGoesBack()

@@ -70,6 +70,7 @@ private Q_SLOTS:
     void changesMadeWhileReadingWin();
     void ownersHandedOnBeforeReadingStillChange();
     void changesOfUnknownRowsChangeNothing();
+    void aRecordingOfNoOneIsKeptAndHoldsUpNothing();
 
 private:
     QTemporaryDir m_home;
@@ -188,6 +189,26 @@ void RecordingLedgerTest::changesOfUnknownRowsChangeNothing()
     // Names that lead out of the recordings folder are never listed.
     QVERIFY(!ledger().begin(u"../record.m4a"_s, u"u1"_s, 1).result());
     QVERIFY(ledger().entriesOf(u"u1"_s).empty());
+}
+
+void RecordingLedgerTest::aRecordingOfNoOneIsKeptAndHoldsUpNothing()
+{
+    // Nobody was signed in when it began.
+    const QFuture<bool> nobodys = ledger().begin(u"record_1.m4a"_s, QString(), 1000);
+    const QFuture<bool> ticked = ledger().setDuration(u"record_1.m4a"_s, 3);
+    const QFuture<bool> next = ledger().begin(u"record_2.m4a"_s, u"u1"_s, 2000);
+    QVERIFY(landed(nobodys));
+    QVERIFY(landed(ticked));
+    QVERIFY(landed(next));
+    QCOMPARE(storedRow(u"record_1.m4a"_s), u"|3||0|"_s);
+
+    QVERIFY(restart());
+    QVERIFY(ledger().entry(u"record_1.m4a"_s));
+    QCOMPARE(ledger().entry(u"record_1.m4a"_s)->durationSeconds, 3);
+    // Still no one's: no user gets it.
+    const std::vector<RecordingLedger::Entry> mine = ledger().entriesOf(u"u1"_s);
+    QCOMPARE(mine.size(), size_t(1));
+    QCOMPARE(mine.front().file, u"record_2.m4a"_s);
 }
 
 QTEST_GUILESS_MAIN(RecordingLedgerTest)

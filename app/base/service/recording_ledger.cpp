@@ -77,7 +77,10 @@ bool writeRow(const QString &file, const std::optional<RecordingLedger::Entry> &
     query.prepare(u"INSERT OR REPLACE INTO recordings ("_s + kColumns +
                   u") VALUES (?, ?, ?, ?, ?, ?, ?, ?)"_s);
     query.addBindValue(row->file);
-    query.addBindValue(row->owner);
+    // A recording made while no one is known (nobody signed in) belongs to no one: an empty
+    // owner, never a missing one, which the table refuses and which would hold up every write
+    // queued behind it.
+    query.addBindValue(row->owner.isNull() ? u""_s : row->owner);
     query.addBindValue(row->createdMs);
     query.addBindValue(row->durationSeconds);
     query.addBindValue(

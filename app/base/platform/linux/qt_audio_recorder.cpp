@@ -58,6 +58,10 @@ void QtAudioRecorder::checkInput()
 
 QtAudioRecorder::~QtAudioRecorder()
 {
+    if (m_recording) {
+        readAvailable();
+        handOn();
+    }
     releaseSource();
     if (m_recording) {
         // Complete the file of a recording still running when the handle goes away.
@@ -155,7 +159,8 @@ QCoro::Task<> QtAudioRecorder::start(RecordConfig config, QString path)
 
     m_config = config;
     m_device = device;
-    m_pending.clear();
+    m_block.clear();
+    m_block.reserve(kBlockBytes + 16384);
     m_sumSquares = 0;
     m_measured = 0;
     m_level = SilenceDb;
@@ -180,8 +185,11 @@ bool QtAudioRecorder::openSource()
     format.setChannelCount(m_config.numChannels);
     format.setSampleFormat(QAudioFormat::Int16);
     m_source = std::make_unique<QAudioSource>(m_device, format);
-    // About 20 ms per chunk: every 50 ms level tick sees fresh samples.
-    m_source->setBufferSize(m_config.sampleRate * m_config.numChannels * 2 / 50);
+    // Chunks of 50 ms, one per level tick: the stream's own timer (a coarse one, at that
+    // period) then wakes the thread together with the level and clock timers rather than
+    // between them, and the sound server sends a chunk half as often as at 20 ms. Pausing
+    // and stopping wait for the chunk that holds the moment they were asked (catchUp).
+    m_source->setBufferSize(m_config.sampleRate * m_config.numChannels * 2 / 20);
     m_input = m_source->start();
     if (!m_input || m_source->error() != QAudio::NoError) {
         releaseSource();
@@ -203,6 +211,7 @@ void QtAudioRecorder::interrupted(const QString &why)
     qCWarning(lcRecorder).noquote() << "Capture ended by itself:" << why;
     // Everything captured up to now belongs to the recording.
     readAvailable();
+    handOn();
     // Never from within the sound stream's own signal: the handler stops and releases it.
     QMetaObject::invokeMethod(
         this,
@@ -241,36 +250,82 @@ QCoro::Task<> QtAudioRecorder::firstSamples()
     }
 }
 
+QCoro::Task<> QtAudioRecorder::catchUp()
+{
+    // The sound server sends a chunk once it is full: the samples up to now arrive with the
+    // next chunk, at most one period from now. A stream that sends nothing is not waited for
+    // long.
+    constexpr qint64 kPatienceMs = 200;
+    readAvailable();
+    const qint64 before = m_received;
+    QElapsedTimer waited;
+    waited.start();
+    QPointer<QtAudioRecorder> self(this);
+    QTimer tick;
+    tick.setSingleShot(true);
+    while (m_input && m_received == before && waited.elapsed() < kPatienceMs) {
+        tick.start(5);
+        co_await tick;
+        if (!self)
+            co_return;
+        readAvailable();
+    }
+}
+
 void QtAudioRecorder::readAvailable()
 {
     if (!m_input)
         return;
-    QByteArray data = m_input->readAll();
-    if (data.isEmpty())
+    // Read straight into the block being gathered: no buffer per read. The block may end in
+    // one odd byte: samples are two bytes, and that byte waits for its other half, also across
+    // a pause, so the stream never slips by one byte.
+    const qsizetype whole = m_block.size() & ~qsizetype(1);
+    constexpr qsizetype kRoom = 16384;
+    for (;;) {
+        const qsizetype at = m_block.size();
+        m_block.resize(at + kRoom);
+        const qint64 got = m_input->read(m_block.data() + at, kRoom);
+        m_block.resize(at + std::max<qint64>(got, 0));
+        if (got <= 0)
+            break;
+        m_received += got;
+        if (got < kRoom)
+            break;
+    }
+    const qsizetype end = m_block.size() & ~qsizetype(1);
+    if (end == whole)
         return;
-    m_received += data.size();
-    // Samples are two bytes: an odd byte waits for its other half, also across a pause, so
-    // the stream never slips by one byte.
-    if (!m_pending.isEmpty()) {
-        data.prepend(m_pending);
-        m_pending.clear();
-    }
-    if (data.size() % 2) {
-        m_pending = data.right(1);
-        data.chop(1);
-    }
     // While paused the stream keeps running and what it delivers is dropped: a resume then
     // records from its first sample on, where a reopened stream would start late.
-    if (m_paused || data.isEmpty())
+    if (m_paused) {
+        m_block.remove(whole, end - whole);
         return;
-    measure(data);
+    }
+    measure(reinterpret_cast<const int16_t *>(m_block.constData() + whole), (end - whole) / 2);
+    if (end >= kBlockBytes)
+        handOn();
+}
+
+void QtAudioRecorder::handOn()
+{
+    const qsizetype end = m_block.size() & ~qsizetype(1);
+    if (end == 0)
+        return;
+    QByteArray block = std::move(m_block);
+    m_block = QByteArray();
+    m_block.reserve(kBlockBytes + 16384);
+    if (block.size() > end) {
+        m_block.append(block.back());
+        block.chop(1);
+    }
     QMetaObject::invokeMethod(
         m_worker,
-        [w = m_worker, data] {
+        [w = m_worker, block = std::move(block)] {
             if (!w->failure.isEmpty() || !w->writer().isOpen())
                 return;
             try {
-                w->writer().write(reinterpret_cast<const int16_t *>(data.constData()), int(data.size() / 2));
+                w->writer().write(reinterpret_cast<const int16_t *>(block.constData()),
+                                  int(block.size() / 2));
             } catch (const std::exception &e) {
                 w->failure = QString::fromUtf8(e.what());
                 qCWarning(lcRecorder) << "Encoding failed:" << e.what();
@@ -279,10 +334,8 @@ void QtAudioRecorder::readAvailable()
         Qt::QueuedConnection);
 }
 
-void QtAudioRecorder::measure(const QByteArray &pcm)
+void QtAudioRecorder::measure(const int16_t *samples, qsizetype n)
 {
-    const auto *samples = reinterpret_cast<const int16_t *>(pcm.constData());
-    const qsizetype n = pcm.size() / 2;
     for (qsizetype i = 0; i < n; ++i) {
         const double s = samples[i] / 32768.0;
         m_sumSquares += s * s;
@@ -308,9 +361,14 @@ QCoro::Task<> QtAudioRecorder::pause()
     if (m_paused)
         co_return;
     // Everything captured up to now belongs to the recording.
-    readAvailable();
+    QPointer<QtAudioRecorder> self(this);
+    co_await catchUp();
+    if (!self)
+        throw std::runtime_error("The recorder was closed");
+    if (!m_recording || m_paused)
+        co_return;
+    handOn();
     m_paused = true;
-    co_return;
 }
 
 QCoro::Task<> QtAudioRecorder::resume()
@@ -344,14 +402,24 @@ void QtAudioRecorder::releaseSource()
         m_source->stop();
         m_source.reset();
     }
-    m_pending.clear();
+    // A stream opened again starts on a sample of its own.
+    if (m_block.size() % 2)
+        m_block.chop(1);
 }
 
 QCoro::Task<QString> QtAudioRecorder::stop()
 {
     if (!m_recording)
         co_return QString();
-    readAvailable();
+    // Everything captured up to now belongs to the recording, also while paused: the wait
+    // then only drops what the pause would drop.
+    QPointer<QtAudioRecorder> self(this);
+    co_await catchUp();
+    if (!self)
+        throw std::runtime_error("The recorder was closed");
+    if (!m_recording)
+        co_return QString();
+    handOn();
     releaseSource();
     m_inputCheck.stop();
     m_recording = false;

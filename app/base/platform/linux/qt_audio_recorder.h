@@ -63,7 +63,11 @@ private:
     void readAvailable();
     /// Completes when the open stream has delivered its first samples.
     QCoro::Task<> firstSamples();
-    void measure(const QByteArray &pcm);
+    /// Reads until the stream has delivered what it captured up to this call.
+    QCoro::Task<> catchUp();
+    void measure(const int16_t *samples, qsizetype count);
+    /// Hands the samples gathered so far to the encoder thread.
+    void handOn();
     /// Runs @p job on the encoder thread; the future holds its error text, empty on success.
     QFuture<QString> onEncoder(std::function<void(EncoderWorker &)> job);
     void releaseSource();
@@ -84,7 +88,10 @@ private:
     QAudioDevice m_device;
     RecordConfig m_config;
     QIODevice *m_input = nullptr;
-    QByteArray m_pending;
+    // Samples gathered for the encoder, which is woken once per block rather than per read; a
+    // block is short beside the file's fragments, so a crash loses no more than before.
+    static constexpr qsizetype kBlockBytes = 48000 * 2 / 5;
+    QByteArray m_block;
     qint64 m_received = 0; // bytes the stream has delivered, also while paused
     QString m_path;
     bool m_recording = false;

@@ -3,11 +3,10 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
-#include <libavutil/audio_fifo.h>
 #include <libavutil/channel_layout.h>
-#include <libavutil/opt.h>
-#include <libswresample/swresample.h>
 }
+
+#include <algorithm>
 
 #include <stdexcept>
 #include <string>
@@ -43,12 +42,8 @@ void FfmpegAacFileWriter::close()
         m_format = nullptr;
     }
     avcodec_free_context(&m_codec);
-    swr_free(&m_swr);
-    if (m_fifo) {
-        av_audio_fifo_free(m_fifo);
-        m_fifo = nullptr;
-    }
     av_frame_free(&m_frame);
+    m_filled = 0;
     av_packet_free(&m_packet);
     m_headerWritten = false;
 }
@@ -58,6 +53,7 @@ void FfmpegAacFileWriter::open(const QString &path, Format format)
     close();
     m_fmt = format;
     m_nextPts = 0;
+    m_filled = 0;
     try {
         const QByteArray file = path.toUtf8();
         // The ipod muxer is the MP4 writer that names its brand "M4A ".
@@ -83,24 +79,28 @@ void FfmpegAacFileWriter::open(const QString &path, Format format)
         m_codec->time_base = AVRational{1, format.sampleRate};
         if (m_format->oformat->flags & AVFMT_GLOBALHEADER)
             m_codec->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-        check(avcodec_open2(m_codec, codec, nullptr), "Could not open the AAC encoder");
+        // The default "twoloop" quantiser search costs several times what "fast" does for no
+        // difference a transcription or a listener can tell at this bit rate.
+        AVDictionary *codecOptions = nullptr;
+        av_dict_set(&codecOptions, "aac_coder", "fast", 0);
+        const int opened = avcodec_open2(m_codec, codec, &codecOptions);
+        av_dict_free(&codecOptions);
+        check(opened, "Could not open the AAC encoder");
         check(avcodec_parameters_from_context(stream->codecpar, m_codec),
               "Could not set the stream parameters");
         stream->time_base = m_codec->time_base;
 
-        AVChannelLayout layout;
-        av_channel_layout_default(&layout, format.channels);
-        check(swr_alloc_set_opts2(&m_swr, &m_codec->ch_layout, AV_SAMPLE_FMT_FLTP, format.sampleRate, &layout,
-                                  AV_SAMPLE_FMT_S16, format.sampleRate, 0, nullptr),
-              "Could not set up the sample converter");
-        av_channel_layout_uninit(&layout);
-        check(swr_init(m_swr), "Could not set up the sample converter");
-
-        m_fifo = av_audio_fifo_alloc(AV_SAMPLE_FMT_FLTP, format.channels, m_codec->frame_size * 4);
+        // One frame of the codec's size, filled in place as samples come and reused for the
+        // whole recording: no allocation per buffer or per frame.
         m_frame = av_frame_alloc();
         m_packet = av_packet_alloc();
-        if (!m_fifo || !m_frame || !m_packet)
+        if (!m_frame || !m_packet)
             throw std::runtime_error("Out of memory");
+        m_frame->nb_samples = m_codec->frame_size;
+        m_frame->format = AV_SAMPLE_FMT_FLTP;
+        m_frame->sample_rate = format.sampleRate;
+        check(av_channel_layout_copy(&m_frame->ch_layout, &m_codec->ch_layout), "Out of memory");
+        check(av_frame_get_buffer(m_frame, 0), "Out of memory");
 
         check(avio_open(&m_format->pb, file.constData(), AVIO_FLAG_WRITE), "Could not open the file");
         // Fragments of about a second, each flushed to the file when it is complete, keep a
@@ -124,42 +124,38 @@ void FfmpegAacFileWriter::write(const int16_t *samples, int frames)
 {
     if (!m_format)
         throw std::runtime_error("No file is open");
-    if (frames <= 0)
-        return;
-    const int outFrames = swr_get_out_samples(m_swr, frames);
-    uint8_t **converted = nullptr;
-    check(av_samples_alloc_array_and_samples(&converted, nullptr, m_fmt.channels, outFrames,
-                                             AV_SAMPLE_FMT_FLTP, 0),
-          "Out of memory");
-    const auto *in = reinterpret_cast<const uint8_t *>(samples);
-    const int got = swr_convert(m_swr, converted, outFrames, &in, frames);
-    int stored = got;
-    if (got > 0)
-        stored = av_audio_fifo_write(m_fifo, reinterpret_cast<void **>(converted), got);
-    av_freep(&converted[0]);
-    av_freep(&converted);
-    check(got, "Could not convert the samples");
-    check(stored, "Could not buffer the samples");
-    encodeFrames(false);
+    const int frameSize = m_codec->frame_size;
+    const int channels = m_fmt.channels;
+    while (frames > 0) {
+        // The encoder may still hold the last frame's buffer; it gets a fresh one then.
+        if (m_filled == 0)
+            check(av_frame_make_writable(m_frame), "Out of memory");
+        const int n = std::min(frameSize - m_filled, frames);
+        // The planar float the encoder takes, scaled as FFmpeg's own converter scales 16-bit
+        // samples, so the encoder sees exactly the samples it saw through it.
+        constexpr float kScale = 1.0f / 32768.0f;
+        for (int c = 0; c < channels; ++c) {
+            auto *plane = reinterpret_cast<float *>(m_frame->extended_data[c]) + m_filled;
+            const int16_t *in = samples + c;
+            for (int i = 0; i < n; ++i)
+                plane[i] = float(in[i * channels]) * kScale;
+        }
+        samples += n * channels;
+        frames -= n;
+        m_filled += n;
+        if (m_filled == frameSize)
+            sendFilledFrame();
+    }
 }
 
-void FfmpegAacFileWriter::encodeFrames(bool drain)
+void FfmpegAacFileWriter::sendFilledFrame()
 {
-    const int frameSize = m_codec->frame_size;
-    while (av_audio_fifo_size(m_fifo) >= frameSize || (drain && av_audio_fifo_size(m_fifo) > 0)) {
-        const int n = std::min(frameSize, av_audio_fifo_size(m_fifo));
-        av_frame_unref(m_frame);
-        m_frame->nb_samples = n;
-        m_frame->format = AV_SAMPLE_FMT_FLTP;
-        m_frame->sample_rate = m_fmt.sampleRate;
-        check(av_channel_layout_copy(&m_frame->ch_layout, &m_codec->ch_layout), "Out of memory");
-        check(av_frame_get_buffer(m_frame, 0), "Out of memory");
-        if (av_audio_fifo_read(m_fifo, reinterpret_cast<void **>(m_frame->data), n) < n)
-            throw std::runtime_error("Could not read buffered samples");
-        m_frame->pts = m_nextPts;
-        m_nextPts += n;
-        sendFrame(m_frame);
-    }
+    m_frame->nb_samples = m_filled;
+    m_frame->pts = m_nextPts;
+    m_nextPts += m_filled;
+    m_filled = 0;
+    sendFrame(m_frame);
+    m_frame->nb_samples = m_codec->frame_size;
 }
 
 void FfmpegAacFileWriter::sendFrame(AVFrame *frame)
@@ -184,21 +180,9 @@ void FfmpegAacFileWriter::finish()
     if (!m_format)
         return;
     try {
-        // The converter may hold a few samples back; then the last partial frame, then the
-        // encoder's own delay.
-        const int tail = swr_get_out_samples(m_swr, 0);
-        if (tail > 0) {
-            uint8_t **converted = nullptr;
-            check(av_samples_alloc_array_and_samples(&converted, nullptr, m_fmt.channels, tail,
-                                                     AV_SAMPLE_FMT_FLTP, 0),
-                  "Out of memory");
-            const int got = swr_convert(m_swr, converted, tail, nullptr, 0);
-            if (got > 0)
-                av_audio_fifo_write(m_fifo, reinterpret_cast<void **>(converted), got);
-            av_freep(&converted[0]);
-            av_freep(&converted);
-        }
-        encodeFrames(true);
+        // The last partial frame, then the encoder's own delay.
+        if (m_filled > 0)
+            sendFilledFrame();
         sendFrame(nullptr);
         check(av_write_trailer(m_format), "Could not complete the file");
         check(avio_closep(&m_format->pb), "Could not close the file");

@@ -8,8 +8,6 @@ struct AVCodecContext;
 struct AVFormatContext;
 struct AVFrame;
 struct AVPacket;
-struct AVAudioFifo;
-struct SwrContext;
 
 namespace voxaly {
 
@@ -29,16 +27,16 @@ public:
     int64_t framesWritten() const override { return m_nextPts; }
 
 private:
-    void encodeFrames(bool drain);
+    /// Encodes the frame as far as it is filled.
+    void sendFilledFrame();
     void sendFrame(AVFrame *frame);
     void close();
 
     Format m_fmt;
     AVFormatContext *m_format = nullptr;
     AVCodecContext *m_codec = nullptr;
-    SwrContext *m_swr = nullptr;
-    AVAudioFifo *m_fifo = nullptr;
     AVFrame *m_frame = nullptr;
+    int m_filled = 0; // samples per channel in m_frame not yet encoded
     AVPacket *m_packet = nullptr;
     int m_streamIndex = 0;
     int64_t m_nextPts = 0;
