@@ -84,9 +84,18 @@ bool WatchedTerminal::tripleClickFirstLine()
 
 bool WatchedTerminal::typeLine(const QString &line)
 {
-    // Into the focused window: xterm ignores the synthetic events that `--window` sends.
-    return focus() && runTool(u"xdotool"_s, {u"type"_s, line}).ok() &&
-           runTool(u"xdotool"_s, {u"key"_s, u"Return"_s}).ok();
+    // Into the focused window: xterm ignores the synthetic events that `--window` sends. On a
+    // loaded machine another window (a compositor's, mapped late) can take the focus between
+    // the check and the keys; the line is typed again only when none of it arrived.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const qsizetype before = record().size();
+        if (!focus() || !runTool(u"xdotool"_s, {u"type"_s, line}).ok() ||
+            !runTool(u"xdotool"_s, {u"key"_s, u"Return"_s}).ok())
+            return false;
+        if (waitUntil([&] { return record().size() > before; }, 10000))
+            return true;
+    }
+    return false;
 }
 
 QStringList WatchedTerminal::record() const

@@ -35,7 +35,8 @@ public:
     /// Gives the window the focus again and waits until it has it.
     bool focus();
 
-    /// Gives the window the focus and types @p line and Return into it, as a user would.
+    /// Gives the window the focus and types @p line and Return into it, as a user would; true
+    /// once a line has reached the program in it.
     bool typeLine(const QString &line);
 
     /// What the program recorded so far, one entry a line.
