@@ -8,12 +8,14 @@
 #include <QFontDatabase>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
+#include <QTimer>
 #include <QUrl>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <chrono>
 #include <cstdio>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <utility>
@@ -123,9 +125,24 @@ QCoro::Task<> windowReady()
     co_await window.setAlwaysOnTop(false);
     window.addListener(std::make_shared<MyWindowListener>());
     setupActivationListener();
-    // From here on the global shortcuts work, whichever screen comes first.
-    ShortcutController::global();
-    RecorderController::global();
+}
+
+/// Runs @p start once @p window's first frame is on screen, or after a while without one. What
+/// the first screen does not show (the global shortcuts, the tray, the recorder) waits for it;
+/// a remote-control command that comes sooner starts what it needs itself.
+void afterFirstFrame(QQuickWindow *window, std::function<void()> start)
+{
+    constexpr int kLatestMs = 500;
+    auto pending = std::make_shared<std::function<void()>>(std::move(start));
+    auto frame = std::make_shared<QMetaObject::Connection>();
+    auto runOnce = [pending, frame] {
+        QObject::disconnect(*frame);
+        if (auto run = std::exchange(*pending, nullptr))
+            run();
+    };
+    // Swapped on the render thread: the start follows on this one, after the frame.
+    *frame = QObject::connect(window, &QQuickWindow::frameSwapped, qApp, runOnce, Qt::QueuedConnection);
+    QTimer::singleShot(kLatestMs, qApp, runOnce);
 }
 } // namespace
 
@@ -228,21 +245,22 @@ QCoro::Task<> AppMain::main()
         // 0. The database: a program that cannot keep what it records must not pretend to run.
         Storage::open();
 
-        // The keyring answers while the QML below loads; the steps that need the session
-        // token share this one read.
+        // The keyring and the desktop's colour scheme answer while the QML below loads; the
+        // steps that need the session token share this one read.
         QCoro::Task<std::optional<QString>> readToken = PreferencesUtil::getUserToken();
+        ThemeController::global();
 
         // 1. The toolkit: the engine and the one window, hidden until it is ready.
         QQuickWindow::setDefaultAlphaBuffer(false);
         RenderBackend::choose();
-        // The fonts are parsed on another core while the graphics stack loads; the first
-        // screen waits for them.
+        // The fonts are parsed on another core while the window loads; the first screen waits
+        // for them. Started after the engine, whose making would otherwise wait for the worker.
+        m_engine = std::make_unique<QQmlApplicationEngine>();
         QFuture<void> fontsAdded = QtConcurrent::run([] {
             const QDir fonts(u":/assets/fonts"_s);
             for (const QString &file : fonts.entryList({u"*.ttf"_s}))
                 QFontDatabase::addApplicationFont(fonts.filePath(file));
         });
-        m_engine = std::make_unique<QQmlApplicationEngine>();
         m_engine->addImportPath(u"qrc:/"_s);
         m_engine->setNetworkAccessManagerFactory(&m_imageCache);
         m_engine->load(QUrl(u"qrc:/Voxaly/Shell/Main.qml"_s));
@@ -256,6 +274,11 @@ QCoro::Task<> AppMain::main()
         // For the idle benchmark: every frame, to count them while a list scrolls.
         if (qEnvironmentVariableIntValue("VOXALY_REPORT_FRAMES") == 1)
             reportFrames(window, u"frame"_s, false);
+        // From then on the global shortcuts work, whichever screen comes first.
+        afterFirstFrame(window, [] {
+            ShortcutController::global();
+            RecorderController::global();
+        });
         WindowFacility::install(std::make_unique<QtWindowFacility>(window));
         m_geometry = std::make_unique<WindowGeometry>(window);
 
