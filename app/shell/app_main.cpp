@@ -19,6 +19,9 @@
 #include <memory>
 #include <stdexcept>
 #include <utility>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include "app_settings.h"
 #include "app_translation.h"
@@ -53,6 +56,8 @@ namespace voxaly {
 namespace {
 const QString kTitle = u"Voxaly Desktop Companion"_s;
 const QString kScheme = u"voxaly-desktop"_s;
+// After the first frame, by when what start-up set going has settled.
+constexpr int kSettledMs = 1000;
 
 class MyWindowListener : public WindowListener
 {
@@ -125,6 +130,16 @@ QCoro::Task<> windowReady()
     co_await window.setAlwaysOnTop(false);
     window.addListener(std::make_shared<MyWindowListener>());
     setupActivationListener();
+}
+
+/// Hands back to the system what start-up allocated and freed (the engine's compilation
+/// scratch, the fonts' parsing, the graphics driver's shader compiler): the allocator would keep
+/// it, resident, for the process's whole life.
+void releaseFreedMemory()
+{
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
 }
 
 /// Runs @p start once @p window's first frame is on screen, or after a while without one. What
@@ -252,6 +267,10 @@ QCoro::Task<> AppMain::main()
 
         // 1. The toolkit: the engine and the one window, hidden until it is ready.
         QQuickWindow::setDefaultAlphaBuffer(false);
+        // Glyphs drawn at their size on screen, as the software renderer draws them: under
+        // OpenGL Qt Quick would first compute a distance field of each glyph (the first frame
+        // waits for it) and keep larger glyph textures.
+        QQuickWindow::setTextRenderType(QQuickWindow::NativeTextRendering);
         RenderBackend::choose();
         // The fonts are parsed on another core while the window loads; the first screen waits
         // for them. Started after the engine, whose making would otherwise wait for the worker.
@@ -278,6 +297,7 @@ QCoro::Task<> AppMain::main()
         afterFirstFrame(window, [] {
             ShortcutController::global();
             RecorderController::global();
+            QTimer::singleShot(kSettledMs, qApp, releaseFreedMemory);
         });
         WindowFacility::install(std::make_unique<QtWindowFacility>(window));
         m_geometry = std::make_unique<WindowGeometry>(window);
