@@ -46,8 +46,10 @@ Item {
                 boundsBehavior: Flickable.StopAtBounds
                 clip: true
                 // The page on screen only: the next is made as it slides in, so the first
-                // frame does not wait for pages it does not show.
+                // frame does not wait for pages it does not show. The next page begins where
+                // the view ends, which would count as in view without the margin.
                 cacheBuffer: 0
+                displayMarginEnd: -1
                 model: root.pages
                 onCurrentIndexChanged: root.pageIndex = currentIndex
                 delegate: Flickable {
