@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFontDatabase>
 #include <QQmlApplicationEngine>
+#include <QQmlComponent>
 #include <QQuickWindow>
 #include <QTimer>
 #include <QUrl>
@@ -257,6 +258,14 @@ QCoro::Task<> AppMain::main()
 {
     std::optional<QString> failure;
     try {
+        // The root view compiles on the engine's loader thread (its imports load Qt Quick's
+        // controls and layouts) while this one opens the database, asks the keyring and makes
+        // the window: the first frame would otherwise wait for the one, then the other.
+        m_engine = std::make_unique<QQmlApplicationEngine>();
+        m_engine->addImportPath(u"qrc:/"_s);
+        m_engine->setNetworkAccessManagerFactory(&m_imageCache);
+        prepareView(QUrl(u"qrc:/Voxaly/Shell/RootView.qml"_s));
+
         // 0. The database: a program that cannot keep what it records must not pretend to run.
         Storage::open();
 
@@ -265,7 +274,7 @@ QCoro::Task<> AppMain::main()
         QCoro::Task<std::optional<QString>> readToken = PreferencesUtil::getUserToken();
         ThemeController::global();
 
-        // 1. The toolkit: the engine and the one window, hidden until it is ready.
+        // 1. The toolkit: the one window, hidden until it is ready.
         QQuickWindow::setDefaultAlphaBuffer(false);
         // Glyphs drawn at their size on screen, as the software renderer draws them: under
         // OpenGL Qt Quick would first compute a distance field of each glyph (the first frame
@@ -274,14 +283,11 @@ QCoro::Task<> AppMain::main()
         RenderBackend::choose();
         // The fonts are parsed on another core while the window loads; the first screen waits
         // for them. Started after the engine, whose making would otherwise wait for the worker.
-        m_engine = std::make_unique<QQmlApplicationEngine>();
         QFuture<void> fontsAdded = QtConcurrent::run([] {
             const QDir fonts(u":/assets/fonts"_s);
             for (const QString &file : fonts.entryList({u"*.ttf"_s}))
                 QFontDatabase::addApplicationFont(fonts.filePath(file));
         });
-        m_engine->addImportPath(u"qrc:/"_s);
-        m_engine->setNetworkAccessManagerFactory(&m_imageCache);
         m_engine->load(QUrl(u"qrc:/Voxaly/Shell/Main.qml"_s));
         auto *window = m_engine->rootObjects().isEmpty()
                            ? nullptr
@@ -294,7 +300,8 @@ QCoro::Task<> AppMain::main()
         if (qEnvironmentVariableIntValue("VOXALY_REPORT_FRAMES") == 1)
             reportFrames(window, u"frame"_s, false);
         // From then on the global shortcuts work, whichever screen comes first.
-        afterFirstFrame(window, [] {
+        afterFirstFrame(window, [this] {
+            m_preparedViews.clear();
             ShortcutController::global();
             RecorderController::global();
             QTimer::singleShot(kSettledMs, qApp, releaseFreedMemory);
@@ -329,6 +336,12 @@ QCoro::Task<> AppMain::main()
     }
     if (failure)
         co_await failStart(*failure);
+}
+
+void AppMain::prepareView(const QUrl &url)
+{
+    m_preparedViews.push_back(
+        std::make_unique<QQmlComponent>(m_engine.get(), url, QQmlComponent::Asynchronous));
 }
 
 QCoro::Task<> AppMain::failStart(QString reason)
