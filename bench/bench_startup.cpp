@@ -23,7 +23,7 @@ using namespace Qt::StringLiterals;
 using voxaly::bench::anonMb;
 
 namespace {
-constexpr int kRuns = 7;
+constexpr int kRuns = 11;
 constexpr int kIdleMs = 2000;
 
 struct Sample

@@ -45,12 +45,18 @@ Item {
                 highlightRangeMode: ListView.StrictlyEnforceRange
                 boundsBehavior: Flickable.StopAtBounds
                 clip: true
+                // The page on screen only: the next is made as it slides in, so the first
+                // frame does not wait for pages it does not show. The next page begins where
+                // the view ends, which would count as in view without the margin.
+                cacheBuffer: 0
+                displayMarginEnd: -1
                 model: root.pages
                 onCurrentIndexChanged: root.pageIndex = currentIndex
                 delegate: Flickable {
                     id: pageView
                     required property var modelData
-                    width: ListView.view.width
+                    // Never empty: before the view has its size, empty pages would all fit in it.
+                    width: Math.max(1, ListView.view.width)
                     height: ListView.view.height
                     contentHeight: Math.max(height, card.implicitHeight)
                     interactive: contentHeight > height
@@ -63,9 +69,13 @@ Item {
                         spacing: 16 * LayoutScale.sy
                         Item { Layout.fillHeight: true }
                         SvgIcon {
+                            // Its own size from the start, not only the layout's: each new size
+                            // draws the picture again, and the first frame waits for each.
+                            width: 100 * LayoutScale.sx
+                            height: width
                             Layout.alignment: Qt.AlignHCenter
-                            Layout.preferredWidth: 100 * LayoutScale.sx
-                            Layout.preferredHeight: 100 * LayoutScale.sx
+                            Layout.preferredWidth: width
+                            Layout.preferredHeight: height
                             source: pageView.modelData.image
                             recolor: false
                         }

@@ -7,16 +7,22 @@
 #include <QDir>
 #include <QFontDatabase>
 #include <QQmlApplicationEngine>
+#include <QQmlComponent>
 #include <QQuickWindow>
+#include <QTimer>
 #include <QUrl>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <chrono>
 #include <cstdio>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <utility>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include "app_settings.h"
 #include "app_translation.h"
@@ -51,6 +57,8 @@ namespace voxaly {
 namespace {
 const QString kTitle = u"Voxaly Desktop Companion"_s;
 const QString kScheme = u"voxaly-desktop"_s;
+// After the first frame, by when what start-up set going has settled.
+constexpr int kSettledMs = 1000;
 
 class MyWindowListener : public WindowListener
 {
@@ -123,9 +131,34 @@ QCoro::Task<> windowReady()
     co_await window.setAlwaysOnTop(false);
     window.addListener(std::make_shared<MyWindowListener>());
     setupActivationListener();
-    // From here on the global shortcuts work, whichever screen comes first.
-    ShortcutController::global();
-    RecorderController::global();
+}
+
+/// Hands back to the system what start-up allocated and freed (the engine's compilation
+/// scratch, the fonts' parsing, the graphics driver's shader compiler): the allocator would keep
+/// it, resident, for the process's whole life.
+void releaseFreedMemory()
+{
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+}
+
+/// Runs @p start once @p window's first frame is on screen, or after a while without one. What
+/// the first screen does not show (the global shortcuts, the tray, the recorder) waits for it;
+/// a remote-control command that comes sooner starts what it needs itself.
+void afterFirstFrame(QQuickWindow *window, std::function<void()> start)
+{
+    constexpr int kLatestMs = 500;
+    auto pending = std::make_shared<std::function<void()>>(std::move(start));
+    auto frame = std::make_shared<QMetaObject::Connection>();
+    auto runOnce = [pending, frame] {
+        QObject::disconnect(*frame);
+        if (auto run = std::exchange(*pending, nullptr))
+            run();
+    };
+    // Swapped on the render thread: the start follows on this one, after the frame.
+    *frame = QObject::connect(window, &QQuickWindow::frameSwapped, qApp, runOnce, Qt::QueuedConnection);
+    QTimer::singleShot(kLatestMs, qApp, runOnce);
 }
 } // namespace
 
@@ -225,26 +258,36 @@ QCoro::Task<> AppMain::main()
 {
     std::optional<QString> failure;
     try {
+        // The root view compiles on the engine's loader thread (its imports load Qt Quick's
+        // controls and layouts) while this one opens the database, asks the keyring and makes
+        // the window: the first frame would otherwise wait for the one, then the other.
+        m_engine = std::make_unique<QQmlApplicationEngine>();
+        m_engine->addImportPath(u"qrc:/"_s);
+        m_engine->setNetworkAccessManagerFactory(&m_imageCache);
+        prepareView(QUrl(u"qrc:/Voxaly/Shell/RootView.qml"_s));
+
         // 0. The database: a program that cannot keep what it records must not pretend to run.
         Storage::open();
 
-        // The keyring answers while the QML below loads; the steps that need the session
-        // token share this one read.
+        // The keyring and the desktop's colour scheme answer while the QML below loads; the
+        // steps that need the session token share this one read.
         QCoro::Task<std::optional<QString>> readToken = PreferencesUtil::getUserToken();
+        ThemeController::global();
 
-        // 1. The toolkit: the engine and the one window, hidden until it is ready.
+        // 1. The toolkit: the one window, hidden until it is ready.
         QQuickWindow::setDefaultAlphaBuffer(false);
+        // Glyphs drawn at their size on screen, as the software renderer draws them: under
+        // OpenGL Qt Quick would first compute a distance field of each glyph (the first frame
+        // waits for it) and keep larger glyph textures.
+        QQuickWindow::setTextRenderType(QQuickWindow::NativeTextRendering);
         RenderBackend::choose();
-        // The fonts are parsed on another core while the graphics stack loads; the first
-        // screen waits for them.
+        // The fonts are parsed on another core while the window loads; the first screen waits
+        // for them. Started after the engine, whose making would otherwise wait for the worker.
         QFuture<void> fontsAdded = QtConcurrent::run([] {
             const QDir fonts(u":/assets/fonts"_s);
             for (const QString &file : fonts.entryList({u"*.ttf"_s}))
                 QFontDatabase::addApplicationFont(fonts.filePath(file));
         });
-        m_engine = std::make_unique<QQmlApplicationEngine>();
-        m_engine->addImportPath(u"qrc:/"_s);
-        m_engine->setNetworkAccessManagerFactory(&m_imageCache);
         m_engine->load(QUrl(u"qrc:/Voxaly/Shell/Main.qml"_s));
         auto *window = m_engine->rootObjects().isEmpty()
                            ? nullptr
@@ -256,6 +299,13 @@ QCoro::Task<> AppMain::main()
         // For the idle benchmark: every frame, to count them while a list scrolls.
         if (qEnvironmentVariableIntValue("VOXALY_REPORT_FRAMES") == 1)
             reportFrames(window, u"frame"_s, false);
+        // From then on the global shortcuts work, whichever screen comes first.
+        afterFirstFrame(window, [this] {
+            m_preparedViews.clear();
+            ShortcutController::global();
+            RecorderController::global();
+            QTimer::singleShot(kSettledMs, qApp, releaseFreedMemory);
+        });
         WindowFacility::install(std::make_unique<QtWindowFacility>(window));
         m_geometry = std::make_unique<WindowGeometry>(window);
 
@@ -286,6 +336,12 @@ QCoro::Task<> AppMain::main()
     }
     if (failure)
         co_await failStart(*failure);
+}
+
+void AppMain::prepareView(const QUrl &url)
+{
+    m_preparedViews.push_back(
+        std::make_unique<QQmlComponent>(m_engine.get(), url, QQmlComponent::Asynchronous));
 }
 
 QCoro::Task<> AppMain::failStart(QString reason)

@@ -3,9 +3,11 @@
 #include <QCoroTask>
 #include <QObject>
 #include <QStringList>
+#include <QUrl>
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "image_cache.h"
 #include "notes_presenter.h"
@@ -15,6 +17,7 @@
 #include "shortcuts_presenter.h"
 
 class QQmlApplicationEngine;
+class QQmlComponent;
 
 namespace voxaly {
 
@@ -51,6 +54,8 @@ private:
     /// Tells why the start failed (error output, and a notification on the desktop), lets go of
     /// the instance socket and ends the process with status 1.
     QCoro::Task<> failStart(QString reason);
+    /// Starts compiling @p url on the engine's loader thread while this one goes on.
+    void prepareView(const QUrl &url);
     std::unique_ptr<SingleInstance> m_instance;
     ImageCacheFactory m_imageCache;
     /// Show what the services and the controllers report, for the root view's whole life.
@@ -61,6 +66,8 @@ private:
     /// Shows what the recorders and transcriptions report, likewise.
     RecordingPresenter m_recordingPresenter;
     std::unique_ptr<QQmlApplicationEngine> m_engine;
+    /// Views compiling ahead of their first use, held until the first frame is on screen.
+    std::vector<std::unique_ptr<QQmlComponent>> m_preparedViews;
     std::unique_ptr<WindowGeometry> m_geometry;
 };
 

@@ -53,13 +53,19 @@ HostUnderTest::SecondRun HostUnderTest::runSecond(const QProcessEnvironment &env
     return run;
 }
 
-bool HostUnderTest::start(const QProcessEnvironment &env)
+bool HostUnderTest::launch(const QProcessEnvironment &env)
 {
     m_log.clear();
+    m_application.clear();
     m_process.setProcessEnvironment(env);
     endWithTheTest(m_process);
     m_process.start(m_program, {});
-    if (!m_process.waitForStarted(StepTimeout))
+    return m_process.waitForStarted(StepTimeout);
+}
+
+bool HostUnderTest::start(const QProcessEnvironment &env)
+{
+    if (!launch(env))
         return false;
     if (!waitUntil(
             [&] {

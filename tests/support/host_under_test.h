@@ -56,6 +56,8 @@ public:
     /// Starts the program and waits until its one window shows and is active. With
     /// QT_QPA_PLATFORM=wayland in @p env, it joins the test desktop's Wayland session.
     bool start(const QProcessEnvironment &env);
+    /// Starts the program and returns once its process runs, before it shows anything.
+    bool launch(const QProcessEnvironment &env);
 
     void stop();
 

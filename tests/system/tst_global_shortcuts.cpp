@@ -5,7 +5,8 @@
 // and --quit, and starts and stops from the tray menu. What the remote control answers has
 // happened by then: a recording it says started is on disk, one it says stopped is over, so
 // that the next --record starts anew; a start refused (no microphone, no recordings folder) is
-// answered as such.
+// answered as such. A --record sent the moment a new instance listens, before what it starts
+// after its first frame is up, is served like any other.
 //
 // Run inside scripts/with-testenv.sh (X server, D-Bus session, keyring, PulseAudio).
 
@@ -85,6 +86,7 @@ private Q_SLOTS:
     void trayStartsAndStops();
     void remoteControl();
     void remoteControlSignedOut();
+    void remoteRecordRightAfterStart();
     void remoteRecordRefused_data();
     void remoteRecordRefused();
     void quitFromTheCommandLine();
@@ -411,6 +413,47 @@ void GlobalShortcutsTest::remoteRecordRefused()
         QVERIFY2(m_walk.host.waitForNode(u"Microphone Permission Required"_s),
                  qPrintable(m_walk.host.describe()));
     }
+}
+
+void GlobalShortcutsTest::remoteRecordRightAfterStart()
+{
+    m_walk.host.stop();
+    const QFileInfoList before = recordingFiles();
+    m_walk.notifications.calls.clear();
+    QVERIFY(m_walk.host.launch(HostUnderTest::environment(m_walk.devserver.origin())));
+    // Sent as soon as the new instance listens: its first frame, and the shortcuts and the
+    // recorder that come up after it, may still be on their way.
+    Outcome started;
+    QVERIFY2(waitUntil(
+                 [&] {
+                     started = remote({u"--record"_s});
+                     return !started.err.contains(u"is not running"_s);
+                 },
+                 kStepTimeout),
+             qPrintable(started.err));
+    QVERIFY2(started.status == 0, qPrintable(started.err + m_walk.host.describe()));
+    QCOMPARE(started.out, u"Recording started."_s);
+    QCOMPARE(recordingFiles().size(), before.size() + 1);
+    QVERIFY(waitNotified(u"Recording Started"_s));
+    QVERIFY(m_walk.host.waitForScreen(u"MainHomeScreen"_s));
+    QVERIFY(m_walk.speak());
+    Outcome stopped = remote({u"--stop"_s});
+    QCOMPARE(stopped.status, 0);
+    QCOMPARE(stopped.out, u"Recording stopped; the note follows."_s);
+    QVERIFY2(waitNotified(u"Transcription Complete"_s, {}, 120000), qPrintable(m_walk.host.describe()));
+    // And the shortcuts came up in this start too.
+    QVERIFY2(waitUntil(
+                 [&] {
+                     press(u"super+alt+s"_s);
+                     return waitNotified(u"No Active Recording"_s,
+                                         u"Press Super + Alt + R to Start Recording"_s, 1000);
+                 },
+                 kStepTimeout),
+             m_walk.host.log().constData());
+    // The later steps read the window as a fully started one.
+    m_walk.host.stop();
+    QVERIFY2(m_walk.startAtNotes(HostUnderTest::environment(m_walk.devserver.origin())),
+             qPrintable(m_walk.describe()));
 }
 
 void GlobalShortcutsTest::quitFromTheCommandLine()

@@ -2,6 +2,7 @@
 // in their own colours when not recoloured, and fitted into their box; an address the icon
 // loader cannot read gives no image instead of a crash.
 
+#include <QFile>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -86,6 +87,30 @@ private Q_SLOTS:
         QVERIFY2(coverage.matching * 3 > coverage.drawn,
                  qPrintable(u"%1 of %2"_s.arg(coverage.matching).arg(coverage.drawn)));
         QCOMPARE(coverageOf(grab(), QRect(20, 20, 48, 48), QColor(u"#123456"_s)).matching, 0);
+    }
+
+    void keptInItsOwnColours_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::newRow("resource path") << u"assets/images/red_record.svg"_s;
+        QTest::newRow("qrc address") << u"qrc:/assets/images/red_record.svg"_s;
+    }
+
+    void keptInItsOwnColours()
+    {
+        QFETCH(QString, source);
+        make(u"source: \"%1\"; recolor: false; color: \"#00a000\""_s.arg(source));
+        QTRY_VERIFY(imageOf(m_icon.get()) && imageOf(m_icon.get())->property("status").toInt() == 1);
+        // The asset's red disc and white microphone, not the colour the icon names.
+        const QImage shown = grab();
+        QVERIFY(coverageOf(shown, QRect(20, 20, 48, 48), QColor(u"#dc2626"_s)).matching > 200);
+        QVERIFY(coverageOf(shown, QRect(40, 30, 8, 16), Qt::white).drawn < 128);
+        QCOMPARE(coverageOf(shown, QRect(20, 20, 48, 48), QColor(u"#00a000"_s)).matching, 0);
+        // Drawn without Qt Quick's own file reading, which loads every image format plugin
+        // installed before it reads the first local image.
+        QFile maps(u"/proc/self/maps"_s);
+        QVERIFY(maps.open(QIODevice::ReadOnly));
+        QVERIFY(!maps.readAll().contains("/imageformats/"));
     }
 
     void colourChangesFollow()

@@ -37,6 +37,14 @@ template<class Job> QCoro::Task<JobPtr<Job>> run(Job *job)
 
 QCoro::Task<SecureStore::ReadResult> SecureStore::read(QString key)
 {
+#ifdef Q_OS_LINUX
+    auto lookingUp = lookUpSecretText(kService, key);
+    const SecretTextLookup lookup = co_await lookingUp;
+    if (lookup.outcome == SecretTextLookup::Outcome::Found)
+        co_return ReadResult{lookup.text, true};
+    if (lookup.outcome == SecretTextLookup::Outcome::NothingStored)
+        co_return ReadResult{};
+#endif
     auto *job = new QKeychain::ReadPasswordJob(kService);
     job->setKey(key);
     auto running = run(job);

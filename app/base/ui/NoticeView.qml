@@ -63,7 +63,8 @@ Item {
                 Layout.preferredWidth: 24
                 Layout.preferredHeight: 24
                 Layout.alignment: Qt.AlignVCenter
-                source: "assets/images/ui/info.svg"
+                // Drawn only while a notice shows: the window's first frame does not wait for it.
+                source: card.visible ? "assets/images/ui/info.svg" : ""
                 color: "white"
                 SequentialAnimation on opacity {
                     running: NoticeQueue.showing

@@ -13,7 +13,8 @@ Rectangle {
         anchors.centerIn: parent
         width: Math.min(root.width, root.height) * 0.15
         height: width
-        source: "assets/images/red_record.svg"
+        // Drawn only while the layer shows: the window's first frame does not wait for it.
+        source: root.visible ? "assets/images/red_record.svg" : ""
         recolor: false
         RotationAnimator on rotation {
             from: 0

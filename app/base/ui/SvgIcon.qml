@@ -17,9 +17,9 @@ Item {
     Image {
         id: image
         anchors.fill: parent
-        source: root.address.length === 0 ? "" : root.recolor && !root.remote ? TintedIcon.url(root.address, root.color) : root.address
-        sourceSize.width: Math.max(1, root.width) * 2
-        sourceSize.height: Math.max(1, root.height) * 2
+        source: root.address.length === 0 ? "" : root.remote ? root.address : root.recolor ? TintedIcon.url(root.address, root.color) : TintedIcon.plainUrl(root.address)
+        sourceSize.width: Math.max(1, root.width)
+        sourceSize.height: Math.max(1, root.height)
         fillMode: Image.PreserveAspectFit
         smooth: true
         visible: !(root.recolor && root.remote)

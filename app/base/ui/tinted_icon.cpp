@@ -11,6 +11,9 @@ using namespace Qt::StringLiterals;
 namespace voxaly {
 
 namespace {
+/// In place of the colour: the image keeps its own.
+const QString kOwnColours = u"own"_s;
+
 /// The file a source names: resources by their ":/" path, local files by theirs.
 QString fileOf(const QString &source)
 {
@@ -54,14 +57,24 @@ QUrl TintedIcon::url(const QString &source, const QColor &color)
     return address;
 }
 
+QUrl TintedIcon::plainUrl(const QString &source)
+{
+    QUrl address;
+    address.setScheme(u"image"_s);
+    address.setHost(ProviderId);
+    address.setPath(u"/"_s + kOwnColours + u"/"_s + fileOf(source));
+    return address;
+}
+
 QImage TintedIcon::render(const QString &id, const QSize &requestedSize)
 {
     const qsizetype slash = id.indexOf(u'/');
     if (slash <= 0)
         return {};
-    const QColor color = QColor::fromString(u"#"_s + id.left(slash));
+    const bool ownColours = QStringView(id).left(slash) == kOwnColours;
+    const QColor color = ownColours ? QColor() : QColor::fromString(u"#"_s + id.left(slash));
     const QString file = id.mid(slash + 1);
-    if (!color.isValid())
+    if (!ownColours && !color.isValid())
         return {};
     QImage image;
     if (file.endsWith(u".svg"_s, Qt::CaseInsensitive)) {
@@ -84,6 +97,8 @@ QImage TintedIcon::render(const QString &id, const QSize &requestedSize)
         if (image.isNull())
             return {};
     }
+    if (ownColours)
+        return image;
     // Every drawn pixel takes the colour and keeps its coverage.
     QPainter painter(&image);
     painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
