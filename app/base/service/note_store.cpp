@@ -513,50 +513,46 @@ NoteStore::Row rowOf(const QSqlQuery &query, int first = 0)
 
 } // namespace
 
-std::optional<std::vector<NoteStore::Row>> NoteStore::rowsOf(QSqlDatabase db, const Owner &owner)
+namespace {
+
+/// The readable rows of @p owner that @p tail (after the owner's condition) selects, with
+/// @p binds for its placeholders.
+std::optional<std::vector<NoteStore::Row>> selectRows(QSqlDatabase db, const NoteStore::Owner &owner,
+                                                      const QString &tail, const QVariantList &binds,
+                                                      const char *what)
 {
     const std::optional<bool> table = hasTable(db);
     if (!table)
         return std::nullopt;
-    std::vector<Row> rows;
+    std::vector<NoteStore::Row> rows;
     if (!*table)
         return rows;
     QSqlQuery query(db);
     query.setForwardOnly(true);
-    query.prepare(u"SELECT "_s + rowColumns(db) +
-                  u" FROM notes WHERE owner IS ? AND readable = 1 ORDER BY position"_s);
+    query.prepare(u"SELECT "_s + rowColumns(db) + u" FROM notes WHERE owner IS ? AND readable = 1 "_s + tail);
     query.addBindValue(ownerValue(owner));
-    if (!run(query, "load"))
+    for (const QVariant &value : binds)
+        query.addBindValue(value);
+    if (!run(query, what))
         return std::nullopt;
     while (query.next())
         rows.push_back(rowOf(query));
     return rows;
 }
 
+} // namespace
+
+std::optional<std::vector<NoteStore::Row>> NoteStore::rowsOf(QSqlDatabase db, const Owner &owner)
+{
+    return selectRows(db, owner, u"ORDER BY position"_s, {}, "load");
+}
+
 std::optional<std::vector<NoteStore::Row>> NoteStore::pageOf(QSqlDatabase db, const Owner &owner,
                                                              qint64 below, int limit)
 {
-    const std::optional<bool> table = hasTable(db);
-    if (!table)
-        return std::nullopt;
-    std::vector<Row> rows;
-    if (!*table)
-        return rows;
-    QSqlQuery query(db);
-    query.setForwardOnly(true);
     // notes_owner (owner, position) walked backwards from @p below: a page costs its own rows.
-    query.prepare(u"SELECT "_s + rowColumns(db) +
-                  u" FROM notes WHERE owner IS ? AND readable = 1 AND position < ? "
-                  "ORDER BY position DESC LIMIT ?"_s);
-    query.addBindValue(ownerValue(owner));
-    query.addBindValue(below);
-    query.addBindValue(limit);
-    if (!run(query, "page"))
-        return std::nullopt;
-    rows.reserve(std::size_t(std::max(limit, 0)));
-    while (query.next())
-        rows.push_back(rowOf(query));
-    return rows;
+    return selectRows(db, owner, u"AND position < ? ORDER BY position DESC LIMIT ?"_s, {below, limit},
+                      "page");
 }
 
 std::optional<std::vector<QString>> NoteStore::textsOf(QSqlDatabase db, const Owner &owner, const QString &id)
@@ -791,16 +787,6 @@ NoteStore &NoteStore::instance()
     return *store;
 }
 
-QCoro::Task<std::optional<NoteStore::Snapshot>> NoteStore::readRows(Owner owner)
-{
-    // Named, not a temporary of the co_await expression, which GCC 12 destroys twice.
-    std::function<std::optional<std::vector<Row>>(QSqlDatabase)> read = [owner](QSqlDatabase db) {
-        return rowsOf(db, owner);
-    };
-    auto reading = readOnWriter(std::move(read));
-    co_return co_await reading;
-}
-
 QCoro::Task<std::optional<NoteStore::Snapshot>> NoteStore::readPage(Owner owner, qint64 below, int limit,
                                                                     bool count)
 {
@@ -857,7 +843,7 @@ NoteStore::readOnWriter(std::function<std::optional<std::vector<Row>>(QSqlDataba
 
 QCoro::Task<std::optional<NoteStore::SearchPage>> NoteStore::search(Owner owner, QString words, int limit)
 {
-    // Between two writes, as readRows: the serial says which queued writes the hits miss.
+    // Between two writes, as readPage: the serial says which queued writes the hits miss.
     std::atomic<quint64> *stored = &m_storedSerial;
     auto found = QtConcurrent::run(&m_writer, [owner, words, limit, stored] {
         QSqlDatabase db = Storage::threadDatabase(kWriterBusyTimeoutMs);

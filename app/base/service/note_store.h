@@ -99,12 +99,10 @@ public:
 
     // Reads.
 
-    /// The readable rows of @p owner in stored order, read on the writer thread between two
-    /// writes, so that exactly the queued writes after Snapshot::seen are missing from them;
-    /// nothing when the database failed.
-    QCoro::Task<std::optional<Snapshot>> readRows(Owner owner);
-    /// Like readRows, for at most @p limit of the rows below position @p below, newest first
-    /// (see pageOf); with @p count, Snapshot::total says how many there are in all.
+    /// At most @p limit of the readable rows of @p owner below position @p below, newest first
+    /// (see pageOf), read on the writer thread between two writes, so that exactly the queued
+    /// writes after Snapshot::seen are missing from them; nothing when the database failed.
+    /// With @p count, Snapshot::total says how many rows there are in all.
     QCoro::Task<std::optional<Snapshot>> readPage(Owner owner, qint64 below, int limit, bool count = false);
     /// See textsOf; on a reader thread.
     QCoro::Task<std::optional<std::vector<QString>>> readTexts(Owner owner, QString id);
@@ -125,7 +123,7 @@ public:
         std::vector<Hit> hits;
         quint64 seen = 0;
     };
-    /// See searchOf; on the writer thread between two writes, as readRows.
+    /// See searchOf; on the writer thread between two writes, as readPage.
     QCoro::Task<std::optional<SearchPage>> search(Owner owner, QString words, int limit);
 
     // Writes, queued in call order.
