@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QMutex>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStandardPaths>
@@ -24,6 +25,10 @@ std::atomic<quint64> generation{1};
 // the pool has seen it end, so they can still be running when the database module's own
 // statics are destroyed: from then on a connection is left to the end of the process.
 std::atomic<bool> exiting{false};
+// Held while a thread removes its connection and while `exiting` is set, so that a removal
+// that began before the application object went ends before the statics do. Never destroyed:
+// a thread may take it after the process's statics are gone.
+QBasicMutex exitGuard;
 
 /// A worker thread's connection, removed when the thread ends.
 struct ThreadConnection
@@ -35,7 +40,10 @@ struct ThreadConnection
     {
         if (name.isEmpty())
             return;
-        if (exiting.load()) {
+        const QMutexLocker lock(&exitGuard);
+        // Also once the application object is gone: a task that first opened its connection
+        // after that registered a routine that will never run.
+        if (exiting.load() || !QCoreApplication::instance()) {
             name.clear();
             return;
         }
@@ -88,7 +96,10 @@ QString Storage::databasePath()
 QSqlDatabase Storage::threadDatabase(int busyTimeoutMs)
 {
     static const bool watched = [] {
-        qAddPostRoutine([] { exiting.store(true); });
+        qAddPostRoutine([] {
+            const QMutexLocker lock(&exitGuard);
+            exiting.store(true);
+        });
         return true;
     }();
     Q_UNUSED(watched)
