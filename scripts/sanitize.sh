@@ -22,5 +22,4 @@ fi
 # fails the test.
 export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
-exec ctest --test-dir "$root/build-asan" --output-on-failure -j "${VOXALY_TEST_JOBS:-$(nproc)}" \
-    -L 'unit|integration' "$@"
+exec bash "$root/scripts/run-ctest.sh" "$root/build-asan" -L 'unit|integration' "$@"

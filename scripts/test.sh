@@ -7,4 +7,4 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/scripts/install-deps.sh"
 bash "$root/scripts/build.sh"
-exec ctest --test-dir "$root/build" --output-on-failure -j "${VOXALY_TEST_JOBS:-$(nproc)}" "$@"
+exec bash "$root/scripts/run-ctest.sh" "$root/build" "$@"
