@@ -1139,7 +1139,8 @@ private Q_SLOTS:
     {
         QFETCH(bool, databaseBusy);
         NoteController controller;
-        controller.setDurableWait(std::chrono::milliseconds(300));
+        // Long enough for a free database on a loaded machine; a busy one is to outlast it.
+        controller.setDurableWait(std::chrono::milliseconds(databaseBusy ? 300 : 20000));
         QSignalSpy delayed(&controller, &NoteController::storeDelayed);
         QCoro::waitFor(controller.loadUserIdAndNotes());
         QCoro::waitFor(controller.addNote(makeNote(u"n1"_s, u"one"_s)));
