@@ -35,7 +35,18 @@ if [ -z "${VOXALY_IN_TESTENV:-}" ]; then
     cleanup() {
         for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
         wait 2>/dev/null || true
-        [ -n "${VOXALY_KEEP_TESTENV:-}" ] || rm -rf "$env_root"
+        [ -z "${VOXALY_KEEP_TESTENV:-}" ] || return 0
+        # The document portal's file system can still be mounted in the runtime folder as its
+        # bus goes: detached here, so that the folder goes too. A leftover folder is no reason
+        # to fail the command that ran.
+        local doc="$env_root/run/doc"
+        if mountpoint -q "$doc" 2>/dev/null; then
+            fusermount3 -u -z "$doc" 2>/dev/null || fusermount -u -z "$doc" 2>/dev/null ||
+                umount -l "$doc" 2>/dev/null || true
+        fi
+        rm -rf "$env_root" 2>/dev/null || { sleep 0.5 && rm -rf "$env_root" 2>/dev/null; } ||
+            echo "with-testenv: $env_root could not be removed" >&2
+        return 0
     }
     trap cleanup EXIT
     # X server on a free display, with a window manager. The display is chosen here, not by
