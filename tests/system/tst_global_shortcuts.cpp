@@ -101,6 +101,18 @@ private:
     {
         return m_walk.notifications.waitNotified(title, body, timeout);
     }
+    /// Whether the stop key, pressed until it answers, says that nothing is being recorded:
+    /// the shortcuts are in force.
+    bool shortcutsAnswer() const
+    {
+        return waitUntil(
+            [&] {
+                press(u"super+alt+s"_s);
+                return waitNotified(u"No Active Recording"_s, u"Press Super + Alt + R to Start Recording"_s,
+                                    1000);
+            },
+            kStepTimeout);
+    }
     /// Holds the checklist slot's keys over the selection until the service has been sent it;
     /// what it was sent and, once it holds a checklist, what the clipboard holds.
     void summariseSelection(QJsonObject &sent, QString &copied);
@@ -141,15 +153,7 @@ void GlobalShortcutsTest::initTestCase()
 
     QVERIFY2(m_walk.startAtNotes(HostUnderTest::environment(m_walk.devserver.origin())),
              qPrintable(m_walk.describe()));
-    // The shortcuts are in force once the stop key answers that nothing is being recorded.
-    QVERIFY2(waitUntil(
-                 [&] {
-                     press(u"super+alt+s"_s);
-                     return waitNotified(u"No Active Recording"_s,
-                                         u"Press Super + Alt + R to Start Recording"_s, 1000);
-                 },
-                 kStepTimeout),
-             m_walk.host.log().constData());
+    QVERIFY2(shortcutsAnswer(), m_walk.host.log().constData());
 }
 
 void GlobalShortcutsTest::cleanupTestCase()
@@ -442,14 +446,7 @@ void GlobalShortcutsTest::remoteRecordRightAfterStart()
     QCOMPARE(stopped.out, u"Recording stopped; the note follows."_s);
     QVERIFY2(waitNotified(u"Transcription Complete"_s, {}, 120000), qPrintable(m_walk.host.describe()));
     // And the shortcuts came up in this start too.
-    QVERIFY2(waitUntil(
-                 [&] {
-                     press(u"super+alt+s"_s);
-                     return waitNotified(u"No Active Recording"_s,
-                                         u"Press Super + Alt + R to Start Recording"_s, 1000);
-                 },
-                 kStepTimeout),
-             m_walk.host.log().constData());
+    QVERIFY2(shortcutsAnswer(), m_walk.host.log().constData());
     // The later steps read the window as a fully started one.
     m_walk.host.stop();
     QVERIFY2(m_walk.startAtNotes(HostUnderTest::environment(m_walk.devserver.origin())),

@@ -58,6 +58,26 @@ QString lettersOf(const NoteListModel &model, Pool &pool)
     return letters;
 }
 
+/// A list holding @p letters of the pool, checked by the model tester, and what it then signals.
+struct WatchedList
+{
+    NoteListModel model;
+    QAbstractItemModelTester tester{&model, QAbstractItemModelTester::FailureReportingMode::QtTest};
+    Pool &pool;
+    QSignalSpy inserted{&model, &QAbstractItemModel::rowsInserted};
+    QSignalSpy removed{&model, &QAbstractItemModel::rowsRemoved};
+    QSignalSpy changed{&model, &QAbstractItemModel::dataChanged};
+    QSignalSpy reset{&model, &QAbstractItemModel::modelReset};
+    QSignalSpy counted{&model, &NoteListModel::countChanged};
+
+    WatchedList(Pool &notes, const QString &letters) : pool(notes)
+    {
+        model.setNotes(pool.list(letters));
+        for (QSignalSpy *spy : {&inserted, &removed, &changed, &reset, &counted})
+            spy->clear();
+    }
+};
+
 } // namespace
 
 class NoteListModelTest : public QObject
@@ -114,23 +134,16 @@ private Q_SLOTS:
         QFETCH(int, resets);
 
         Pool pool;
-        NoteListModel model;
-        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
-        model.setNotes(pool.list(before));
-        QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
-        QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
-        QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
-        QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
-        QSignalSpy counted(&model, &NoteListModel::countChanged);
+        WatchedList list(pool, before);
 
-        model.setNotes(pool.list(after));
-        QCOMPARE(lettersOf(model, pool), after);
-        QCOMPARE(model.rowCount(), after.size());
-        QCOMPARE(inserted.count(), inserts);
-        QCOMPARE(removed.count(), removes);
-        QCOMPARE(changed.count(), changes);
-        QCOMPARE(reset.count(), resets);
-        QCOMPARE(counted.count(), before.size() == after.size() ? 0 : 1);
+        list.model.setNotes(pool.list(after));
+        QCOMPARE(lettersOf(list.model, pool), after);
+        QCOMPARE(list.model.rowCount(), after.size());
+        QCOMPARE(list.inserted.count(), inserts);
+        QCOMPARE(list.removed.count(), removes);
+        QCOMPARE(list.changed.count(), changes);
+        QCOMPARE(list.reset.count(), resets);
+        QCOMPARE(list.counted.count(), before.size() == after.size() ? 0 : 1);
     }
 
     void rangeChanges_data()
@@ -171,46 +184,35 @@ private Q_SLOTS:
         QFETCH(int, changes);
 
         Pool pool;
-        NoteListModel model;
-        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
-        model.setNotes(pool.list(before));
-        QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
-        QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
-        QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
-        QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
+        WatchedList list(pool, before);
 
-        model.replaceRows(row, count, pool.list(notes));
-        QCOMPARE(lettersOf(model, pool), after);
-        QCOMPARE(inserted.count(), inserts);
-        QCOMPARE(removed.count(), removes);
-        QCOMPARE(changed.count(), changes);
-        QCOMPARE(reset.count(), 0);
+        list.model.replaceRows(row, count, pool.list(notes));
+        QCOMPARE(lettersOf(list.model, pool), after);
+        QCOMPARE(list.inserted.count(), inserts);
+        QCOMPARE(list.removed.count(), removes);
+        QCOMPARE(list.changed.count(), changes);
+        QCOMPARE(list.reset.count(), 0);
     }
 
     void singleRowChanges()
     {
         Pool pool;
-        NoteListModel model;
-        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
-        model.setNotes(pool.list(u"cba"_s));
-        QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
-        QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
-        QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
-        QSignalSpy counted(&model, &NoteListModel::countChanged);
+        WatchedList list(pool, u"cba"_s);
 
-        model.insertNotes(0, pool.list(u"d"_s));
-        QCOMPARE(lettersOf(model, pool), u"dcba"_s);
-        model.replaceNote(2, pool.at(u'B'));
-        QCOMPARE(lettersOf(model, pool), u"dcBa"_s);
-        model.removeNotes(1, 1);
-        QCOMPARE(lettersOf(model, pool), u"dBa"_s);
-        QCOMPARE(inserted.count(), 1);
-        QCOMPARE(inserted.at(0).at(1).toInt(), 0);
-        QCOMPARE(changed.count(), 1);
-        QCOMPARE(changed.at(0).at(0).value<QModelIndex>().row(), 2);
-        QCOMPARE(removed.count(), 1);
-        QCOMPARE(removed.at(0).at(1).toInt(), 1);
-        QCOMPARE(counted.count(), 2);
+        list.model.insertNotes(0, pool.list(u"d"_s));
+        QCOMPARE(lettersOf(list.model, pool), u"dcba"_s);
+        list.model.replaceNote(2, pool.at(u'B'));
+        QCOMPARE(lettersOf(list.model, pool), u"dcBa"_s);
+        list.model.removeNotes(1, 1);
+        QCOMPARE(lettersOf(list.model, pool), u"dBa"_s);
+        QCOMPARE(list.inserted.count(), 1);
+        QCOMPARE(list.inserted.at(0).at(1).toInt(), 0);
+        QCOMPARE(list.changed.count(), 1);
+        QCOMPARE(list.changed.at(0).at(0).value<QModelIndex>().row(), 2);
+        QCOMPARE(list.removed.count(), 1);
+        QCOMPARE(list.removed.at(0).at(1).toInt(), 1);
+        QCOMPARE(list.counted.count(), 2);
+        QCOMPARE(list.reset.count(), 0);
     }
 
     void roles()
