@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Window
 import Voxaly
 import Voxaly.Shell
 
