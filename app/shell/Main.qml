@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Window
 import Voxaly.Shell
 
 // The one application window. It stays hidden until the start-up sequence has made it ready;

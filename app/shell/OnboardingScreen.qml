@@ -1,6 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Basic
-import QtQuick.Layouts
 import Voxaly
 import Voxaly.Shell
 
@@ -31,108 +29,99 @@ Item {
     BaseBackgroundWidget {
         anchors.fill: parent
 
-        ColumnLayout {
-            anchors.fill: parent
-            spacing: 0
-
-            ListView {
-                id: view
-                objectName: "onboardingPages"
-                Layout.fillWidth: true
-                Layout.fillHeight: true
-                orientation: ListView.Horizontal
-                snapMode: ListView.SnapOneItem
-                highlightRangeMode: ListView.StrictlyEnforceRange
-                boundsBehavior: Flickable.StopAtBounds
+        ListView {
+            id: view
+            objectName: "onboardingPages"
+            anchors.top: parent.top
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.bottom: next.top
+            orientation: ListView.Horizontal
+            snapMode: ListView.SnapOneItem
+            highlightRangeMode: ListView.StrictlyEnforceRange
+            boundsBehavior: Flickable.StopAtBounds
+            clip: true
+            // The page on screen only: the next is made as it slides in, so the first
+            // frame does not wait for pages it does not show. The next page begins where
+            // the view ends, which would count as in view without the margin.
+            cacheBuffer: 0
+            displayMarginEnd: -1
+            model: root.pages
+            onCurrentIndexChanged: root.pageIndex = currentIndex
+            delegate: Flickable {
+                id: pageView
+                required property var modelData
+                // Never empty: before the view has its size, empty pages would all fit in it.
+                width: Math.max(1, ListView.view.width)
+                height: ListView.view.height
+                contentHeight: body.height
+                interactive: contentHeight > height
                 clip: true
-                // The page on screen only: the next is made as it slides in, so the first
-                // frame does not wait for pages it does not show. The next page begins where
-                // the view ends, which would count as in view without the margin.
-                cacheBuffer: 0
-                displayMarginEnd: -1
-                model: root.pages
-                onCurrentIndexChanged: root.pageIndex = currentIndex
-                delegate: Flickable {
-                    id: pageView
-                    required property var modelData
-                    // Never empty: before the view has its size, empty pages would all fit in it.
-                    width: Math.max(1, ListView.view.width)
-                    height: ListView.view.height
-                    contentHeight: Math.max(height, card.implicitHeight)
-                    interactive: contentHeight > height
-                    clip: true
-                    flickableDirection: Flickable.VerticalFlick
-                    ColumnLayout {
+                flickableDirection: Flickable.VerticalFlick
+                // The picture and the texts in the middle of the page; from the top when
+                // they are taller than the page.
+                Item {
+                    id: body
+                    width: parent.width
+                    height: Math.max(pageView.height, card.height + 2 * card.spacing)
+                    Column {
                         id: card
                         width: parent.width
-                        height: Math.max(pageView.height, implicitHeight)
+                        y: Math.round((parent.height - height) / 2)
                         spacing: 16 * LayoutScale.sy
-                        Item { Layout.fillHeight: true }
                         SvgIcon {
-                            // Its own size from the start, not only the layout's: each new size
-                            // draws the picture again, and the first frame waits for each.
                             width: 100 * LayoutScale.sx
                             height: width
-                            Layout.alignment: Qt.AlignHCenter
-                            Layout.preferredWidth: width
-                            Layout.preferredHeight: height
+                            x: Math.round((parent.width - width) / 2)
                             source: pageView.modelData.image
                             recolor: false
                         }
                         AppText {
                             objectName: "onboardingTitle"
-                            Layout.fillWidth: true
-                            Layout.leftMargin: 24 * LayoutScale.sx
-                            Layout.rightMargin: 24 * LayoutScale.sx
+                            x: 24 * LayoutScale.sx
+                            width: parent.width - 2 * x
+                            height: Math.ceil(implicitHeight)
                             horizontalAlignment: Text.AlignHCenter
                             style: AppTextStyle.normalBold36
                             text: pageView.modelData.title
                         }
                         AppText {
-                            Layout.fillWidth: true
-                            Layout.leftMargin: 24 * LayoutScale.sx
-                            Layout.rightMargin: 24 * LayoutScale.sx
+                            x: 24 * LayoutScale.sx
+                            width: parent.width - 2 * x
+                            height: Math.ceil(implicitHeight)
                             horizontalAlignment: Text.AlignHCenter
                             style: AppTextStyle.normalRegular18
                             color: AppColors.secondaryText
                             lineHeight: 1.4
                             text: pageView.modelData.description
                         }
-                        Item { Layout.fillHeight: true }
                     }
                 }
-                NumberAnimation on contentX {
-                    id: slide
-                    running: false
-                    duration: 400
-                    easing.type: Easing.Bezier
-                    easing.bezierCurve: [0.25, 0.1, 0.25, 1.0, 1, 1]
-                    onFinished: view.currentIndex = Math.round(view.contentX / view.width)
-                }
             }
+            NumberAnimation on contentX {
+                id: slide
+                running: false
+                duration: 400
+                easing.type: Easing.Bezier
+                easing.bezierCurve: [0.25, 0.1, 0.25, 1.0, 1, 1]
+                onFinished: view.currentIndex = Math.round(view.contentX / view.width)
+            }
+        }
 
-            OutlineTextButton {
-                id: next
-                objectName: "onboardingButton"
-                Layout.fillWidth: true
-                Layout.leftMargin: 40 * LayoutScale.sx
-                Layout.rightMargin: 40 * LayoutScale.sx
-                Layout.bottomMargin: 30 * LayoutScale.sy
-                text: root.pages[root.pageIndex].button
-                contentItem: AppText {
-                    text: next.text
-                    style: AppTextStyle.normalBold16
-                    horizontalAlignment: Text.AlignHCenter
-                    verticalAlignment: Text.AlignVCenter
-                }
-                background: Rectangle {
-                    radius: 10 * LayoutScale.sx
-                    color: "transparent"
-                    border.width: 1
-                    border.color: AppColors.text
-                }
-                onClicked: root.onNext()
-            }
+        OutlineTextButton {
+            id: next
+            objectName: "onboardingButton"
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.bottom: parent.bottom
+            anchors.leftMargin: 40 * LayoutScale.sx
+            anchors.rightMargin: 40 * LayoutScale.sx
+            anchors.bottomMargin: 30 * LayoutScale.sy
+            text: root.pages[root.pageIndex].button
+            labelStyle: AppTextStyle.normalBold16
+            borderWidth: 1
+            downColor: "transparent"
+            onClicked: root.onNext()
         }
     }
 }

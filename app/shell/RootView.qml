@@ -1,6 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Basic
-import QtQuick.Window
 import Voxaly
 import Voxaly.Shell
 
@@ -36,19 +34,11 @@ FocusScope {
             color: AppColors.pageBackground
         }
 
-        StackView {
+        ScreenStack {
             id: stack
             objectName: "rootStack"
             anchors.fill: parent
             focus: true
-
-            pushEnter: fade.createObject(stack) as Transition
-            pushExit: stay.createObject(stack) as Transition
-            popEnter: fade.createObject(stack) as Transition
-            popExit: fadeOut.createObject(stack) as Transition
-            replaceEnter: fade.createObject(stack) as Transition
-            replaceExit: fadeOut.createObject(stack) as Transition
-
             onBusyChanged: Navigator.setTransitionRunning(busy)
         }
 
@@ -65,23 +55,6 @@ FocusScope {
         }
     }
 
-    Component {
-        id: fade
-        Transition {
-            NumberAnimation { property: "opacity"; from: 0; to: 1; duration: 250 }
-        }
-    }
-    Component {
-        id: fadeOut
-        Transition {
-            NumberAnimation { property: "opacity"; from: 1; to: 0; duration: 250 }
-        }
-    }
-    Component {
-        id: stay
-        Transition {}
-    }
-
     Connections {
         target: Navigator
         function onScreenPushed(routeId, screen, url, args) {
@@ -91,7 +64,7 @@ FocusScope {
             stack.replace(url, { routeId: routeId, args: args })
         }
         function onStackReset(routeId, screen, url, args) {
-            stack.replace(null, url, { routeId: routeId, args: args })
+            stack.reset(url, { routeId: routeId, args: args })
         }
         function onScreenPopped(routeId) {
             stack.pop()

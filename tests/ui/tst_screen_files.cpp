@@ -1,5 +1,5 @@
 // Every screen the navigator lists has a QML file that compiles in the App module and takes
-// what the root StackView gives each screen it shows (routeId and args). A listed name without
+// what the root's screen stack gives each screen it shows (routeId and args). A listed name without
 // a file, or a view that fails to compile, would leave the user on an empty page.
 // Run inside scripts/with-testenv.sh.
 
@@ -52,7 +52,7 @@ private Q_SLOTS:
         QQmlComponent component(&m_engine, url);
         QVERIFY2(component.isReady(), qPrintable(describe(component.errors())));
 
-        // The StackView sets routeId and args on each screen it creates. Creating the screens
+        // The screen stack sets routeId and args on each screen it creates. Creating the screens
         // themselves would start the controllers they use (recording, network), so the screen
         // is only declared here, inside a Component that is never instantiated: an assignment
         // to a property the screen lacks fails to compile.

@@ -13,7 +13,7 @@
 
 namespace voxaly {
 
-/// The root stack of screens. C++ owns it; the QML root mirrors it with a StackView.
+/// The root stack of screens. C++ owns it; the QML root mirrors it with its ScreenStack.
 /// Dialogs count as the top while they are open.
 class Navigator : public QObject
 {

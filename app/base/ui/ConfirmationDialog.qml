@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Layouts
 import Voxaly
 
 // The confirmation dialog: modal, over a darkened and blurred window.
@@ -34,31 +33,35 @@ FocusScope {
         objectName: "confirmationDialog"
         anchors.centerIn: parent
         width: parent.width - 2 * 20 * LayoutScale.sx
-        height: column.implicitHeight + 2 * 16
+        height: column.height + 2 * 16
         radius: 20
         color: AppColors.dialogBackground
 
-        ColumnLayout {
+        // Sizes rounded up to whole pixels, as a layout would: the text keeps to the pixel grid.
+        Column {
             id: column
-            anchors.fill: parent
-            anchors.margins: 16
+            x: 16
+            y: 16
+            width: parent.width - 2 * 16
             spacing: 12
 
             SvgIcon {
-                Layout.alignment: Qt.AlignHCenter
-                Layout.preferredWidth: 40
-                Layout.preferredHeight: 40
+                x: Math.round((parent.width - width) / 2)
+                width: 40
+                height: 40
                 source: root.dialog && root.dialog.icon.length > 0 ? root.dialog.icon : "assets/images/ui/circle-alert.svg"
             }
             AppText {
                 objectName: "dialogTitle"
-                Layout.fillWidth: true
+                width: parent.width
+                height: Math.ceil(implicitHeight)
                 horizontalAlignment: Text.AlignHCenter
                 style: AppTextStyle.normalBold24
                 text: root.dialog ? root.dialog.title : ""
             }
             Loader {
-                Layout.fillWidth: true
+                width: parent.width
+                height: Math.ceil(implicitHeight)
                 active: root.dialog && root.dialog.messageWidget.toString().length > 0
                 visible: active
                 Component.onCompleted: {
@@ -68,7 +71,8 @@ FocusScope {
             }
             AppText {
                 objectName: "dialogMessage"
-                Layout.fillWidth: true
+                width: parent.width
+                height: Math.ceil(implicitHeight)
                 visible: root.dialog && root.dialog.hasMessage && root.dialog.messageWidget.toString().length === 0
                 horizontalAlignment: Text.AlignHCenter
                 style: AppTextStyle.normalRegular16
@@ -78,7 +82,7 @@ FocusScope {
             OutlineTextButton {
                 id: confirm
                 objectName: "dialogConfirm"
-                Layout.fillWidth: true
+                width: parent.width
                 text: root.dialog ? root.dialog.buttonTitle : ""
                 Accessible.role: Accessible.Button
                 Accessible.name: text
@@ -88,7 +92,9 @@ FocusScope {
             }
             AppText {
                 objectName: "dialogCancel"
-                Layout.alignment: Qt.AlignHCenter
+                x: Math.round((parent.width - width) / 2)
+                width: Math.ceil(implicitWidth)
+                height: Math.ceil(implicitHeight)
                 visible: root.dialog && root.dialog.showCancelButton
                 style: AppTextStyle.normalBold16
                 color: AppColors.accentTeal

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Layouts
 import Voxaly
 
 // The short notice on screen: slides in, stays, slides out; the queue lives in NoticeQueue.
@@ -54,15 +53,18 @@ Item {
             border.width: 1
             border.color: Qt.rgba(1, 1, 1, 0.5)
         }
-        RowLayout {
+        Item {
             id: content
-            anchors.fill: parent
-            anchors.margins: 16
-            spacing: 12
+            x: 16
+            y: 16
+            width: parent.width - 2 * 16
+            // Sizes rounded up to whole pixels, as a layout would: the text keeps to the pixel grid.
+            implicitHeight: Math.max(24, texts.height)
+            height: implicitHeight
             SvgIcon {
-                Layout.preferredWidth: 24
-                Layout.preferredHeight: 24
-                Layout.alignment: Qt.AlignVCenter
+                width: 24
+                height: 24
+                anchors.verticalCenter: parent.verticalCenter
                 // Drawn only while a notice shows: the window's first frame does not wait for it.
                 source: card.visible ? "assets/images/ui/info.svg" : ""
                 color: "white"
@@ -73,19 +75,24 @@ Item {
                     NumberAnimation { to: 1; duration: 600 }
                 }
             }
-            ColumnLayout {
-                Layout.fillWidth: true
+            Column {
+                id: texts
+                x: 24 + 12
+                width: parent.width - x
+                anchors.verticalCenter: parent.verticalCenter
                 spacing: 2
                 AppText {
                     objectName: "noticeTitle"
-                    Layout.fillWidth: true
+                    width: parent.width
+                    height: Math.ceil(implicitHeight)
                     style: AppTextStyle.normalBold18
                     color: "white"
                     text: NoticeQueue.title
                 }
                 AppText {
                     objectName: "noticeMessage"
-                    Layout.fillWidth: true
+                    width: parent.width
+                    height: Math.ceil(implicitHeight)
                     font.family: AppTextStyle.family
                     font.pixelSize: 16
                     color: Qt.rgba(1, 1, 1, 0.7)
