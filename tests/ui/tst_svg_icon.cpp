@@ -124,19 +124,24 @@ private Q_SLOTS:
 
     void fittedIntoItsBox_data()
     {
+        QTest::addColumn<QString>("file");
         QTest::addColumn<QSize>("requested");
         QTest::addColumn<QSize>("expected");
-        // check.svg is square.
-        QTest::newRow("square box") << QSize(96, 96) << QSize(96, 96);
-        QTest::newRow("wide box") << QSize(96, 48) << QSize(48, 48);
-        QTest::newRow("height only") << QSize(0, 30) << QSize(30, 30);
+        const QString square = u"assets/images/ui/check.svg"_s;
+        QTest::newRow("square box") << square << QSize(96, 96) << QSize(96, 96);
+        QTest::newRow("wide box") << square << QSize(96, 48) << QSize(48, 48);
+        QTest::newRow("height only") << square << QSize(0, 30) << QSize(30, 30);
+        // 160 by 140, in its item's size before the layout gives it one.
+        QTest::newRow("wide picture in one pixel")
+            << u"assets/images/figure_8.svg"_s << QSize(1, 1) << QSize(1, 1);
     }
 
     void fittedIntoItsBox()
     {
+        QFETCH(QString, file);
         QFETCH(QSize, requested);
         QFETCH(QSize, expected);
-        const QUrl url = voxaly::TintedIcon::url(u"assets/images/ui/check.svg"_s, Qt::red);
+        const QUrl url = voxaly::TintedIcon::url(file, Qt::red);
         const QImage image = voxaly::TintedIcon::render(url.path().mid(1), requested);
         QCOMPARE(image.size(), expected);
     }

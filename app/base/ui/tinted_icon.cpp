@@ -35,7 +35,8 @@ QSize fitted(const QSize &natural, const QSize &requested)
         bounds.setWidth(natural.width() * requested.height() / natural.height());
     if (bounds.height() <= 0)
         bounds.setHeight(natural.height() * requested.width() / natural.width());
-    return natural.scaled(bounds, Qt::KeepAspectRatio);
+    // A wide picture asked for at one pixel (its item not laid out yet) is still one pixel high.
+    return natural.scaled(bounds, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
 }
 } // namespace
 
