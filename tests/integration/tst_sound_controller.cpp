@@ -488,9 +488,7 @@ void SoundControllerTest::skipsStayOnTheTrack()
         m_sound->skipBack();
     const qint64 target = expected < 0 ? total : expected;
     QCOMPARE(m_sound->position(), target);
-    // At 1.0X a second seek that follows the first at once over the network is a matter of the
-    // player's own back end; the copies of other speeds are local files.
-    if (expected >= 0 && speedPresses > 0) {
+    if (expected >= 0) {
         // The player goes on from there: its own reports, mapped to the track, start at the target.
         m_sound->resume();
         QTRY_VERIFY_WITH_TIMEOUT(m_sound->position() != target, kLoadTimeout);
