@@ -270,7 +270,14 @@ bool SoundControllerTest::startPlaying(const TranscriptModel &note)
     detach(m_sound->playAudio(note));
     if (m_sound->currentNoteId() != note.id)
         return false;
-    return QTest::qWaitFor([&] { return m_sound->isPlaying() && m_sound->position() > 0; }, kLoadTimeout);
+    if (QTest::qWaitFor([&] { return m_sound->isPlaying() && m_sound->position() > 0; }, kLoadTimeout))
+        return true;
+    // Where it stuck: the fetch, the player's loading, or its clock.
+    const QMediaPlayer *player = m_sound->player();
+    qWarning().noquote() << "not playing:" << m_sound->state() << m_sound->position() << "source"
+                         << player->source().fileName() << player->mediaStatus() << player->playbackState()
+                         << player->error() << player->errorString() << player->position();
+    return false;
 }
 
 bool SoundControllerTest::pressSpeedUntilApplied(int presses)
