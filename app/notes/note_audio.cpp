@@ -21,10 +21,6 @@ using namespace Qt::StringLiterals;
 
 namespace voxaly::NoteAudio {
 
-namespace {
-constexpr qint64 kAudioLimit = qint64(512) << 20;
-}
-
 QString recordingsFolder()
 {
     return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) + u"/VoxalyRecordings"_s;
@@ -72,12 +68,21 @@ std::optional<QString> localFileOf(const TranscriptModel &note)
     return std::nullopt;
 }
 
+QNetworkRequest serviceRequest(const QString &file)
+{
+    QNetworkRequest request(QUrl(NetworkRepository::netWorkFileUrl() + file));
+    // Ended when nothing arrives for a minute, however long the whole takes.
+    request.setTransferTimeout(60000);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    return request;
+}
+
 QCoro::Task<std::optional<QByteArray>> bytesOf(TranscriptModel note)
 {
     if (const auto path = localFileOf(note)) {
         auto reading = QtConcurrent::run([file = *path]() -> std::optional<QByteArray> {
             QFile in(file);
-            if (in.size() > kAudioLimit || !in.open(QIODevice::ReadOnly))
+            if (in.size() > audioLimit || !in.open(QIODevice::ReadOnly))
                 return std::nullopt;
             return in.readAll();
         });
@@ -86,17 +91,14 @@ QCoro::Task<std::optional<QByteArray>> bytesOf(TranscriptModel note)
     if (!note.file || note.file->isEmpty())
         co_return std::nullopt;
     QNetworkAccessManager manager;
-    QNetworkRequest request(QUrl(NetworkRepository::netWorkFileUrl() + *note.file));
-    request.setTransferTimeout(60000);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    std::unique_ptr<QNetworkReply> reply(manager.get(request));
+    std::unique_ptr<QNetworkReply> reply(manager.get(serviceRequest(*note.file)));
     reply->setReadBufferSize(0);
     co_await reply.get();
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (reply->error() != QNetworkReply::NoError || status != 200)
         co_return std::nullopt;
     QByteArray bytes = reply->readAll();
-    if (bytes.isEmpty() || bytes.size() > kAudioLimit)
+    if (bytes.isEmpty() || bytes.size() > audioLimit)
         co_return std::nullopt;
     co_return std::optional<QByteArray>(std::move(bytes));
 }

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QCoroTask>
+#include <QNetworkRequest>
 #include <QString>
 
 #include <optional>
@@ -23,6 +24,13 @@ QString keptPathOf(const QString &owner, const QString &id);
 /// The file on this computer that holds @p note's audio: a kept copy, else the recording that
 /// became the note (its owner's own); nothing when neither exists.
 std::optional<QString> localFileOf(const TranscriptModel &note);
+
+/// The most of a note's audio that is read into memory or fetched to this computer.
+inline constexpr qint64 audioLimit = qint64(512) << 20;
+
+/// The request for the service's copy of a note's audio, @p file under the file address, as
+/// every fetch of it is made.
+QNetworkRequest serviceRequest(const QString &file);
 
 /// @p note's audio: from a file on this computer, else from the service's copy; nothing when
 /// it has none or it could not be read.

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMediaPlayer>
+#include <QNetworkAccessManager>
 #include <QScopeGuard>
 #include <QScopedValueRollback>
 #include <QStandardPaths>
@@ -28,6 +29,7 @@
 #include "signal_wait.h"
 #include "task.h"
 #include "tempo_renderer.h"
+#include "track_download.h"
 
 using namespace Qt::StringLiterals;
 
@@ -186,6 +188,8 @@ void SoundController::releasePlayer()
     m_output.reset();
     m_switch.reset();
     dropSpeedCopies();
+    m_download.reset();
+    m_trackSource.clear();
     m_copyFolder.reset();
 }
 
@@ -193,6 +197,8 @@ void SoundController::playerReportedStopped()
 {
     m_switch.reset();
     dropSpeedCopies();
+    // The fetched copy goes with the note; a fetch still under way is called off.
+    m_download.reset();
     setState(State::Stopped);
     setPosition(0);
     setCurrentTranscript(std::nullopt);
@@ -202,12 +208,15 @@ void SoundController::unloadSource()
 {
     if (!m_player)
         return;
-    // Drops the stream and the decoder, so an idle controller holds no connection to the service.
+    // Drops the file and the decoder, and calls off a fetch under way, so an idle controller
+    // holds no connection to the service.
     QScopedValueRollback switching(m_switchingSource, true);
     m_switch.reset();
     m_player->stop();
     m_player->setSource(QUrl());
     m_playerRate = 1.0;
+    m_download.reset();
+    m_trackSource.clear();
 }
 
 QCoro::Task<> SoundController::playAudio(TranscriptModel note)
@@ -233,15 +242,65 @@ QCoro::Task<> SoundController::playAudio(TranscriptModel note)
     dropSpeedCopies();
     m_switch.reset();
     m_playerRate = 1.0;
-    const int generation = ++m_loadGeneration;
-    {
-        QScopedValueRollback switching(m_switchingSource, true);
-        m_player->setSource(QUrl(m_audioUrl));
-    }
-    m_player->play();
-
+    int generation = ++m_loadGeneration;
     QPointer<SoundController> self(this);
-    if (!hasSettled(*m_player)) {
+    if (local) {
+        m_download.reset();
+        m_trackSource = QUrl::fromLocalFile(*local);
+    } else {
+        // The previous note stops at once rather than play on while this one is fetched.
+        unloadSource();
+        const QString path = newCacheFilePath(u"track-%1.m4a"_s);
+        if (path.isEmpty()) {
+            qCDebug(lcSound).noquote() << "Error playing audio: no cache folder can be created";
+            playerReportedStopped();
+            co_return;
+        }
+        // Shown as playing meanwhile, as a stream that loads is; the listener's pause and seeks
+        // are where the track starts once it is here.
+        m_switch = PendingSwitch{generation, 0, true, "Error playing audio: "};
+        setState(State::Playing);
+        m_download = std::make_unique<TrackDownload>(network(), NoteAudio::serviceRequest(*note.file), path);
+        TrackDownload *download = m_download.get();
+        if (!download->isFinished()) {
+            auto fetched = nextSignal(download, &TrackDownload::finished);
+            co_await fetched;
+        }
+        // Released, stopped, or another note took the player meanwhile.
+        if (!self || !self->m_player || self->m_loadGeneration != generation ||
+            self->m_download.get() != download)
+            co_return;
+        if (!download->failure().isEmpty()) {
+            qCDebug(lcSound).noquote() << u"Error playing audio: "_s + download->failure();
+            self->unloadSource();
+            self->playerReportedStopped();
+            co_return;
+        }
+        self->m_trackSource = QUrl::fromLocalFile(download->path());
+        generation = ++self->m_loadGeneration;
+        if (self->m_switch && (self->m_switch->target > 0 || !self->m_switch->playing)) {
+            // Loaded paused and taken to the listener's place before a sound is heard.
+            self->m_switch->generation = generation;
+            {
+                QScopedValueRollback switching(self->m_switchingSource, true);
+                self->m_player->setSource(self->m_trackSource);
+            }
+            self->m_player->pause();
+            detach(self->finishSwitch(generation));
+            if (self->m_playbackSpeed != 1.0)
+                detach(self->changeSpeed(self->m_playbackSpeed, true));
+            co_return;
+        }
+        self->m_switch.reset();
+    }
+
+    {
+        QScopedValueRollback switching(self->m_switchingSource, true);
+        self->m_player->setSource(self->m_trackSource);
+    }
+    self->m_player->play();
+
+    if (!hasSettled(*self->m_player)) {
         auto settled = nextSignal(self.data(), &SoundController::playerSettled);
         co_await settled;
         if (!self || self->m_loadGeneration != generation)
@@ -366,7 +425,8 @@ QCoro::Task<> SoundController::changeSpeed(double speed, bool fromNewTrack)
         }
         auto cancelled = std::make_shared<std::atomic_bool>(false);
         m_renderCancel = cancelled;
-        QFuture<RenderOutcome> render = QtConcurrent::run(&renderCopy, m_audioUrl, speed, path, cancelled);
+        QFuture<RenderOutcome> render =
+            QtConcurrent::run(&renderCopy, m_trackSource.toLocalFile(), speed, path, cancelled);
         const RenderOutcome outcome = co_await render;
         if (!self || self->m_speedGeneration != generation) {
             QFile::remove(path);
@@ -399,6 +459,11 @@ QCoro::Task<> SoundController::changeSpeed(double speed, bool fromNewTrack)
 
 QString SoundController::newCopyPath(double speed)
 {
+    return newCacheFilePath(u"speed-%1-"_s + QString::number(speed, 'f', 2) + u".wav"_s);
+}
+
+QString SoundController::newCacheFilePath(const QString &name)
+{
     if (!m_copyFolder) {
         const QString cache = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
         if (!QDir().mkpath(cache))
@@ -416,7 +481,16 @@ QString SoundController::newCopyPath(double speed)
             return {};
         m_copyFolder = std::move(folder);
     }
-    return m_copyFolder->filePath(u"speed-%1-%2.wav"_s.arg(++m_copySerial).arg(speed, 0, 'f', 2));
+    // The folder is this user's alone (0700); a serial keeps a file still being let go of by a
+    // render or the player apart from its successor.
+    return m_copyFolder->filePath(name.arg(++m_copySerial));
+}
+
+QNetworkAccessManager &SoundController::network()
+{
+    if (!m_network)
+        m_network = std::make_unique<QNetworkAccessManager>();
+    return *m_network;
 }
 
 void SoundController::applySpeed(double speed)
@@ -429,13 +503,14 @@ void SoundController::applySpeed(double speed)
 
 void SoundController::switchPlayerRate(double rate)
 {
-    const QUrl source = rate == 1.0 ? QUrl(m_audioUrl) : QUrl::fromLocalFile(m_copies.at(rate));
+    const QUrl source = rate == 1.0 ? m_trackSource : QUrl::fromLocalFile(m_copies.at(rate));
     // A switch that has not landed yet hands on its own target.
     const qint64 target = m_switch ? m_switch->target : m_position;
     const bool playing = m_switch ? m_switch->playing : m_state != State::Paused;
+    const char *failureLead = m_switch ? m_switch->failureLead : PendingSwitch{}.failureLead;
     m_playerRate = rate;
     const int generation = ++m_loadGeneration;
-    m_switch = PendingSwitch{generation, target, playing};
+    m_switch = PendingSwitch{generation, target, playing, failureLead};
     {
         QScopedValueRollback switching(m_switchingSource, true);
         m_player->setSource(source);
@@ -486,7 +561,7 @@ void SoundController::completeSwitch(int generation)
     m_switch.reset();
     const QString failure = failureOf(*m_player);
     if (!failure.isEmpty()) {
-        qCDebug(lcSound).noquote() << u"Error setting playback speed: "_s + failure;
+        qCDebug(lcSound).noquote() << QString::fromLatin1(pending.failureLead) + failure;
         unloadSource();
         playerReportedStopped();
         return;

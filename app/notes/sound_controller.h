@@ -17,12 +17,20 @@
 
 class QAudioOutput;
 class QMediaPlayer;
+class QNetworkAccessManager;
 class QTemporaryDir;
 
 namespace voxaly {
 
-/// Plays one note's stored audio at a time from the service's file address and publishes the
-/// player's state for the inline player and the full player.
+class TrackDownload;
+
+/// Plays one note's stored audio at a time and publishes the player's state for the inline
+/// player and the full player.
+///
+/// The player only ever reads files on this computer: the note's own (a restored copy, or the
+/// recording that became it), else the service's copy fetched first into this run's cache
+/// folder (see TrackDownload). While it is fetched the note shows as playing, and a pause or a
+/// seek meanwhile is where it starts.
 ///
 /// Speeds other than 1.0 keep the speaker's pitch: the player plays a time-stretched copy of the
 /// track, rendered off the UI thread into this run's cache folder, at its own normal rate.
@@ -36,7 +44,8 @@ class SoundController : public Controller
     Q_PROPERTY(QString currentNoteId READ currentNoteId NOTIFY currentTranscriptChanged)
     /// @brief True while a note's audio is loaded.
     Q_PROPERTY(bool hasCurrentTranscript READ hasCurrentTranscript NOTIFY currentTranscriptChanged)
-    /// @brief The address last given to the player.
+    /// @brief Where the note's audio comes from: the service's file address, or the file on this
+    /// computer that holds it.
     Q_PROPERTY(QString audioUrl READ audioUrl NOTIFY audioUrlChanged)
     /// @brief True while the player reports playing.
     Q_PROPERTY(bool isPlaying READ isPlaying NOTIFY isPlayingChanged)
@@ -88,9 +97,13 @@ public:
     QString positionLabel() const { return formatDuration(m_position); }
     QString totalDurationLabel() const { return formatDuration(m_totalDuration); }
 
+    /// What the player plays at normal speed: the note's file on this computer or the fetched
+    /// copy of the service's; empty while that is fetched. For tests.
+    QUrl trackSource() const { return m_trackSource; }
     /// The player, or nullptr once released. For tests.
     const QMediaPlayer *player() const { return m_player.get(); }
-    /// The folder of this run's speed copies; empty before the first is made. For tests.
+    /// The folder of this run's speed copies and fetched tracks; empty before the first is made.
+    /// For tests.
     QString speedCopyFolder() const;
 
     QCoro::Task<> playAudio(TranscriptModel note);
@@ -147,10 +160,13 @@ private:
         int generation = 0;
         qint64 target = 0; // where to go on, in the track's time
         bool playing = true;
+        const char *failureLead = "Error setting playback speed: ";
     };
 
     QCoro::Task<> changeSpeed(double speed, bool fromNewTrack);
     QString newCopyPath(double speed);
+    QString newCacheFilePath(const QString &name);
+    QNetworkAccessManager &network();
     void applySpeed(double speed);
     void switchPlayerRate(double rate);
     QCoro::Task<> finishSwitch(int generation);
@@ -178,6 +194,11 @@ private:
     int m_loadGeneration = 0;
     int m_settledGeneration = 0;
     bool m_switchingSource = false;
+
+    // Before the download: its reply is the manager's child and must go first.
+    std::unique_ptr<QNetworkAccessManager> m_network;
+    std::unique_ptr<TrackDownload> m_download; // the service's copy of the loaded track
+    QUrl m_trackSource;
 
     std::unique_ptr<QTemporaryDir> m_copyFolder;
     std::map<double, QString> m_copies; // rate → stretched copy of the loaded track

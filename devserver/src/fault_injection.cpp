@@ -84,6 +84,11 @@ FaultParseResult parseFault(std::string_view text)
         } else if (name == "body" && hasValue) {
             fault.answer = Fault::Answer::Given;
             fault.body = value == "none" ? std::string() : value;
+        } else if (name == "cut" && hasValue) {
+            const auto bytes = parseInt(trim(value));
+            if (!bytes || *bytes < 0)
+                return {std::nullopt, "cut must be a number of bytes"};
+            fault.cutAfter = static_cast<std::size_t>(*bytes);
         } else if (name == "drop" && !hasValue) {
             fault.drop = true;
         } else if (name == "html502" && !hasValue) {

@@ -27,6 +27,7 @@ struct Fault
     int delayMs = 0;
     std::string hold; // the gate the request waits at before anything else
     bool drop = false;
+    std::optional<std::size_t> cutAfter; // bytes of the route's streamed body sent before a hang-up
     Answer answer = Answer::Route;
     std::optional<int> status;
     std::string body;         // for Answer::Given

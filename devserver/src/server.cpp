@@ -601,6 +601,15 @@ DevServer::Routes::Handler DevServer::Routes::withFaults(Handler body)
         body(req, res);
         if (fault)
             applyStatusOverride(*fault, res);
+        if (fault && fault->cutAfter && res.content_provider_) {
+            // The announced length stays: the client sees the body break off part way.
+            res.content_provider_ = [inner = std::move(res.content_provider_), cut = *fault->cutAfter](
+                                        std::size_t offset, std::size_t length, httplib::DataSink &sink) {
+                if (offset >= cut)
+                    return false;
+                return inner(offset, std::min(length, cut - offset), sink);
+            };
+        }
     };
 }
 

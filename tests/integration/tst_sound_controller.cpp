@@ -99,9 +99,30 @@ int dominantFrequency(const QList<qint16> &samples)
     return best;
 }
 
-qsizetype filesIn(const QString &folder)
+// Files in @p folder: the speed copies alone, or everything.
+qsizetype filesIn(const QString &folder, const QString &pattern = u"speed-*"_s)
 {
-    return QDir(folder).entryList(QDir::Files | QDir::Hidden).size();
+    return QDir(folder).entryList({pattern}, QDir::Files | QDir::Hidden).size();
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Every file the controller keeps in its cache folder, fetched tracks and speed copies.
+qsizetype cachedFiles(const SoundController *sound)
+{
+    const QString folder = sound->speedCopyFolder();
+    return folder.isEmpty() ? 0 : filesIn(folder, u"*"_s);
+}
+
+// The player plays a speed copy rather than the track itself.
+bool onSpeedCopy(const SoundController *sound)
+{
+    const QUrl source = sound->player()->source();
+    return !source.isEmpty() && source != sound->trackSource();
 }
 
 // Lets every render end and the speed changes waiting for them finish, called-off ones included.
@@ -141,6 +162,10 @@ private Q_SLOTS:
     void renderFailureKeepsTheSpeed();
     void unplayableTrackEndsPlayback_data();
     void unplayableTrackEndsPlayback();
+    void leavingDuringTheFetch_data();
+    void leavingDuringTheFetch();
+    void actingDuringTheFetch_data();
+    void actingDuringTheFetch();
     void noteWithoutFileStartsNothing();
     void lengthFromTheNote_data();
     void lengthFromTheNote();
@@ -231,6 +256,8 @@ void SoundControllerTest::init()
 
 void SoundControllerTest::cleanup()
 {
+    m_server.clearFaults();
+    m_server.closeGates();
     // Each test starts from a fresh controller: speed index and player as at start-up.
     ControllerRegistry::instance().remove<SoundController>();
     m_sound = nullptr;
@@ -243,7 +270,14 @@ bool SoundControllerTest::startPlaying(const TranscriptModel &note)
     detach(m_sound->playAudio(note));
     if (m_sound->currentNoteId() != note.id)
         return false;
-    return QTest::qWaitFor([&] { return m_sound->isPlaying() && m_sound->position() > 0; }, kLoadTimeout);
+    if (QTest::qWaitFor([&] { return m_sound->isPlaying() && m_sound->position() > 0; }, kLoadTimeout))
+        return true;
+    // Where it stuck: the fetch, the player's loading, or its clock.
+    const QMediaPlayer *player = m_sound->player();
+    qWarning().noquote() << "not playing:" << m_sound->state() << m_sound->position() << "source"
+                         << player->source().fileName() << player->mediaStatus() << player->playbackState()
+                         << player->error() << player->errorString() << player->position();
+    return false;
 }
 
 bool SoundControllerTest::pressSpeedUntilApplied(int presses)
@@ -253,7 +287,7 @@ bool SoundControllerTest::pressSpeedUntilApplied(int presses)
         m_sound->toggleSpeed();
         const bool applied = QTest::qWaitFor(
             [&] {
-                const bool onCopy = m_sound->player()->source().isLocalFile();
+                const bool onCopy = onSpeedCopy(m_sound);
                 return m_sound->playbackSpeed() == next &&
                        (!m_sound->hasCurrentTranscript() || onCopy == (next != 1.0));
             },
@@ -279,6 +313,14 @@ void SoundControllerTest::playsPausesResumesAndSeeks()
     QCOMPARE(current.count(), 1);
     QCOMPARE(m_sound->audioUrl(), m_server.apiBaseUrl() + u"file/"_s + *m_note.file);
     QVERIFY(!m_sound->isPaused());
+    // The player reads a private copy fetched from that address, never the address itself.
+    const QUrl source = m_sound->player()->source();
+    QVERIFY2(source.isLocalFile(), qPrintable(source.toString()));
+    QCOMPARE(source, m_sound->trackSource());
+    QCOMPARE(QFileInfo(source.toLocalFile()).permissions() &
+                 (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther),
+             QFileDevice::Permissions());
+    QCOMPARE(readAll(source.toLocalFile()), readAll(m_server.dataDir() + u"/file/"_s + *m_note.file));
     QTRY_VERIFY_WITH_TIMEOUT(countStreams() == 1, kLoadTimeout);
     // The player's own length replaces the note's once it is read.
     QTRY_COMPARE(m_sound->totalDuration(), m_sound->player()->duration());
@@ -453,9 +495,7 @@ void SoundControllerTest::skipsStayOnTheTrack()
         m_sound->skipBack();
     const qint64 target = expected < 0 ? total : expected;
     QCOMPARE(m_sound->position(), target);
-    // At 1.0X a second seek that follows the first at once over the network is a matter of the
-    // player's own back end; the copies of other speeds are local files.
-    if (expected >= 0 && speedPresses > 0) {
+    if (expected >= 0) {
         // The player goes on from there: its own reports, mapped to the track, start at the target.
         m_sound->resume();
         QTRY_VERIFY_WITH_TIMEOUT(m_sound->position() != target, kLoadTimeout);
@@ -496,9 +536,9 @@ void SoundControllerTest::speedCycle()
     // The player itself never changes its rate, which would change the pitch: 1.0 plays the
     // stored track, any other speed its stretched copy.
     QCOMPARE(m_sound->player()->playbackRate(), 1.0);
-    QCOMPARE(m_sound->player()->source().isLocalFile(), speed != 1.0);
+    QCOMPARE(onSpeedCopy(m_sound), speed != 1.0);
     if (speed == 1.0)
-        QCOMPARE(m_sound->player()->source(), QUrl(m_sound->audioUrl()));
+        QCOMPARE(m_sound->player()->source(), m_sound->trackSource());
     // The speed holds while the track goes on.
     const qint64 before = m_sound->position();
     QTRY_VERIFY_WITH_TIMEOUT(m_sound->position() > before, kLoadTimeout);
@@ -527,7 +567,7 @@ void SoundControllerTest::speedKeepsThePitch()
         QVERIFY(pressSpeedUntilApplied(presses));
     const double speed = SoundController::speedOptions[size_t((1 + presses) % 4)];
     QCOMPARE(m_sound->playbackSpeed(), speed);
-    QTRY_VERIFY_WITH_TIMEOUT(m_sound->player()->source().isLocalFile(), kLoadTimeout);
+    QTRY_VERIFY_WITH_TIMEOUT(onSpeedCopy(m_sound), kLoadTimeout);
     QTRY_VERIFY(m_sound->isPlaying());
     QCOMPARE(m_sound->player()->playbackRate(), 1.0);
     QCOMPARE(m_sound->totalDuration(), qint64(kToneSeconds) * 1000);
@@ -606,15 +646,15 @@ void SoundControllerTest::quickPressesLandOnTheLast()
     for (int i = 0; i < 3; ++i)
         m_sound->toggleSpeed();
     QCOMPARE(m_sound->speedIndex(), 0);
-    QTRY_VERIFY_WITH_TIMEOUT(m_sound->playbackSpeed() == 0.5 && m_sound->player()->source().isLocalFile(),
-                             kLoadTimeout);
+    QTRY_VERIFY_WITH_TIMEOUT(m_sound->playbackSpeed() == 0.5 && onSpeedCopy(m_sound), kLoadTimeout);
     QVERIFY(settleRenders(m_sound));
     QCOMPARE(m_sound->playbackSpeed(), 0.5);
     QCOMPARE(speed.count(), 1);
     // The renders called off left no files behind.
     QCOMPARE(filesIn(m_sound->speedCopyFolder()), 1);
     m_sound->stop();
-    QCOMPARE(filesIn(m_sound->speedCopyFolder()), 0);
+    // Nor does the stop: the fetched track goes too.
+    QCOMPARE(filesIn(m_sound->speedCopyFolder(), u"*"_s), 0);
 }
 
 void SoundControllerTest::leavingDuringARenderLeavesNothing_data()
@@ -654,7 +694,7 @@ void SoundControllerTest::leavingDuringARenderLeavesNothing()
     if (leave == u"another note"_s) {
         QVERIFY(m_sound->isPlaying());
         QCOMPARE(m_sound->currentNoteId(), m_tone.id);
-        QCOMPARE(m_sound->player()->source(), QUrl(m_sound->audioUrl()));
+        QCOMPARE(m_sound->player()->source(), m_sound->trackSource());
         m_sound->stop();
     } else {
         QVERIFY(!m_sound->hasCurrentTranscript());
@@ -667,18 +707,17 @@ void SoundControllerTest::renderFailureKeepsTheSpeed()
     QVERIFY(startPlaying(m_note));
     QTRY_COMPARE(m_sound->totalDuration(), m_sound->player()->duration());
     const qint64 total = m_sound->totalDuration();
-    // The stored track cannot be fetched again; what the player holds plays on.
-    QVERIFY(m_server.queueFault(u"/v1/file/"_s + *m_note.file, u"status=500;body=none"_s, 0, u"GET"_s));
+    // The fetched track was taken away (a cache cleaner); what the player holds plays on.
+    QVERIFY(QFile::remove(m_sound->trackSource().toLocalFile()));
     QTest::ignoreMessage(QtDebugMsg, QRegularExpression(u"^Error setting playback speed: .+"_s));
     m_sound->toggleSpeed();
     QVERIFY(settleRenders(m_sound));
-    m_server.clearFaults();
     QCOMPARE(m_sound->speedIndex(), 2);
     QCOMPARE(m_sound->playbackSpeed(), 1.0);
     QCOMPARE(m_sound->speedLabel(), u"1.0X"_s);
     QCOMPARE(m_sound->currentNoteId(), m_note.id);
     QVERIFY(m_sound->isPlaying());
-    QCOMPARE(m_sound->player()->source(), QUrl(m_sound->audioUrl()));
+    QCOMPARE(m_sound->player()->source(), m_sound->trackSource());
     QCOMPARE(m_sound->totalDuration(), total);
     QCOMPARE(filesIn(m_sound->speedCopyFolder()), 0);
     m_sound->stop();
@@ -688,15 +727,21 @@ void SoundControllerTest::unplayableTrackEndsPlayback_data()
 {
     QTest::addColumn<QString>("file");
     QTest::addColumn<bool>("serviceStopped");
-    QTest::newRow("not stored (404)") << u"record_0.m4a"_s << false;
-    QTest::newRow("not audio") << u"shopping.m4a"_s << false;
-    QTest::newRow("service stopped") << *m_note.file << true;
+    QTest::addColumn<QString>("fault");
+    QTest::newRow("not stored (404)") << u"record_0.m4a"_s << false << QString();
+    QTest::newRow("not audio") << u"shopping.m4a"_s << false << QString();
+    QTest::newRow("service stopped") << *m_note.file << true << QString();
+    QTest::newRow("cut off part way") << *m_note.file << false << u"cut=40000"_s;
+    QTest::newRow("server error") << *m_note.file << false << u"status=500;body=none"_s;
 }
 
 void SoundControllerTest::unplayableTrackEndsPlayback()
 {
     QFETCH(QString, file);
     QFETCH(bool, serviceStopped);
+    QFETCH(QString, fault);
+    if (!fault.isEmpty())
+        QVERIFY(m_server.queueFault(u"/v1/file/"_s + file, fault, 1, u"GET"_s));
     if (serviceStopped) {
         auto gone = std::make_unique<TestDevserver>();
         QVERIFY(gone->start());
@@ -713,10 +758,130 @@ void SoundControllerTest::unplayableTrackEndsPlayback()
     QVERIFY(m_sound->player()->source().isEmpty());
     QCOMPARE(m_sound->player()->playbackState(), QMediaPlayer::StoppedState);
     QTRY_COMPARE_WITH_TIMEOUT(countStreams(), 0, kLoadTimeout);
+    // What was fetched of it is gone.
+    QCOMPARE(cachedFiles(m_sound), 0);
 
     // The player is still usable afterwards.
     AppSettings::instance().load({m_server.apiBaseUrl(), m_server.webAppUrl(), m_server.websiteUrl()});
     QVERIFY(startPlaying(m_note));
+    m_sound->stop();
+}
+
+void SoundControllerTest::leavingDuringTheFetch_data()
+{
+    QTest::addColumn<QString>("leave");
+    QTest::newRow("stop") << u"stop"_s;
+    QTest::newRow("sign out") << u"sign out"_s;
+    QTest::newRow("another note") << u"another note"_s;
+    QTest::newRow("the note again") << u"the note again"_s;
+    QTest::newRow("controller released") << u"release"_s;
+}
+
+void SoundControllerTest::leavingDuringTheFetch()
+{
+    QFETCH(QString, leave);
+    const QString path = u"/v1/file/"_s + *m_note.file;
+    QVERIFY(m_server.queueFault(path, u"hold=fetch"_s, 1, u"GET"_s));
+    detach(m_sound->playAudio(m_note));
+    QTRY_COMPARE_WITH_TIMEOUT(m_server.waitingAt(u"fetch"_s), 1, kLoadTimeout);
+    // Shown as playing while it is fetched, as a stream that loads; the player holds nothing yet.
+    QVERIFY(m_sound->isPlaying());
+    QCOMPARE(m_sound->currentNoteId(), m_note.id);
+    QVERIFY(m_sound->player()->source().isEmpty());
+    const QString folder = m_sound->speedCopyFolder();
+    QCOMPARE(filesIn(folder, u"track-*"_s), 1);
+
+    if (leave == u"stop"_s) {
+        m_sound->stop();
+    } else if (leave == u"sign out"_s) {
+        Q_EMIT ServiceEvents::instance().signedOut();
+    } else if (leave == u"another note"_s) {
+        QVERIFY(startPlaying(m_tone));
+    } else if (leave == u"the note again"_s) {
+        QVERIFY(startPlaying(m_note));
+    } else {
+        ControllerRegistry::instance().remove<SoundController>();
+        m_sound = nullptr;
+    }
+    // The held answer goes out to a client that no longer waits for it.
+    QVERIFY(m_server.openGate(u"fetch"_s));
+    QTRY_COMPARE_WITH_TIMEOUT(m_server.waitingAt(u"fetch"_s), 0, kLoadTimeout);
+    if (!m_sound) {
+        QTRY_VERIFY_WITH_TIMEOUT(!QDir(folder).exists(), kLoadTimeout);
+        return;
+    }
+    if (leave == u"another note"_s || leave == u"the note again"_s) {
+        const TranscriptModel &now = leave == u"another note"_s ? m_tone : m_note;
+        QCOMPARE(m_sound->currentNoteId(), now.id);
+        QCOMPARE(m_sound->player()->source(), m_sound->trackSource());
+        // Only the track that plays is kept, and it is all of it.
+        QCOMPARE(filesIn(folder, u"track-*"_s), 1);
+        QCOMPARE(readAll(m_sound->trackSource().toLocalFile()),
+                 readAll(m_server.dataDir() + u"/file/"_s + *now.file));
+        QTest::qWait(500);
+        QVERIFY(m_sound->isPlaying());
+        QCOMPARE(m_sound->currentNoteId(), now.id);
+        m_sound->stop();
+    } else {
+        QVERIFY(!m_sound->hasCurrentTranscript());
+        QVERIFY(!m_sound->isPlaying());
+        QVERIFY(m_sound->player()->source().isEmpty());
+    }
+    QCOMPARE(cachedFiles(m_sound), 0);
+}
+
+void SoundControllerTest::actingDuringTheFetch_data()
+{
+    QTest::addColumn<bool>("pause");
+    QTest::addColumn<qint64>("seek"); // -1: none
+    QTest::addColumn<int>("speedPresses");
+    QTest::newRow("paused") << true << qint64(-1) << 0;
+    QTest::newRow("sought") << false << qint64(12000) << 0;
+    QTest::newRow("paused and sought") << true << qint64(12000) << 0;
+    QTest::newRow("sought at 1.5X") << false << qint64(12000) << 1;
+    QTest::newRow("paused and sought at 2.0X") << true << qint64(12000) << 2;
+}
+
+void SoundControllerTest::actingDuringTheFetch()
+{
+    QFETCH(bool, pause);
+    QFETCH(qint64, seek);
+    QFETCH(int, speedPresses);
+    QVERIFY(m_server.queueFault(u"/v1/file/"_s + *m_note.file, u"hold=fetch"_s, 1, u"GET"_s));
+    detach(m_sound->playAudio(m_note));
+    QTRY_COMPARE_WITH_TIMEOUT(m_server.waitingAt(u"fetch"_s), 1, kLoadTimeout);
+    QSignalSpy playing(m_sound, &SoundController::isPlayingChanged);
+    if (pause) {
+        m_sound->pause();
+        QVERIFY(m_sound->isPaused());
+    }
+    if (seek >= 0) {
+        m_sound->seek(seek);
+        QCOMPARE(m_sound->position(), seek);
+    }
+    for (int i = 0; i < speedPresses; ++i)
+        m_sound->toggleSpeed();
+    const double speed = SoundController::speedOptions[size_t((1 + speedPresses) % 4)];
+    QVERIFY(m_server.openGate(u"fetch"_s));
+
+    const qint64 place = std::max<qint64>(seek, 0);
+    // Loaded where the listener left it, in the state the listener chose, at the chosen speed.
+    QTRY_VERIFY_WITH_TIMEOUT(!m_sound->player()->source().isEmpty() && onSpeedCopy(m_sound) == (speed != 1.0),
+                             kLoadTimeout);
+    QTRY_COMPARE_WITH_TIMEOUT(m_sound->player()->playbackState(),
+                              pause ? QMediaPlayer::PausedState : QMediaPlayer::PlayingState, kLoadTimeout);
+    QCOMPARE(m_sound->playbackSpeed(), speed);
+    QCOMPARE(m_sound->isPaused(), pause);
+    QCOMPARE(playing.count(), pause ? 1 : 0);
+    if (pause) {
+        QCOMPARE(m_sound->position(), place);
+        m_sound->resume();
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(m_sound->position() > place, kLoadTimeout);
+    QVERIFY2(m_sound->position() > place && m_sound->position() < place + 4000,
+             qPrintable(QString::number(m_sound->position())));
+    QVERIFY(qAbs(double(m_sound->position()) - double(m_sound->player()->position()) * speed) < 500);
+    QVERIFY(settleRenders(m_sound));
     m_sound->stop();
 }
 
