@@ -50,6 +50,19 @@ private Q_SLOTS:
         QCOMPARE(changed.count(), 1);
     }
 
+    void aSwitchBackBeforeTheQueuedOneLandsWins()
+    {
+        auto &section = HomeSection::instance();
+        section.setSelectedIndex(2);
+        section.setSelectedIndex(0); // before the switch to help has landed
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        QCOMPARE(section.selectedIndex(), 0);
+        section.setSelectedIndex(1);
+        section.setSelectedIndex(2);
+        QTRY_COMPARE(section.selectedIndex(), 2);
+    }
+
     void backOnAnotherSectionShowsTheNotes()
     {
         showHome(true);

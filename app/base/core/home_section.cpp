@@ -19,14 +19,17 @@ HomeSection *HomeSection::create(QQmlEngine *, QJSEngine *)
 
 void HomeSection::setSelectedIndex(int index)
 {
-    if (index == m_selectedIndex)
+    // Measured against what is still to come: a switch back before the queued one lands must
+    // not be dropped as no change.
+    if (index == m_requestedIndex)
         return;
+    m_requestedIndex = index;
     QMetaObject::invokeMethod(
         this,
-        [this, index] {
-            if (m_selectedIndex == index)
+        [this] {
+            if (m_selectedIndex == m_requestedIndex)
                 return;
-            m_selectedIndex = index;
+            m_selectedIndex = m_requestedIndex;
             Q_EMIT selectedIndexChanged();
         },
         Qt::QueuedConnection);
@@ -34,6 +37,7 @@ void HomeSection::setSelectedIndex(int index)
 
 void HomeSection::resetForTest(int index)
 {
+    m_requestedIndex = index;
     if (m_selectedIndex == index)
         return;
     m_selectedIndex = index;

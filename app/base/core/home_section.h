@@ -18,7 +18,8 @@ public:
     static HomeSection *create(QQmlEngine *, QJSEngine *);
 
     int selectedIndex() const { return m_selectedIndex; }
-    /// @brief Switches the section one queued task later; equal values change nothing.
+    /// @brief Switches the section one queued task later; the last of several calls made
+    /// meanwhile wins.
     Q_INVOKABLE void setSelectedIndex(int index);
     /// Sets the value at once; for tests.
     void resetForTest(int index = 0);
@@ -29,6 +30,8 @@ Q_SIGNALS:
 private:
     HomeSection() = default;
     int m_selectedIndex = 0;
+    /// What the queued switch will show.
+    int m_requestedIndex = 0;
 };
 
 } // namespace voxaly
