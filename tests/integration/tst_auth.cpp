@@ -299,7 +299,8 @@ void AuthTest::landingSignIn()
     QCOMPARE(token->isEmpty(), emptyToken);
     QCOMPARE(Navigator::instance().depth(), 1);
     QCOMPARE(Navigator::instance().top()->screen, u"MainHomeScreen"_s);
-    QCOMPARE(HomeSection::instance().selectedIndex(), 0);
+    // The section switches one queued task after the screen.
+    QTRY_COMPARE(HomeSection::instance().selectedIndex(), 0);
     QCOMPARE(QCoro::waitFor(PreferencesUtil::getUserId()), std::optional<QString>(u"0"_s));
 
     // The base headers now carry the new session.
