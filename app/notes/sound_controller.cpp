@@ -277,20 +277,15 @@ QCoro::Task<> SoundController::playAudio(TranscriptModel note)
             co_return;
         }
         self->m_trackSource = QUrl::fromLocalFile(download->path());
-        generation = ++self->m_loadGeneration;
         if (self->m_switch && (self->m_switch->target > 0 || !self->m_switch->playing)) {
-            // Loaded paused and taken to the listener's place before a sound is heard.
-            self->m_switch->generation = generation;
-            {
-                QScopedValueRollback switching(self->m_switchingSource, true);
-                self->m_player->setSource(self->m_trackSource);
-            }
-            self->m_player->pause();
-            detach(self->finishSwitch(generation));
+            // Loaded paused and taken to the listener's place before a sound is heard, as a
+            // switch of speed is.
+            self->switchPlayerRate(1.0);
             if (self->m_playbackSpeed != 1.0)
                 detach(self->changeSpeed(self->m_playbackSpeed, true));
             co_return;
         }
+        generation = ++self->m_loadGeneration;
         self->m_switch.reset();
     }
 
